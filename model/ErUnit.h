@@ -1,0 +1,233 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/GraphicControl.h"
+#include "platform/NameList.h"
+
+namespace tavix {
+
+class TAttribute;
+class TEntity;
+class TRelation;
+class TRelationSegment;
+
+using TDescription = std::vector<std::string>;
+
+// Description lines hold up to 255 bytes each, like every other text.
+TDescription CutDescription(const TDescription& lines);
+
+// A named data type the user documents; nothing in the model refers to it.
+class TDomain {
+ public:
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name);
+  const std::string& DataType() const { return data_type_; }
+  void SetDataType(const std::string& text);
+  const std::string& ValidationRule() const { return validation_rule_; }
+  void SetValidationRule(const std::string& text);
+
+  TDescription Description;
+
+ private:
+  std::string name_;
+  std::string data_type_ = "Char(10)";
+  std::string validation_rule_;
+};
+
+// One column of an entity.
+class TAttribute {
+ public:
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name);
+  const std::string& ColumnName() const { return column_name_; }
+  // Takes the text only when it is a valid identifier; otherwise keeps the old value silently.
+  void SetColumnName(const std::string& text);
+  // The column name derived from a name: blanks become '_', then SetColumnName.
+  void DeriveColumnName(const std::string& name);
+  const std::string& ColumnType() const { return column_type_; }
+  void SetColumnType(const std::string& text);
+
+  bool AllowNulls = true;
+  // Set only on the copies relations make; never cleared.
+  bool IsForeignKey = false;
+  TDescription Description;
+
+  // The foreign-key copy: name, type and column name of the source; nulls allowed,
+  // no description.
+  static std::unique_ptr<TAttribute> MakeForeignKeyCopy(const TAttribute& source);
+
+ private:
+  std::string name_;
+  std::string column_name_;
+  std::string column_type_ = "Char(10)";
+};
+
+using TAttributeList = TNameList<TAttribute>;
+
+// What entities and relations need of the surface that owns them: its entity and relation
+// collections (for name checks and key migration) and the layout and painting that the
+// surface's layer provides.
+class TDiagramOwner : public TControlHost {
+ public:
+  TNameList<TEntity> Entities;
+  TNameList<TRelation> Relations;
+
+  virtual void LayoutEntity(TEntity& entity) = 0;
+  virtual void PaintEntity(TEntity& entity, TCanvas& canvas) = 0;
+  virtual void PaintSegment(TRelationSegment& segment, TCanvas& canvas) = 0;
+  virtual void RouteRelation(TRelation& relation, int dx, int dy) = 0;
+};
+
+// An entity box: the model side of a table. Owns its attributes.
+class TEntity : public TGraphicControl {
+ public:
+  explicit TEntity(TDiagramOwner* owner);
+  ~TEntity() override;
+
+  TDiagramOwner* Owner() const { return owner_; }
+
+  const std::string& EntityName() const { return entity_name_; }
+  void SetEntityName(const std::string& name);
+  const std::string& TableName() const { return table_name_; }
+  void SetTableName(const std::string& name);
+  // Unchecked assignment of both names; used only by the surface when it gives a default.
+  void SetDefaultNames(const std::string& name);
+
+  bool Selected() const { return selected_; }
+  void SetSelected(bool selected);
+  TColor PenColor() const { return selected_ ? clRed : clBlack; }
+
+  const TAttributeList& PrimaryKey() const { return primary_key_; }
+  const TAttributeList& Attributes() const { return attributes_; }
+
+  void AddKeyAttribute(const std::string& name, TAttribute* attribute);
+  TAttribute* InsertKeyAttribute(std::ptrdiff_t position, const std::string& name);
+  void RenameKeyAttribute(std::ptrdiff_t position, const std::string& name);
+  TAttribute* UnlinkKeyAttribute(std::ptrdiff_t position);
+  void DeleteKeyAttribute(std::ptrdiff_t position);
+
+  void AddNonKeyAttribute(const std::string& name, TAttribute* attribute);
+  TAttribute* InsertNonKeyAttribute(std::ptrdiff_t position, const std::string& name);
+  void RenameNonKeyAttribute(std::ptrdiff_t position, const std::string& name);
+  TAttribute* UnlinkNonKeyAttribute(std::ptrdiff_t position);
+  void DeleteNonKeyAttribute(std::ptrdiff_t position);
+
+  void SetColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
+  void ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
+
+  void Paint(TCanvas& canvas) override;
+
+  TDescription Description;
+  // Set while the box is dragged; a dragged box is not drawn.
+  bool Dragging = false;
+
+ private:
+  TDiagramOwner* owner_;
+  std::string entity_name_;
+  std::string table_name_;
+  bool selected_ = false;
+  TAttributeList primary_key_;
+  TAttributeList attributes_;
+};
+
+// One of the three 9-pixel strips that draw a relation's line.
+class TRelationSegment : public TGraphicControl {
+ public:
+  explicit TRelationSegment(TRelation& relation) : relation_(relation) {}
+  TRelation& Relation() const { return relation_; }
+  void Paint(TCanvas& canvas) override;
+
+  bool Dragging = false;
+  // 0 none; 1/2 circle at start/end; 3/4 fork at start/end; 5/6 circle and fork at start/end.
+  std::uint8_t EndMark = 0;
+  // True: runs top to bottom; false: left to right.
+  bool Vertical = false;
+
+ private:
+  TRelation& relation_;
+};
+
+// A relation from Parent to Child that carries the parent's key into the child.
+class TRelation {
+ public:
+  explicit TRelation(TDiagramOwner* owner);
+  ~TRelation();
+  TRelation(const TRelation&) = delete;
+  TRelation& operator=(const TRelation&) = delete;
+
+  TDiagramOwner* Owner() const { return owner_; }
+
+  const std::string& RelationName() const { return relation_name_; }
+  void SetRelationName(const std::string& name);
+
+  TTextLabel& NameLabel() { return *name_label_; }
+  TRelationSegment& ParentSegment() { return *segments_[0]; }
+  TRelationSegment& MiddleSegment() { return *segments_[1]; }
+  TRelationSegment& ChildSegment() { return *segments_[2]; }
+  const std::array<std::unique_ptr<TRelationSegment>, 3>& Segments() const { return segments_; }
+
+  bool Selected() const { return selected_; }
+  void SetSelected(bool selected);
+  TColor PenColor() const { return selected_ ? clRed : clBlack; }
+
+  TEntity* Parent = nullptr;
+  TEntity* Child = nullptr;
+  // 0..3: 1 "Zero or One", 3 "Zero or One or More".
+  std::uint8_t Cardinality = 0;
+
+  // (parent key name, its copy in the child), one per parent key attribute.
+  const TAttributeList& ForeignKeys() const { return foreign_keys_; }
+  // The parent key attribute each entry was made from (same positions as ForeignKeys).
+  TAttribute* ForeignKeySource(std::ptrdiff_t position) const;
+  // Position of the entry made from `source`, or -1.
+  std::ptrdiff_t ForeignKeyEntryOf(const TAttribute* source) const;
+
+  bool RelateToPrimaryKey() const { return relate_to_primary_key_; }
+  void SetRelateToPrimaryKey(bool value);
+  // For a relation not yet added to its surface (a file record): sets the field without
+  // moving copies, when the check of CanBePrimaryRelation allows it. Returns whether it did.
+  bool PresetRelateToPrimaryKey(bool value);
+  static bool CanBePrimaryRelation(const TEntity* parent, const TEntity* child, const TDiagramOwner& surface);
+
+  // Model step of adding the relation to the surface (it is already in Relations).
+  void MigrateParentKeys();
+  // Model step of deleting: removes and frees every copy, last entry first.
+  void RemoveForeignKeys();
+
+  // Carrying steps, called by the parent's key attribute operations.
+  void CarryNewKey(TAttribute& source);
+  void CarryRename(const TAttribute& source, const std::string& newName);
+  void CarryColumnType(const TAttribute& source, const std::string& type);
+  void CarryRemoval(const TAttribute& source);
+
+  // True: hide the strips (a drag shows a rubber band); false: route again and show them.
+  void SetDetached(bool detached);
+
+  TSmallPoint RoutePoint1;
+  TSmallPoint RoutePoint2;
+  TSmallPoint RoutePoint3;
+  // Set while a box or strip of the relation is dragged: strips hidden, rubber band shown.
+  bool Detached = false;
+  TDescription Description;
+
+ private:
+  void AddCopy(TAttribute& source);
+  void DropEntry(std::ptrdiff_t position);
+  TAttribute* UnlinkCopy(TAttribute* copy);
+
+  TDiagramOwner* owner_;
+  std::string relation_name_;
+  bool selected_ = false;
+  bool relate_to_primary_key_ = false;
+  TAttributeList foreign_keys_;
+  std::vector<TAttribute*> sources_;
+  std::unique_ptr<TTextLabel> name_label_;
+  std::array<std::unique_ptr<TRelationSegment>, 3> segments_;
+};
+
+}  // namespace tavix

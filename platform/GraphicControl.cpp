@@ -1,0 +1,133 @@
+#include "platform/GraphicControl.h"
+
+#include <algorithm>
+
+namespace tavix {
+
+TGraphicControl::~TGraphicControl() { SetParent(nullptr); }
+
+void TGraphicControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  Invalidate();
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Invalidate();
+}
+
+void TGraphicControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (parent_) parent_->InvalidateRect(BoundsRect());
+}
+
+void TGraphicControl::SetParent(TControlHost* parent) {
+  if (parent == parent_) return;
+  if (parent_) {
+    Invalidate();
+    parent_->controls_.erase(place_);
+  }
+  parent_ = parent;
+  if (parent_) {
+    place_ = parent_->controls_.insert(parent_->controls_.end(), this);
+    Invalidate();
+  }
+}
+
+void TGraphicControl::BringToFront() {
+  if (!parent_) return;
+  auto& list = parent_->controls_;
+  list.splice(list.end(), list, place_);
+  Invalidate();
+}
+
+void TGraphicControl::SendToBack() {
+  if (!parent_) return;
+  auto& list = parent_->controls_;
+  list.splice(list.begin(), list, place_);
+  Invalidate();
+}
+
+void TGraphicControl::Invalidate() {
+  if (parent_ && visible_) parent_->InvalidateRect(BoundsRect());
+}
+
+TControlHost::~TControlHost() {
+  for (TGraphicControl* c : controls_) c->parent_ = nullptr;
+}
+
+TGraphicControl* TControlHost::ControlAt(int x, int y) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    TGraphicControl* c = *it;
+    if (c->Visible() && c->BoundsRect().Contains(x, y)) return c;
+  }
+  return nullptr;
+}
+
+void TControlHost::SetSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  InvalidateAll();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+void TTextLabel::SetCaption(const std::string& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  AdjustSize();
+  Invalidate();
+}
+
+void TTextLabel::SetFont(const TFont& font) {
+  font_ = font;
+  AdjustSize();
+  Invalidate();
+}
+
+void TTextLabel::SetParent(TControlHost* parent) {
+  TGraphicControl::SetParent(parent);
+  AdjustSize();
+}
+
+void TTextLabel::AdjustSize() {
+  TCanvas* canvas = Parent() ? Parent()->MeasureCanvas() : nullptr;
+  if (!canvas) return;
+  const TFont saved = canvas->Font();
+  canvas->SetFont(font_);
+  int width = 0;
+  int height = 0;
+  for (const std::string& line : SplitLines(caption_)) {
+    width = std::max(width, canvas->TextWidth(line));
+    height += canvas->TextHeight(line.empty() ? std::string("A") : line);
+  }
+  canvas->SetFont(saved);
+  SetBounds(Left(), Top(), width, height);
+}
+
+void TTextLabel::Paint(TCanvas& canvas) {
+  canvas.SetFont(font_);
+  int y = 0;
+  for (const std::string& line : SplitLines(caption_)) {
+    canvas.TextOut(0, y, line);
+    y += canvas.TextHeight(line.empty() ? std::string("A") : line);
+  }
+}
+
+}  // namespace tavix

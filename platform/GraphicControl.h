@@ -1,0 +1,152 @@
+#pragma once
+
+#include <functional>
+#include <list>
+#include <string>
+
+#include "platform/Canvas.h"
+#include "platform/Geometry.h"
+
+namespace tavix {
+
+enum class TMouseButton { Left, Right, Middle };
+
+enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+using TShiftState = unsigned;
+
+class TControlHost;
+class TGraphicControl;
+
+using TMouseEvent = std::function<void(TGraphicControl& sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TGraphicControl& sender, TShiftState shift, int x, int y)>;
+using TNotifyEvent = std::function<void(TGraphicControl& sender)>;
+
+// A window-less control drawn on its host: bounds in the host's client pixels, a visible
+// flag, a place in the host's stacking order and mouse hooks. The host does not own it.
+class TGraphicControl {
+ public:
+  TGraphicControl() = default;
+  virtual ~TGraphicControl();
+  TGraphicControl(const TGraphicControl&) = delete;
+  TGraphicControl& operator=(const TGraphicControl&) = delete;
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  TRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+  void SetBounds(int left, int top, int width, int height);
+  void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
+  void SetTop(int top) { SetBounds(left_, top, width_, height_); }
+  void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+  void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+
+  TControlHost* Parent() const { return parent_; }
+  // Joins the host at the front of its stacking order (nullptr leaves the host).
+  virtual void SetParent(TControlHost* parent);
+  void BringToFront();
+  void SendToBack();
+
+  // Asks the host to repaint this control's area.
+  void Invalidate();
+
+  // Draws in the control's client coordinates (the host has set the canvas origin).
+  virtual void Paint(TCanvas& canvas) { (void)canvas; }
+
+  TPoint ClientToParent(TPoint p) const { return {p.X + left_, p.Y + top_}; }
+
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+  // General-purpose value (text labels keep their selection state in it).
+  int Tag = 0;
+  // Component name.
+  std::string Name;
+
+ private:
+  friend class TControlHost;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool visible_ = true;
+  TControlHost* parent_ = nullptr;
+  std::list<TGraphicControl*>::iterator place_;
+};
+
+// What a graphic control is drawn on: the surface. Keeps the stacking order (back to front)
+// and passes invalidation to whatever shows it.
+class TControlHost {
+ public:
+  TControlHost() = default;
+  virtual ~TControlHost();
+  TControlHost(const TControlHost&) = delete;
+  TControlHost& operator=(const TControlHost&) = delete;
+
+  // Back to front.
+  const std::list<TGraphicControl*>& Controls() const { return controls_; }
+  std::size_t ControlCount() const { return controls_.size(); }
+
+  // The topmost visible control whose bounds hold the client point, or nullptr.
+  TGraphicControl* ControlAt(int x, int y) const;
+
+  // Repaint requests; the window that shows the host sets OnInvalidate.
+  void InvalidateRect(const TRect& rect) {
+    if (OnInvalidate) OnInvalidate(rect);
+  }
+  void InvalidateAll() { InvalidateRect({0, 0, width_, height_}); }
+  std::function<void(const TRect&)> OnInvalidate;
+
+  // Client/screen mapping; identity until a window supplies its own.
+  TPoint ClientToScreen(TPoint p) const { return ClientToScreenMap ? ClientToScreenMap(p) : p; }
+  TPoint ScreenToClient(TPoint p) const { return ScreenToClientMap ? ScreenToClientMap(p) : p; }
+  std::function<TPoint(TPoint)> ClientToScreenMap;
+  std::function<TPoint(TPoint)> ScreenToClientMap;
+
+  // A canvas that measures text for self-sizing controls, or nullptr (no display yet).
+  virtual TCanvas* MeasureCanvas() { return measure_; }
+  void SetMeasureCanvas(TCanvas* canvas) { measure_ = canvas; }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  virtual void SetSize(int width, int height);
+
+  TColor Color = clWhite;
+
+ private:
+  friend class TGraphicControl;
+  std::list<TGraphicControl*> controls_;
+  TCanvas* measure_ = nullptr;
+  int width_ = 25;
+  int height_ = 25;
+};
+
+// The transparent, self-sizing text label: its caption is its text, drawn in its own font.
+class TTextLabel : public TGraphicControl {
+ public:
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  const TFont& Font() const { return font_; }
+  void SetFont(const TFont& font);
+  // Sizes the label to its caption with the host's measuring canvas, if it has one.
+  void AdjustSize();
+  void SetParent(TControlHost* parent) override;
+  void Paint(TCanvas& canvas) override;
+
+ private:
+  std::string caption_;
+  TFont font_;
+};
+
+// Splits at line breaks (CR LF, LF or CR); an empty text is one empty line.
+std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace tavix

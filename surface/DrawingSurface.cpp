@@ -1,0 +1,196 @@
+#include "surface/DrawingSurface.h"
+
+#include "platform/Rounding.h"
+
+namespace tavix {
+
+TDrawingSurface::TDrawingSurface() { SetDrawingTool(dtPointer); }
+
+TDrawingSurface::~TDrawingSurface() {
+  // Labels, then relations, then entities, then domains, each list from last to first.
+  for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i) delete Labels.Object(i);
+  Labels.Clear();
+  for (auto i = static_cast<std::ptrdiff_t>(Relations.Count()) - 1; i >= 0; --i) delete Relations.Object(i);
+  Relations.Clear();
+  for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i) delete Entities.Object(i);
+  Entities.Clear();
+  for (auto i = static_cast<std::ptrdiff_t>(Domains.Count()) - 1; i >= 0; --i) delete Domains.Object(i);
+  Domains.Clear();
+}
+
+namespace {
+std::int16_t Next(std::int16_t counter) { return WrapInt16(counter + 1); }
+}  // namespace
+
+// ---- tools and modes ------------------------------------------------------------------
+
+void TDrawingSurface::FireToolChange() {
+  if (OnDrawingToolChange) OnDrawingToolChange(*this);
+}
+
+void TDrawingSurface::SetDrawingTool(TDrawingTool tool) {
+  active_tool_ = tool;
+  PickState = (tool == dtRelationOneToMany || tool == dtRelationOneToOne) ? psPickParent : psIdle;
+  FireToolChange();
+}
+
+void TDrawingSurface::SetEntityDisplayMode(TEntityDisplayMode mode) {
+  display_mode_ = mode;
+  // The box is laid out as it is painted; lay it out now too, so that sizes and routes are
+  // right at once even when nothing shows the surface.
+  for (const auto& entry : Entities) {
+    LayoutEntity(*entry.Object);
+    entry.Object->Invalidate();
+  }
+}
+
+// ---- adding ---------------------------------------------------------------------------
+
+TDomain* TDrawingSurface::AddDomain(std::unique_ptr<TDomain> domain) {
+  TDomain* d = domain.release();
+  if (d->Name().empty()) d->SetName("Domain" + std::to_string(DomainCounter));
+  Domains.Add(d->Name(), d);
+  DomainCounter = Next(DomainCounter);
+  return d;
+}
+
+TEntity* TDrawingSurface::AddEntity(std::unique_ptr<TEntity> entity) {
+  TEntity* e = entity.release();
+  e->OnMouseDown = [this, e](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
+    EntityMouseDown(*e, b, s, x, y);
+  };
+  e->OnMouseMove = [this, e](TGraphicControl&, TShiftState s, int x, int y) { EntityMouseMove(*e, s, x, y); };
+  e->OnMouseUp = [this, e](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
+    EntityMouseUp(*e, b, s, x, y);
+  };
+  e->OnClick = [this, e](TGraphicControl&) { EntityClick(*e); };
+  e->OnDblClick = [this, e](TGraphicControl&) { EntityDblClick(*e); };
+  e->SetParent(this);
+  if (e->EntityName().empty()) e->SetDefaultNames("Entity" + std::to_string(EntityCounter));
+  Entities.Add(e->EntityName(), e);
+  EntityCounter = Next(EntityCounter);
+  return e;
+}
+
+TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
+  TRelation* r = relation.release();
+  TTextLabel& label = r->NameLabel();
+  label.OnDblClick = [this, r](TGraphicControl&) { RelationDblClick(*r); };
+  label.OnMouseDown = [this, r](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
+    NameLabelMouseDown(*r, b, s, x, y);
+  };
+  for (const auto& seg : r->Segments()) {
+    TRelationSegment* s = seg.get();
+    s->OnMouseDown = [this, s](TGraphicControl&, TMouseButton b, TShiftState sh, int x, int y) {
+      SegmentMouseDown(*s, b, sh, x, y);
+    };
+    s->OnMouseMove = [this, s](TGraphicControl&, TShiftState sh, int x, int y) { SegmentMouseMove(*s, sh, x, y); };
+    s->OnMouseUp = [this, s](TGraphicControl&, TMouseButton b, TShiftState sh, int x, int y) {
+      SegmentMouseUp(*s, b, sh, x, y);
+    };
+    s->OnDblClick = [this, r](TGraphicControl&) { RelationDblClick(*r); };
+  }
+  label.SetParent(this);
+  for (const auto& seg : r->Segments()) seg->SetParent(this);
+  label.SetFont(ZoomedFont());
+  if (r->RelationName().empty()) r->SetRelationName("Relation" + std::to_string(RelationCounter));
+  Relations.Add(r->RelationName(), r);
+  RelationCounter = Next(RelationCounter);
+  r->MigrateParentKeys();  // lays the child out again
+  return r;
+}
+
+TTextLabel* TDrawingSurface::AddLabel(std::unique_ptr<TTextLabel> label) {
+  TTextLabel* l = label.release();
+  l->OnMouseDown = [this, l](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
+    LabelMouseDown(*l, b, s, x, y);
+  };
+  l->OnMouseMove = [this, l](TGraphicControl&, TShiftState s, int x, int y) { LabelMouseMove(*l, s, x, y); };
+  l->OnMouseUp = [this, l](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
+    LabelMouseUp(*l, b, s, x, y);
+  };
+  l->OnDblClick = [this, l](TGraphicControl&) { LabelDblClick(*l); };
+  l->SetParent(this);
+  l->SetFont(ZoomedFont());
+  l->Name = "Label" + std::to_string(LabelCounter);
+  if (l->Caption().empty()) l->SetCaption(l->Name);
+  l->SendToBack();
+  Labels.Add(l->Name, l);
+  LabelCounter = Next(LabelCounter);
+  return l;
+}
+
+// ---- renaming -------------------------------------------------------------------------
+
+void TDrawingSurface::RenameDomain(std::ptrdiff_t position, const std::string& name) {
+  TDomain* d = Domains.Object(position);
+  d->SetName(name);
+  Domains.SetText(position, d->Name());
+}
+
+void TDrawingSurface::RenameEntity(std::ptrdiff_t position, const std::string& name) {
+  TEntity* e = Entities.Object(position);
+  e->SetEntityName(name);
+  Entities.SetText(position, e->EntityName());
+}
+
+void TDrawingSurface::RenameRelation(std::ptrdiff_t position, const std::string& name) {
+  TRelation* r = Relations.Object(position);
+  r->SetRelationName(name);
+  Relations.SetText(position, r->RelationName());
+}
+
+void TDrawingSurface::RenameLabel(std::ptrdiff_t position, const std::string& text) {
+  Labels.SetText(position, CutText(text));
+}
+
+// ---- deleting -------------------------------------------------------------------------
+
+void TDrawingSurface::DeleteDomain(std::ptrdiff_t position) {
+  TDomain* d = Domains.Object(position);
+  Domains.Delete(position);
+  delete d;
+}
+
+void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
+  TEntity* e = Entities.Object(position);
+  for (auto i = static_cast<std::ptrdiff_t>(Relations.Count()) - 1; i >= 0; --i) {
+    const TRelation* r = Relations.Object(i);
+    if (r->Parent == e || r->Child == e) DeleteRelation(i);
+  }
+  Entities.Delete(position);
+  if (PickedParent == e) PickedParent = nullptr;
+  delete e;
+}
+
+void TDrawingSurface::DeleteRelation(std::ptrdiff_t position) {
+  TRelation* r = Relations.Object(position);
+  r->RemoveForeignKeys();
+  Relations.Delete(position);
+  delete r;
+}
+
+void TDrawingSurface::DeleteLabel(std::ptrdiff_t position) {
+  TTextLabel* l = Labels.Object(position);
+  Labels.Delete(position);
+  delete l;
+}
+
+void TDrawingSurface::DeleteSelected() {
+  for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i)
+    if (Entities.Object(i)->Selected()) DeleteEntity(i);
+  for (auto i = static_cast<std::ptrdiff_t>(Relations.Count()) - 1; i >= 0; --i)
+    if (Relations.Object(i)->Selected()) DeleteRelation(i);
+  for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i)
+    if (Labels.Object(i)->Tag == 2) DeleteLabel(i);
+  SetDrawingTool(dtPointer);
+}
+
+void TDrawingSurface::Clear() {
+  for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i) DeleteEntity(i);
+  for (auto i = static_cast<std::ptrdiff_t>(Domains.Count()) - 1; i >= 0; --i) DeleteDomain(i);
+  for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i) DeleteLabel(i);
+  DomainCounter = EntityCounter = RelationCounter = LabelCounter = 1;
+}
+
+}  // namespace tavix

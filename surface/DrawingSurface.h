@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/ErUnit.h"
+
+namespace tavix {
+
+enum TDrawingTool : std::uint8_t { dtPointer, dtEntity, dtRelationOneToMany, dtRelationOneToOne, dtLabel };
+enum TEntityDisplayMode : std::uint8_t { emName, emPrimaryKey, emAttributes, emColumns, emSchema };
+enum TPickState : std::uint8_t { psIdle, psDragging, psPickParent, psPickChild };
+
+// Notify events: the handler receives the sender (the surface, an entity, a relation or a
+// text label, as each event says).
+using TSurfaceEvent = std::function<void(class TDrawingSurface& sender)>;
+using TEntityEvent = std::function<void(TEntity& sender)>;
+using TRelationEvent = std::function<void(TRelation& sender)>;
+using TLabelEvent = std::function<void(TTextLabel& sender)>;
+
+// The one control that holds an open diagram: owns every domain, entity, relation and text
+// label, keeps the tool, display mode, zoom and name, and lays out, routes and paints.
+class TDrawingSurface : public TDiagramOwner {
+ public:
+  TDrawingSurface();
+  ~TDrawingSurface() override;
+
+  // ---- collections and names
+  TNameList<TDomain> Domains;
+  TNameList<TTextLabel> Labels;
+  std::int16_t DomainCounter = 1;
+  std::int16_t EntityCounter = 1;
+  std::int16_t RelationCounter = 1;
+  std::int16_t LabelCounter = 1;
+  std::string DiagramName;
+  std::string DiagramComment;
+  std::uint8_t DisplayLocation = 3;  // 0 TopLeft, 1 BottomLeft, 2 TopRight, 3 BottomRight
+
+  TDomain* AddDomain(std::unique_ptr<TDomain> domain);
+  TEntity* AddEntity(std::unique_ptr<TEntity> entity);
+  // Parent, Child, Cardinality and route points set. The caller routes and shows it.
+  TRelation* AddRelation(std::unique_ptr<TRelation> relation);
+  TTextLabel* AddLabel(std::unique_ptr<TTextLabel> label);
+  void RenameDomain(std::ptrdiff_t position, const std::string& name);
+  void RenameEntity(std::ptrdiff_t position, const std::string& name);
+  void RenameRelation(std::ptrdiff_t position, const std::string& name);
+  void RenameLabel(std::ptrdiff_t position, const std::string& text);
+  void DeleteDomain(std::ptrdiff_t position);
+  void DeleteEntity(std::ptrdiff_t position);
+  void DeleteRelation(std::ptrdiff_t position);
+  void DeleteLabel(std::ptrdiff_t position);
+  void DeleteSelected();
+  void Clear();
+
+  // ---- tools and modes
+  TDrawingTool ActiveDrawingTool() const { return active_tool_; }
+  void SetDrawingTool(TDrawingTool tool);
+  TEntityDisplayMode EntityDisplayMode() const { return display_mode_; }
+  void SetEntityDisplayMode(TEntityDisplayMode mode);
+  TPickState PickState = psIdle;
+  TEntity* PickedParent = nullptr;
+
+  // ---- events (unassigned ones are skipped)
+  TSurfaceEvent OnDrawingToolChange;
+  TSurfaceEvent OnDrawingSurfaceRMBClick;
+  TEntityEvent OnEntityRMBClick;
+  TEntityEvent OnEntityDblClick;
+  TRelationEvent OnRelationRMBClick;
+  TRelationEvent OnRelationDblClick;
+  TLabelEvent OnLabelDblClick;
+
+  // ---- mouse state
+  TSmallPoint DragStart;
+  TSmallPoint DragCurrent;
+  std::int16_t MousePositionX = 0;
+  std::int16_t MousePositionY = 0;
+
+  // ---- font and zoom
+  const TFont& Font() const { return font_; }
+  void SetDiagramFont(const TFont& font);
+  // The font of the surface's own canvas (the name box): taken from the window that
+  // shows the surface; follows neither the diagram font nor the zoom.
+  TFont CanvasFont;
+  double Zoom = 1.0;
+  void ZoomBy(int multiplier, int divisor);
+  // The font size shown at the current zoom.
+  int ZoomedFontSize() const;
+  // A copy of the diagram font at the zoomed size (text and name labels use it).
+  TFont ZoomedFont() const;
+
+  // ---- layout, routing and painting
+  void LayoutEntity(TEntity& entity) override;
+  void DrawEntity(TEntity& entity, TCanvas& canvas, int x, int y, double scale);
+  void PaintEntity(TEntity& entity, TCanvas& canvas) override;
+  void PaintSegment(TRelationSegment& segment, TCanvas& canvas) override;
+  void RouteRelation(TRelation& relation, int dx, int dy) override;
+  struct TRoute {
+    int Kind = 5;  // 1 parent above, 2 parent below, 3 parent left, 4 parent right, 5 overlap
+    TPoint PA, PB, PC, PD;  // screen coordinates; the line runs PA-PB-PC-PD
+  };
+  TRoute ComputeRoute(const TRelation& relation, int dx, int dy) const;
+  // The zoom step of a route: scale the route points by n/d, refresh the name label's
+  // font, route again.
+  void ScaleRoute(TRelation& relation, int multiplier, int divisor);
+  void DrawSegment(TRelationSegment& segment, TCanvas& canvas, int x, int y, double scale);
+  // The surface's own paint: name box, then drag outlines and bands at the drag offset.
+  void Paint(TCanvas& canvas);
+  // Whether the canvas can combine with what is below (false on PDF, SVG, printers: the
+  // drag figures are drawn in plain black there).
+  bool RasterOpsAvailable = true;
+
+  // Outlines of dragged boxes and bands of detached relations at a drag offset, in
+  // client coordinates, each an open polyline.
+  std::vector<std::vector<TPoint>> DragFigures(int ox, int oy) const;
+  // Asks for a repaint wherever the figures at this offset lie.
+  void InvalidateDragFigures(int ox, int oy);
+
+  // The rectangle of the name box in client coordinates, measured on `canvas`.
+  TRect NameBoxRect(TCanvas& canvas) const;
+
+  // ---- mouse hooks: the handlers of the mouse interaction
+  void SurfaceMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void EntityMouseDown(TEntity& entity, TMouseButton button, TShiftState shift, int x, int y);
+  void EntityMouseMove(TEntity& entity, TShiftState shift, int x, int y);
+  void EntityMouseUp(TEntity& entity, TMouseButton button, TShiftState shift, int x, int y);
+  void EntityClick(TEntity& entity);
+  void EntityDblClick(TEntity& entity);
+  void SegmentMouseDown(TRelationSegment& segment, TMouseButton button, TShiftState shift, int x, int y);
+  void SegmentMouseMove(TRelationSegment& segment, TShiftState shift, int x, int y);
+  void SegmentMouseUp(TRelationSegment& segment, TMouseButton button, TShiftState shift, int x, int y);
+  void RelationDblClick(TRelation& relation);
+  void NameLabelMouseDown(TRelation& relation, TMouseButton button, TShiftState shift, int x, int y);
+  void LabelMouseDown(TTextLabel& label, TMouseButton button, TShiftState shift, int x, int y);
+  void LabelMouseMove(TTextLabel& label, TShiftState shift, int x, int y);
+  void LabelMouseUp(TTextLabel& label, TMouseButton button, TShiftState shift, int x, int y);
+  void LabelDblClick(TTextLabel& label);
+
+  // Deselects every entity and relation and sets every text label's state to 0.
+  void ClearSelection();
+
+ private:
+  void FireToolChange();
+  void RecordRightPress(const TGraphicControl* control, int x, int y);
+  // Limits a drag offset so that every dragged box stays on the surface.
+  TPoint ClampDragOffset(int ox, int oy) const;
+
+  TDrawingTool active_tool_ = dtPointer;
+  TEntityDisplayMode display_mode_ = emAttributes;
+  TFont font_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,255 @@
+// Mouse interaction on the surface and its controls. A drag moves nothing until the
+// button is released: the dragged boxes vanish and the surface paints their outlines and
+// the bands of the attached relations at the current offset.
+#include "platform/MessageService.h"
+#include "platform/Rounding.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+TSmallPoint Small(int x, int y) { return {ClampInt16(x), ClampInt16(y)}; }
+
+}  // namespace
+
+void TDrawingSurface::ClearSelection() {
+  for (const auto& entry : Entities) entry.Object->SetSelected(false);
+  for (const auto& entry : Relations) entry.Object->SetSelected(false);
+  for (const auto& entry : Labels) entry.Object->Tag = 0;
+}
+
+void TDrawingSurface::RecordRightPress(const TGraphicControl* control, int x, int y) {
+  const TPoint client = control ? control->ClientToParent({x, y}) : TPoint{x, y};
+  const TPoint screen = ClientToScreen(client);
+  MousePositionX = ClampInt16(screen.X);
+  MousePositionY = ClampInt16(screen.Y);
+}
+
+void TDrawingSurface::SurfaceMouseDown(TMouseButton button, TShiftState, int x, int y) {
+  if (button == TMouseButton::Right) {
+    RecordRightPress(nullptr, x, y);
+    if (OnDrawingSurfaceRMBClick) OnDrawingSurfaceRMBClick(*this);
+    return;
+  }
+  if (button != TMouseButton::Left) return;
+  for (const auto& entry : Entities) entry.Object->SetSelected(false);
+  for (const auto& entry : Relations) entry.Object->SetSelected(false);
+  switch (active_tool_) {
+    case dtEntity: {
+      auto entity = std::make_unique<TEntity>(this);
+      entity->SetBounds(x, y, entity->Width(), entity->Height());
+      TEntity* e = AddEntity(std::move(entity));
+      LayoutEntity(*e);
+      e->Invalidate();
+      SetDrawingTool(dtPointer);
+      if (OnEntityDblClick) OnEntityDblClick(*e);
+      break;
+    }
+    case dtLabel: {
+      auto label = std::make_unique<TTextLabel>();
+      label->SetBounds(x, y, 0, 0);
+      TTextLabel* l = AddLabel(std::move(label));
+      SetDrawingTool(dtPointer);
+      if (OnLabelDblClick) OnLabelDblClick(*l);
+      break;
+    }
+    case dtRelationOneToMany:
+    case dtRelationOneToOne:
+      Messages().Information(PickState == psPickParent ? "Please Pick Parent Entity." : "Please Pick Child Entity.");
+      break;
+    case dtPointer:
+      break;
+  }
+}
+
+// ---- entity boxes ---------------------------------------------------------------------
+
+void TDrawingSurface::EntityMouseDown(TEntity& e, TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == TMouseButton::Right) {
+    RecordRightPress(&e, x, y);
+    if (OnEntityRMBClick) OnEntityRMBClick(e);
+    return;
+  }
+  if (button != TMouseButton::Left) return;
+  DragStart = Small(x, y);
+  const bool shiftHeld = (shift & ssShift) != 0;
+  if (!e.Selected() && !shiftHeld) ClearSelection();
+  e.SetSelected(true);
+  e.BringToFront();
+  if (active_tool_ == dtPointer && !shiftHeld) PickState = psDragging;
+}
+
+TPoint TDrawingSurface::ClampDragOffset(int ox, int oy) const {
+  for (const auto& entry : Entities) {
+    const TEntity& d = *entry.Object;
+    if (!d.Dragging) continue;
+    const int l = d.Left();
+    const int t = d.Top();
+    const int r = d.Left() + d.Width();
+    const int b = d.Top() + d.Height();
+    if (ox < -l) ox = -l;
+    if (oy < -t) oy = -t;
+    if (ox > Width() - r) ox = Width() - r;
+    if (oy > Height() - b) oy = Height() - b;
+  }
+  return {ox, oy};
+}
+
+void TDrawingSurface::EntityMouseMove(TEntity& e, TShiftState shift, int x, int y) {
+  if (!e.Selected() || PickState != psDragging || (shift & ssShift)) return;
+  if (!e.Dragging) {
+    for (const auto& entry : Entities) {
+      TEntity& d = *entry.Object;
+      if (d.Selected()) {
+        d.Dragging = true;
+        d.Invalidate();
+      }
+    }
+    for (const auto& entry : Relations) {
+      TRelation& r = *entry.Object;
+      if (r.Parent->Dragging || r.Child->Dragging) r.SetDetached(true);
+    }
+  } else {
+    InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+  }
+  const TPoint o = ClampDragOffset(x - DragStart.X, y - DragStart.Y);
+  DragCurrent = Small(DragStart.X + o.X, DragStart.Y + o.Y);
+  InvalidateDragFigures(o.X, o.Y);
+}
+
+void TDrawingSurface::EntityMouseUp(TEntity&, TMouseButton, TShiftState, int x, int y) {
+  if (PickState != psDragging) return;
+  PickState = psIdle;
+  InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+  const TPoint o = ClampDragOffset(x - DragStart.X, y - DragStart.Y);
+  DragCurrent = Small(DragStart.X + o.X, DragStart.Y + o.Y);
+  auto add = [](TSmallPoint& p, TPoint o) { p = Small(p.X + o.X, p.Y + o.Y); };
+  for (const auto& entry : Relations) {
+    TRelation& r = *entry.Object;
+    if (r.Parent->Dragging && r.Child->Dragging) add(r.RoutePoint2, o);
+    if (r.Parent->Dragging) add(r.RoutePoint1, o);
+    if (r.Child->Dragging) add(r.RoutePoint3, o);
+    if (r.Detached)
+      for (const auto& s : r.Segments()) s->Show();
+  }
+  for (const auto& entry : Entities) {
+    TEntity& d = *entry.Object;
+    if (d.Selected()) d.SetBounds(d.Left() + o.X, d.Top() + o.Y, d.Width(), d.Height());
+    if (d.Dragging) {
+      d.Dragging = false;
+      d.Invalidate();
+    }
+  }
+  for (const auto& entry : Relations) entry.Object->SetDetached(false);
+}
+
+void TDrawingSurface::EntityClick(TEntity& e) {
+  if (PickState == psPickParent) {
+    PickedParent = &e;
+    PickState = psPickChild;
+    return;
+  }
+  if (PickState != psPickChild || !PickedParent) return;
+  auto relation = std::make_unique<TRelation>(this);
+  relation->Parent = PickedParent;
+  relation->Child = &e;
+  relation->Cardinality = active_tool_ == dtRelationOneToOne ? 1 : 3;
+  auto centre = [](const TEntity& b) {
+    return TSmallPoint{ClampInt16(b.Left() + b.Width() / 2), ClampInt16(b.Top() + b.Height() / 2)};
+  };
+  relation->RoutePoint1 = centre(*PickedParent);
+  relation->RoutePoint3 = centre(e);
+  relation->RoutePoint2 = {WrapInt16((relation->RoutePoint1.X + relation->RoutePoint3.X) / 2),
+                           WrapInt16((relation->RoutePoint1.Y + relation->RoutePoint3.Y) / 2)};
+  TRelation* r = AddRelation(std::move(relation));
+  r->SetDetached(false);
+  SetDrawingTool(dtPointer);
+}
+
+void TDrawingSurface::EntityDblClick(TEntity& e) {
+  if (OnEntityDblClick) OnEntityDblClick(e);
+}
+
+// ---- relation strips and name labels --------------------------------------------------
+
+void TDrawingSurface::SegmentMouseDown(TRelationSegment& s, TMouseButton button, TShiftState, int x, int y) {
+  TRelation& r = s.Relation();
+  if (button == TMouseButton::Right) {
+    RecordRightPress(&s, x, y);
+    if (OnRelationRMBClick) OnRelationRMBClick(r);
+    return;
+  }
+  if (button != TMouseButton::Left) return;
+  DragStart = DragCurrent = Small(x, y);
+  ClearSelection();
+  r.SetSelected(true);
+  s.Dragging = true;
+  for (const auto& seg : r.Segments()) seg->BringToFront();
+}
+
+void TDrawingSurface::SegmentMouseMove(TRelationSegment& s, TShiftState, int x, int y) {
+  if (!s.Dragging) return;
+  TRelation& r = s.Relation();
+  if (!r.Detached) r.SetDetached(true);
+  InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+  DragCurrent = Small(x, y);
+  InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+}
+
+void TDrawingSurface::SegmentMouseUp(TRelationSegment& s, TMouseButton button, TShiftState, int x, int y) {
+  if (button != TMouseButton::Left) return;
+  TRelation& r = s.Relation();
+  InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+  DragCurrent = Small(x, y);
+  for (const auto& seg : r.Segments()) seg->Show();
+  RouteRelation(r, DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+  r.SetDetached(false);
+  s.Dragging = false;
+}
+
+void TDrawingSurface::RelationDblClick(TRelation& r) {
+  if (OnRelationDblClick) OnRelationDblClick(r);
+}
+
+void TDrawingSurface::NameLabelMouseDown(TRelation& r, TMouseButton button, TShiftState, int x, int y) {
+  if (button != TMouseButton::Right) return;
+  RecordRightPress(&r.NameLabel(), x, y);
+  if (OnRelationRMBClick) OnRelationRMBClick(r);
+}
+
+// ---- text labels ----------------------------------------------------------------------
+
+void TDrawingSurface::LabelMouseDown(TTextLabel& l, TMouseButton button, TShiftState, int x, int y) {
+  if (button == TMouseButton::Right) {
+    RecordRightPress(&l, x, y);
+    return;
+  }
+  if (button != TMouseButton::Left) return;
+  const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
+  DragCurrent = Small(p.X, p.Y);
+  ClearSelection();
+  l.Tag = 1;
+}
+
+void TDrawingSurface::LabelMouseMove(TTextLabel& l, TShiftState, int x, int y) {
+  if (l.Tag != 1) return;
+  const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
+  l.SetBounds(l.Left() + p.X - DragCurrent.X, l.Top() + p.Y - DragCurrent.Y, l.Width(), l.Height());
+  DragCurrent = Small(p.X, p.Y);
+}
+
+void TDrawingSurface::LabelMouseUp(TTextLabel& l, TMouseButton button, TShiftState shift, int x, int y) {
+  if (button != TMouseButton::Left || l.Tag != 1) return;
+  l.Tag = 2;
+  const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
+  l.SetBounds(l.Left() + p.X - DragCurrent.X, l.Top() + p.Y - DragCurrent.Y, l.Width(), l.Height());
+  DragCurrent = Small(p.X, p.Y);
+  (void)shift;
+}
+
+void TDrawingSurface::LabelDblClick(TTextLabel& l) {
+  if (OnLabelDblClick) OnLabelDblClick(l);
+}
+
+}  // namespace tavix

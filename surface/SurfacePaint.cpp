@@ -1,0 +1,115 @@
+// Zoom, the diagram font, and the surface's own painting (name box and drag figures).
+#include <algorithm>
+
+#include "platform/Rounding.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+int TDrawingSurface::ZoomedFontSize() const { return RoundHalfEven(font_.Size * Zoom); }
+
+TFont TDrawingSurface::ZoomedFont() const {
+  TFont f = font_;
+  f.Size = ZoomedFontSize();
+  return f;
+}
+
+void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
+  const int s = font_.Size;
+  int target = RoundHalfEven(s * Zoom * multiplier / divisor);
+  if (target < 3) target = 3;
+  const int current = RoundHalfEven(s * Zoom);
+  if (current > 0 && s > 0) {
+    const long long newW = static_cast<long long>(Width()) * target / current;
+    const long long newH = static_cast<long long>(Height()) * target / current;
+    if (newW < 32767 && newH < 32767) {
+      Zoom = static_cast<double>(target) / s;
+      SetSize(static_cast<int>(newW), static_cast<int>(newH));
+      for (TGraphicControl* c : Controls()) {
+        const int l = MulDiv(c->Left(), target, current);
+        const int t = MulDiv(c->Top(), target, current);
+        const int r = MulDiv(c->Left() + c->Width(), target, current);
+        const int b = MulDiv(c->Top() + c->Height(), target, current);
+        c->SetBounds(l, t, r - l, b - t);
+      }
+      for (const auto& entry : Relations) ScaleRoute(*entry.Object, target, current);
+    }
+  }
+  for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());
+}
+
+void TDrawingSurface::SetDiagramFont(const TFont& font) {
+  font_ = font;
+  for (const auto& entry : Entities) entry.Object->Invalidate();
+  for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());
+  for (const auto& entry : Relations) entry.Object->NameLabel().SetFont(ZoomedFont());
+}
+
+TRect TDrawingSurface::NameBoxRect(TCanvas& canvas) const {
+  const TFont saved = canvas.Font();
+  canvas.SetFont(CanvasFont);
+  const int bw = canvas.TextWidth(DiagramName) + 20;
+  const int bh = canvas.TextHeight(DiagramName) + 10;
+  canvas.SetFont(saved);
+  int x = 10;
+  int y = 10;
+  if (DisplayLocation == 1 || DisplayLocation == 3) y = Height() - 10 - bh;
+  if (DisplayLocation == 2 || DisplayLocation == 3) x = Width() - 10 - bw;
+  return {x, y, x + bw, y + bh};
+}
+
+void TDrawingSurface::Paint(TCanvas& canvas) {
+  const TRect box = NameBoxRect(canvas);
+  canvas.SetFont(CanvasFont);
+  canvas.TextOut(box.Left + 10, box.Top + 5, DiagramName);
+  const TPenMode figureMode = RasterOpsAvailable ? TPenMode::NotXor : TPenMode::Copy;
+  canvas.SetPenColor(clBlack);
+  canvas.SetPenMode(figureMode);
+  canvas.SetPenWidth(4);
+  canvas.Polyline({{box.Left, box.Top},
+                   {box.Right, box.Top},
+                   {box.Right, box.Bottom},
+                   {box.Left, box.Bottom},
+                   {box.Left, box.Top}});
+  canvas.SetPenWidth(1);
+  const int ox = DragCurrent.X - DragStart.X;
+  const int oy = DragCurrent.Y - DragStart.Y;
+  for (const auto& figure : DragFigures(ox, oy)) canvas.Polyline(figure);
+  canvas.SetPenMode(TPenMode::Copy);
+}
+
+std::vector<std::vector<TPoint>> TDrawingSurface::DragFigures(int ox, int oy) const {
+  std::vector<std::vector<TPoint>> figures;
+  for (const auto& entry : Entities) {
+    const TEntity& e = *entry.Object;
+    if (!e.Dragging) continue;
+    const int l = e.Left() + ox;
+    const int t = e.Top() + oy;
+    const int r = e.Left() + e.Width() - 1 + ox;
+    const int b = e.Top() + e.Height() - 1 + oy;
+    figures.push_back({{l, t}, {l, b}, {r, b}, {r, t}, {l, t}});
+  }
+  for (const auto& entry : Relations) {
+    const TRelation& rel = *entry.Object;
+    if (!rel.Detached) continue;
+    const TRoute route = ComputeRoute(rel, ox, oy);
+    figures.push_back({ScreenToClient(route.PA), ScreenToClient(route.PB), ScreenToClient(route.PC),
+                       ScreenToClient(route.PD)});
+  }
+  return figures;
+}
+
+void TDrawingSurface::InvalidateDragFigures(int ox, int oy) {
+  for (const auto& figure : DragFigures(ox, oy)) {
+    TRect r{figure.front().X, figure.front().Y, figure.front().X, figure.front().Y};
+    for (const TPoint& p : figure) {
+      r.Left = std::min(r.Left, p.X);
+      r.Top = std::min(r.Top, p.Y);
+      r.Right = std::max(r.Right, p.X);
+      r.Bottom = std::max(r.Bottom, p.Y);
+    }
+    InvalidateRect({r.Left - 2, r.Top - 2, r.Right + 3, r.Bottom + 3});
+  }
+}
+
+}  // namespace tavix
