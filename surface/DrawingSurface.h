@@ -108,6 +108,10 @@ class TDrawingSurface : public TDiagramOwner {
   void DrawSegment(TRelationSegment& segment, TCanvas& canvas, int x, int y, double scale);
   // The surface's own paint: name box, then drag outlines and bands at the drag offset.
   void Paint(TCanvas& canvas);
+  // The two halves of Paint. A window paints the name box under the controls and the drag
+  // figures over them, so a repaint shows what the not-xor drawing of a move showed.
+  void PaintNameBox(TCanvas& canvas);
+  void PaintDragFigures(TCanvas& canvas);
   // Whether the canvas can combine with what is below (false on PDF, SVG, printers: the
   // drag figures are drawn in plain black there).
   bool RasterOpsAvailable = true;

@@ -59,12 +59,16 @@ TRect TDrawingSurface::NameBoxRect(TCanvas& canvas) const {
 }
 
 void TDrawingSurface::Paint(TCanvas& canvas) {
+  PaintNameBox(canvas);
+  PaintDragFigures(canvas);
+}
+
+void TDrawingSurface::PaintNameBox(TCanvas& canvas) {
   const TRect box = NameBoxRect(canvas);
   canvas.SetFont(CanvasFont);
   canvas.TextOut(box.Left + 10, box.Top + 5, DiagramName);
-  const TPenMode figureMode = RasterOpsAvailable ? TPenMode::NotXor : TPenMode::Copy;
   canvas.SetPenColor(clBlack);
-  canvas.SetPenMode(figureMode);
+  canvas.SetPenMode(RasterOpsAvailable ? TPenMode::NotXor : TPenMode::Copy);
   canvas.SetPenWidth(4);
   canvas.Polyline({{box.Left, box.Top},
                    {box.Right, box.Top},
@@ -72,9 +76,18 @@ void TDrawingSurface::Paint(TCanvas& canvas) {
                    {box.Left, box.Bottom},
                    {box.Left, box.Top}});
   canvas.SetPenWidth(1);
+  canvas.SetPenMode(TPenMode::Copy);
+}
+
+void TDrawingSurface::PaintDragFigures(TCanvas& canvas) {
   const int ox = DragCurrent.X - DragStart.X;
   const int oy = DragCurrent.Y - DragStart.Y;
-  for (const auto& figure : DragFigures(ox, oy)) canvas.Polyline(figure);
+  const auto figures = DragFigures(ox, oy);
+  if (figures.empty()) return;
+  canvas.SetPenColor(clBlack);
+  canvas.SetPenMode(RasterOpsAvailable ? TPenMode::NotXor : TPenMode::Copy);
+  canvas.SetPenWidth(1);
+  for (const auto& figure : figures) canvas.Polyline(figure);
   canvas.SetPenMode(TPenMode::Copy);
 }
 

@@ -1,0 +1,167 @@
+#include "platform/qt/SurfaceRender.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRect>
+#include <QSvgGenerator>
+#include <vector>
+
+#include "platform/qt/QtCanvas.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+TRect Intersection(const TRect& a, const TRect& b) {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+          std::min(a.Bottom, b.Bottom)};
+}
+
+// Boxes size themselves as they paint. Laying out the ones in the area first lets the
+// relations they re-route land before the strips are collected for painting.
+void LayOutBoxesIn(TDrawingSurface& surface, const TRect& area) {
+  for (const auto& entry : surface.Entities) {
+    TEntity& e = *entry.Object;
+    if (e.Visible() && !e.Dragging && e.BoundsRect().Intersects(area)) surface.LayoutEntity(e);
+  }
+}
+
+void PaintControl(TGraphicControl& control, TQtCanvas& canvas, const TRect& area) {
+  canvas.SetOrigin(0, 0);
+  canvas.SetClipRect(Intersection(area, control.BoundsRect()));
+  canvas.SetOrigin(control.Left(), control.Top());
+  control.Paint(canvas);
+}
+
+}  // namespace
+
+void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea) {
+  const TRect area = Intersection(ToTRect(clientArea), {0, 0, surface.Width(), surface.Height()});
+  if (area.IsEmpty()) return;
+  painter.save();
+  painter.setClipRect(clientArea, Qt::IntersectClip);
+  painter.fillRect(QRect(area.Left, area.Top, area.Width(), area.Height()), Qt::white);
+  {
+    // The surface's coordinates are screen pixels: text is measured and drawn at the
+    // screen's resolution whatever the device, so boxes fit their text on paper too.
+    TQtCanvas canvas(painter, ScreenLogicalDpi());
+    const bool rasterOps = surface.RasterOpsAvailable;
+    surface.RasterOpsAvailable = canvas.RasterOpsAvailable();
+    canvas.SetClipRect(area);
+    surface.PaintNameBox(canvas);
+    LayOutBoxesIn(surface, area);
+    std::vector<TGraphicControl*> visible;
+    for (TGraphicControl* c : surface.Controls()) {
+      const TRect b = c->BoundsRect();
+      if (c->Visible() && !b.IsEmpty() && b.Intersects(area)) visible.push_back(c);
+    }
+    for (TGraphicControl* c : visible) PaintControl(*c, canvas, area);
+    canvas.SetOrigin(0, 0);
+    canvas.SetClipRect(area);
+    surface.PaintDragFigures(canvas);
+    surface.RasterOpsAvailable = rasterOps;
+  }
+  painter.restore();
+}
+
+namespace {
+
+std::string Failure(const std::string& path, const QString& cause) {
+  return "Cannot write \"" + path + "\": " + cause.toStdString();
+}
+
+bool Fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}
+
+bool WritePng(TDrawingSurface& surface, const QString& file, const std::string& path, std::string* error) {
+  QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+  if (image.isNull()) return Fail(error, Failure(path, "the image is too large"));
+  const int dpm = qRound(ScreenLogicalDpi() / 0.0254);
+  image.setDotsPerMeterX(dpm);
+  image.setDotsPerMeterY(dpm);
+  {
+    QPainter painter(&image);
+    RenderSurface(surface, painter, image.rect());
+  }
+  QImageWriter writer(file, "png");
+  if (!writer.write(image)) return Fail(error, Failure(path, writer.errorString()));
+  return true;
+}
+
+bool WriteSvg(TDrawingSurface& surface, QFile& file, const std::string& path, std::string* error) {
+  QSvgGenerator svg;
+  svg.setOutputDevice(&file);
+  svg.setSize(QSize(surface.Width(), surface.Height()));
+  svg.setViewBox(QRect(0, 0, surface.Width(), surface.Height()));
+  svg.setResolution(ScreenLogicalDpi());
+  svg.setTitle(QString::fromUtf8(surface.DiagramName));
+  QPainter painter;
+  if (!painter.begin(&svg)) return Fail(error, Failure(path, "the drawing could not be started"));
+  RenderSurface(surface, painter, QRect(0, 0, surface.Width(), surface.Height()));
+  painter.end();
+  return true;
+}
+
+bool WritePdf(TDrawingSurface& surface, QFile& file, const std::string& path, std::string* error) {
+  const int dpi = ScreenLogicalDpi();
+  QPdfWriter pdf(&file);
+  pdf.setResolution(dpi);
+  pdf.setTitle(QString::fromUtf8(surface.DiagramName));
+  pdf.setCreator("Tavix");
+  const QSizeF points(surface.Width() * 72.0 / dpi, surface.Height() * 72.0 / dpi);
+  pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  QPainter painter;
+  if (!painter.begin(&pdf)) return Fail(error, Failure(path, "the drawing could not be started"));
+  RenderSurface(surface, painter, QRect(0, 0, surface.Width(), surface.Height()));
+  painter.end();
+  return true;
+}
+
+}  // namespace
+
+bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std::string* error) {
+  const QString file = QString::fromUtf8(path);
+  const QString ext = QFileInfo(file).suffix().toLower();
+  if (ext != "png" && ext != "svg" && ext != "pdf")
+    return Fail(error, Failure(path, "unknown file type (use .png, .svg or .pdf)"));
+  if (surface.Width() <= 0 || surface.Height() <= 0)
+    return Fail(error, Failure(path, "the diagram has no size"));
+
+  // Boxes take their size from their text; with nothing to measure with yet, measure at
+  // the screen's resolution for this drawing.
+  TQtMeasureCanvas measure;
+  const bool borrowed = surface.MeasureCanvas() == nullptr;
+  if (borrowed) surface.SetMeasureCanvas(&measure);
+  for (const auto& entry : surface.Entities) surface.LayoutEntity(*entry.Object);
+
+  bool ok = false;
+  if (ext == "png") {
+    ok = WritePng(surface, file, path, error);
+  } else {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      ok = Fail(error, Failure(path, out.errorString()));
+    } else {
+      ok = ext == "svg" ? WriteSvg(surface, out, path, error) : WritePdf(surface, out, path, error);
+      if (ok && (!out.flush() || out.error() != QFileDevice::NoError))
+        ok = Fail(error, Failure(path, out.errorString()));
+      out.close();
+    }
+  }
+  if (borrowed) surface.SetMeasureCanvas(nullptr);
+  return ok;
+}
+
+}  // namespace tavix

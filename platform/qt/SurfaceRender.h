@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+class QPainter;
+class QRect;
+
+namespace tavix {
+
+class TDrawingSurface;
+
+// Draws the surface as its window shows it: the white background, the name box, every
+// visible control that meets `clientArea` in stacking order, and the figures of a drag in
+// progress. `clientArea` is in surface client pixels; the painter's transform maps them to
+// the device (a printer or a scaled page may scale them).
+void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea);
+
+// Writes the whole surface, at its size in pixels, to a PNG, SVG or PDF file chosen by the
+// extension of `path` (case-insensitive). On failure returns false and, when `error` is
+// given, sets it to a text that names the file and the cause.
+bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std::string* error);
+
+}  // namespace tavix
