@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "diagramfile/FileSystem.h"
+
+namespace tavix {
+
+class TDrawingSurface;
+
+// Days since 30 December 1899; the fraction is the local time of day.
+using TFileClock = std::function<double()>;
+double CurrentFileTime();
+// The 23-character form of line 4: sign or blank, d.dddddddddddddd, "E", sign, 4 digits.
+std::string FormatFileTime(double days);
+
+// The whole diagram in the file format, CR LF line ends. Brings the diagram to 100% for
+// the positions and back to its zoom afterwards.
+std::string WriteDiagram(TDrawingSurface& surface, double saveTime);
+
+enum class TReadOutcome {
+  Read,         // the whole file was read
+  NotADiagram,  // unknown header: the not-a-diagram message was shown, nothing was read
+  Corrupted,    // the corrupted-file message was shown; what was read before stays
+  CannotOpen,   // the file could not be read (ReadDiagramFile only); see the message
+};
+
+// Reads diagram text into the surface: Open clears the surface first, Merge does not.
+// Leaves the diagram at 100% and shows its messages through Messages().
+TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface);
+
+struct TReadResult {
+  TReadOutcome outcome = TReadOutcome::CannotOpen;
+  // For CannotOpen: names the file and the cause; the caller shows it. Empty otherwise.
+  std::string message;
+};
+
+// Open and Merge: brings the diagram to 100%, reads the file and then ReadDiagram.
+TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path);
+TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path, IFileSystem& fs);
+
+struct TSaveResult {
+  bool ok = false;
+  // On failure: names the file and the cause; the caller shows it.
+  std::string message;
+};
+
+// The name of the backup of a diagram file: the extension (from the last "." after the
+// last "\", "/" or ":") replaced by ".BAK", or ".BAK" appended when there is none.
+std::string BackupFileName(const std::string& path);
+
+// Save (makeBackup true) and Save As (false). Writes a temporary file in the same folder,
+// syncs it, turns the old file into the backup (replacing an older one) and renames the
+// temporary file into place. On failure the file and its backup are as they were, the
+// zoom is as it was, and the result says why.
+TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup);
+TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup, IFileSystem& fs,
+                            const TFileClock& clock);
+
+}  // namespace tavix
