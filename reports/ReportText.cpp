@@ -1,0 +1,58 @@
+#include "reports/ReportText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace tavix {
+
+namespace {
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+std::size_t CharCount(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text)
+    if (!IsContinuation(c)) ++n;
+  return n;
+}
+
+std::size_t BytesOfChars(std::string_view text, std::size_t chars) {
+  std::size_t i = 0;
+  for (std::size_t seen = 0; i < text.size(); ++i) {
+    if (!IsContinuation(text[i])) {
+      if (seen == chars) break;
+      ++seen;
+    }
+  }
+  return i;
+}
+
+void WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines) {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("Cannot create file \"" + fileName + "\": " + std::strerror(errno));
+  for (const std::string& line : lines) out << line << "\r\n";
+  out.flush();
+  if (!out) throw std::runtime_error("Cannot write file \"" + fileName + "\": " + std::strerror(errno));
+}
+
+std::vector<std::string> TextToLines(std::string_view text) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+}  // namespace tavix
