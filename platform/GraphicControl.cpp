@@ -27,6 +27,7 @@ void TGraphicControl::SetParent(TControlHost* parent) {
   if (parent_) {
     Invalidate();
     parent_->controls_.erase(place_);
+    if (parent_->OnControlRemoved) parent_->OnControlRemoved(*this);
   }
   parent_ = parent;
   if (parent_) {
@@ -68,6 +69,7 @@ TGraphicControl* TControlHost::ControlAt(int x, int y) const {
 void TControlHost::SetSize(int width, int height) {
   width_ = width;
   height_ = height;
+  if (OnResize) OnResize(width, height);
   InvalidateAll();
 }
 

@@ -11,13 +11,22 @@ namespace tavix {
 
 enum class TMouseButton { Left, Right, Middle };
 
-enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+enum TShiftFlag : unsigned {
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
+};
 using TShiftState = unsigned;
 
 class TControlHost;
 class TGraphicControl;
 
-using TMouseEvent = std::function<void(TGraphicControl& sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseEvent =
+    std::function<void(TGraphicControl& sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TGraphicControl& sender, TShiftState shift, int x, int y)>;
 using TNotifyEvent = std::function<void(TGraphicControl& sender)>;
 
@@ -118,6 +127,12 @@ class TControlHost {
   int Width() const { return width_; }
   int Height() const { return height_; }
   virtual void SetSize(int width, int height);
+  // The window that shows the host takes the host's size from here.
+  std::function<void(int width, int height)> OnResize;
+
+  // Called when a control leaves the host (re-parented or destroyed), so that whatever
+  // holds on to it, such as a window's mouse capture, can let go.
+  std::function<void(TGraphicControl&)> OnControlRemoved;
 
   TColor Color = clWhite;
 

@@ -34,9 +34,12 @@ int ClampInside(int v, int low, int high) {
 }  // namespace
 
 TDrawingSurface::TRoute TDrawingSurface::ComputeRoute(const TRelation& r, int dx, int dy) const {
-  TPoint a1 = ClientToScreen(ToPoint(r.RoutePoint1));
-  TPoint m = ClientToScreen(ToPoint(r.RoutePoint2));
-  TPoint a3 = ClientToScreen(ToPoint(r.RoutePoint3));
+  const TPoint s1 = ClientToScreen(ToPoint(r.RoutePoint1));
+  const TPoint s2 = ClientToScreen(ToPoint(r.RoutePoint2));
+  const TPoint s3 = ClientToScreen(ToPoint(r.RoutePoint3));
+  TPoint a1 = s1;
+  TPoint m = s2;
+  TPoint a3 = s3;
   TRect p = ScreenRect(*this, *r.Parent);
   TRect c = ScreenRect(*this, *r.Child);
   if (r.Parent->Dragging) {
@@ -49,9 +52,10 @@ TDrawingSurface::TRoute TDrawingSurface::ComputeRoute(const TRelation& r, int dx
   }
   if (r.Parent->Dragging && r.Child->Dragging) m = {m.X + dx, m.Y + dy};
   const auto& seg = r.Segments();
-  if (seg[0]->Dragging) a1 = {a1.X + dx, a1.Y + dy};
-  if (seg[1]->Dragging) m = {m.X + dx, m.Y + dy};
-  if (seg[2]->Dragging) a3 = {a3.X + dx, a3.Y + dy};
+  // A dragged strip moves its own route point from where it is stored.
+  if (seg[0]->Dragging) a1 = {s1.X + dx, s1.Y + dy};
+  if (seg[1]->Dragging) m = {s2.X + dx, s2.Y + dy};
+  if (seg[2]->Dragging) a3 = {s3.X + dx, s3.Y + dy};
   a3.X = ClampInside(a3.X, c.Left, c.Right);
   a3.Y = ClampInside(a3.Y, c.Top, c.Bottom);
   a1.X = ClampInside(a1.X, p.Left, p.Right);
@@ -90,10 +94,17 @@ void TDrawingSurface::RouteRelation(TRelation& r, int dx, int dy) {
 
   const bool childAtEnd = (k == 1 || k == 3);
   switch (r.Cardinality) {
-    case 1: cs.EndMark = childAtEnd ? 2 : 1; break;
-    case 2: cs.EndMark = childAtEnd ? 4 : 3; break;
-    case 3: cs.EndMark = childAtEnd ? 6 : 5; break;
-    default: break;  // 0 keeps what it had
+    case 1:
+      cs.EndMark = childAtEnd ? 2 : 1;
+      break;
+    case 2:
+      cs.EndMark = childAtEnd ? 4 : 3;
+      break;
+    case 3:
+      cs.EndMark = childAtEnd ? 6 : 5;
+      break;
+    default:
+      break;  // 0 keeps what it had
   }
   const bool vertical = (k == 1 || k == 2);
   ps.Vertical = cs.Vertical = vertical;
@@ -132,11 +143,28 @@ void TDrawingSurface::RouteRelation(TRelation& r, int dx, int dy) {
 
   auto set = [](std::int16_t& field, int v) { field = ClampInt16(v); };
   switch (k) {
-    case 1: set(r.RoutePoint1.X, pa.X); set(r.RoutePoint2.Y, pb.Y); set(r.RoutePoint3.X, pc.X); break;
-    case 2: set(r.RoutePoint1.X, pc.X); set(r.RoutePoint2.Y, pb.Y); set(r.RoutePoint3.X, pa.X); break;
-    case 3: set(r.RoutePoint1.Y, pa.Y); set(r.RoutePoint2.X, pb.X); set(r.RoutePoint3.Y, pc.Y); break;
-    case 4: set(r.RoutePoint1.Y, pc.Y); set(r.RoutePoint2.X, pb.X); set(r.RoutePoint3.Y, pa.Y); break;
-    default: break;
+    case 1:
+      set(r.RoutePoint1.X, pa.X);
+      set(r.RoutePoint2.Y, pb.Y);
+      set(r.RoutePoint3.X, pc.X);
+      break;
+    case 2:
+      set(r.RoutePoint1.X, pc.X);
+      set(r.RoutePoint2.Y, pb.Y);
+      set(r.RoutePoint3.X, pa.X);
+      break;
+    case 3:
+      set(r.RoutePoint1.Y, pa.Y);
+      set(r.RoutePoint2.X, pb.X);
+      set(r.RoutePoint3.Y, pc.Y);
+      break;
+    case 4:
+      set(r.RoutePoint1.Y, pc.Y);
+      set(r.RoutePoint2.X, pb.X);
+      set(r.RoutePoint3.Y, pa.Y);
+      break;
+    default:
+      break;
   }
 
   TTextLabel& label = r.NameLabel();

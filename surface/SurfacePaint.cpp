@@ -40,7 +40,12 @@ void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
 
 void TDrawingSurface::SetDiagramFont(const TFont& font) {
   font_ = font;
-  for (const auto& entry : Entities) entry.Object->Invalidate();
+  // Boxes size themselves as they paint; lay them out now too, so sizes and routes follow
+  // the font at once even where nothing shows the surface.
+  for (const auto& entry : Entities) {
+    LayoutEntity(*entry.Object);
+    entry.Object->Invalidate();
+  }
   for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());
   for (const auto& entry : Relations) entry.Object->NameLabel().SetFont(ZoomedFont());
 }

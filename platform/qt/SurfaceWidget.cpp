@@ -1,0 +1,155 @@
+#include "platform/qt/SurfaceWidget.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <optional>
+
+#include "platform/qt/SurfaceRender.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+std::optional<TMouseButton> ButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return TMouseButton::Left;
+    case Qt::RightButton:
+      return TMouseButton::Right;
+    case Qt::MiddleButton:
+      return TMouseButton::Middle;
+    default:
+      return std::nullopt;
+  }
+}
+
+TFont FontOf(const QFont& f) {
+  TFont font;
+  font.Name = f.family().toStdString();
+  font.Size = f.pointSize() > 0 ? f.pointSize() : qRound(f.pointSizeF());
+  if (font.Size <= 0) font.Size = 8;
+  font.Bold = f.bold();
+  font.Italic = f.italic();
+  font.Underline = f.underline();
+  font.StrikeOut = f.strikeOut();
+  return font;
+}
+
+TPoint EventPoint(const QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  return {p.x(), p.y()};
+}
+
+}  // namespace
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+TSurfaceWidget::TSurfaceWidget(TDrawingSurface& surface, QWidget* parent)
+    : QWidget(parent), surface_(surface) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills its whole area itself
+  setMouseTracking(true);
+  setFixedSize(surface_.Width(), surface_.Height());
+  surface_.CanvasFont = FontOf(font());
+  surface_.OnInvalidate = [this](const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); };
+  surface_.OnResize = [this](int w, int h) { setFixedSize(w, h); };
+  surface_.OnControlRemoved = [this](TGraphicControl& c) {
+    if (captured_ == &c) captured_ = nullptr;
+    if (click_candidate_ == &c) click_candidate_ = nullptr;
+  };
+  surface_.ClientToScreenMap = [this](TPoint p) {
+    const QPoint g = mapToGlobal(QPoint(p.X, p.Y));
+    return TPoint{g.x(), g.y()};
+  };
+  surface_.ScreenToClientMap = [this](TPoint p) {
+    const QPoint c = mapFromGlobal(QPoint(p.X, p.Y));
+    return TPoint{c.x(), c.y()};
+  };
+}
+
+TSurfaceWidget::~TSurfaceWidget() {
+  surface_.OnInvalidate = nullptr;
+  surface_.OnResize = nullptr;
+  surface_.OnControlRemoved = nullptr;
+  surface_.ClientToScreenMap = nullptr;
+  surface_.ScreenToClientMap = nullptr;
+}
+
+QSize TSurfaceWidget::sizeHint() const { return QSize(surface_.Width(), surface_.Height()); }
+
+void TSurfaceWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  RenderSurface(surface_, painter, event->rect());
+}
+
+// A press while another button is held goes to the control that has the mouse already,
+// as the platform keeps the capture until every button is up.
+void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
+  const auto button = ButtonOf(event->button());
+  if (!button) return;
+  const TPoint p = EventPoint(event);
+  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons()) | extra;
+  if (!capturing_) {
+    captured_ = surface_.ControlAt(p.X, p.Y);
+    capturing_ = true;
+    click_candidate_ = nullptr;
+  }
+  if (*button == TMouseButton::Left && !(extra & ssDouble)) click_candidate_ = captured_;
+  if (!captured_) {
+    surface_.SurfaceMouseDown(*button, shift, p.X, p.Y);
+    return;
+  }
+  if (captured_->OnMouseDown)
+    captured_->OnMouseDown(*captured_, *button, shift, p.X - captured_->Left(), p.Y - captured_->Top());
+}
+
+void TSurfaceWidget::mousePressEvent(QMouseEvent* event) { Press(event, 0); }
+
+void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Qt sends this instead of the second press: the double click first, then the press.
+  const TPoint p = EventPoint(event);
+  TGraphicControl* target = capturing_ ? captured_ : surface_.ControlAt(p.X, p.Y);
+  if (event->button() == Qt::LeftButton && target && target->OnDblClick) target->OnDblClick(*target);
+  Press(event, ssDouble);
+}
+
+void TSurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
+  const TPoint p = EventPoint(event);
+  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+  TGraphicControl* target = capturing_ ? captured_ : surface_.ControlAt(p.X, p.Y);
+  if (target && target->OnMouseMove)
+    target->OnMouseMove(*target, shift, p.X - target->Left(), p.Y - target->Top());
+}
+
+void TSurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const auto button = ButtonOf(event->button());
+  const TPoint p = EventPoint(event);
+  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+  TGraphicControl* target = capturing_ ? captured_ : nullptr;
+  const bool allUp = (event->buttons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) == 0;
+  if (allUp) capturing_ = false;
+  if (button && target) {
+    // A click is a left press and release over the same control, judged where the control
+    // is when the button goes up (the release handler may move it, ending a drag).
+    const bool click = *button == TMouseButton::Left && click_candidate_ == target && target->Visible() &&
+                       target->BoundsRect().Contains(p.X, p.Y);
+    if (*button == TMouseButton::Left) click_candidate_ = nullptr;
+    if (target->OnMouseUp)
+      target->OnMouseUp(*target, *button, shift, p.X - target->Left(), p.Y - target->Top());
+    // The removal hook clears captured_ if the handler took the control away.
+    if (click && captured_ == target && target->OnClick) target->OnClick(*target);
+  }
+  if (allUp) captured_ = click_candidate_ = nullptr;
+}
+
+}  // namespace tavix

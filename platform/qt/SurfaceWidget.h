@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include "platform/GraphicControl.h"
+
+class QMouseEvent;
+class QPaintEvent;
+
+namespace tavix {
+
+class TDrawingSurface;
+
+// The window that shows a drawing surface: as large as the surface (put it in a
+// QScrollArea), white, painting the surface and its controls, and delivering the mouse to
+// the control under the pointer in that control's client coordinates. The surface must
+// outlive the widget; the widget hooks the surface's invalidation, resize and screen
+// mapping and lets go of them when it is destroyed.
+class TSurfaceWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  TSurfaceWidget(TDrawingSurface& surface, QWidget* parent = nullptr);
+  ~TSurfaceWidget() override;
+
+  TDrawingSurface& Surface() const { return surface_; }
+  // The control that receives the mouse until every button is up, or nullptr.
+  TGraphicControl* CapturedControl() const { return captured_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void Press(QMouseEvent* event, TShiftState extra);
+
+  TDrawingSurface& surface_;
+  // Where the pressed buttons go until all are up; null when the press was on empty space.
+  TGraphicControl* captured_ = nullptr;
+  bool capturing_ = false;
+  // A left press on this control that may still become a click.
+  TGraphicControl* click_candidate_ = nullptr;
+};
+
+// Mouse state as the surface's handlers take it: Shift, Ctrl, Alt and the buttons held.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+}  // namespace tavix
