@@ -27,6 +27,9 @@ enum class TReadOutcome {
   CannotOpen,   // the file could not be read (ReadDiagramFile only); see the message
 };
 
+// Brings the diagram to 100% (the zoom at which files hold positions), if it is not.
+void BringToFullSize(TDrawingSurface& surface);
+
 // Reads diagram text into the surface: Open clears the surface first, Merge does not.
 // Leaves the diagram at 100% and shows its messages through Messages().
 TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface);
@@ -56,7 +59,7 @@ std::string BackupFileName(const std::string& path);
 // temporary file into place. On failure the file and its backup are as they were, the
 // zoom is as it was, and the result says why.
 TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup);
-TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup, IFileSystem& fs,
-                            const TFileClock& clock);
+TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup,
+                            IFileSystem& fs, const TFileClock& clock);
 
 }  // namespace tavix

@@ -252,6 +252,19 @@ void TRelation::AddCopy(TAttribute& source) {
     Child->AddNonKeyAttribute(copy->Name(), copy);
 }
 
+void TEntity::SetListText(bool isKey, std::ptrdiff_t position, const std::string& text) {
+  (isKey ? primary_key_ : attributes_).SetText(position, text);
+}
+
+void TEntity::MoveAttribute(bool isKey, std::ptrdiff_t from, std::ptrdiff_t to) {
+  TAttributeList& list = isKey ? primary_key_ : attributes_;
+  if (from == to) return;
+  std::string text = list.Text(from);
+  TAttribute* a = list.Object(from);
+  list.Delete(from);
+  list.Insert(to, std::move(text), a);
+}
+
 void TRelation::MigrateParentKeys() {
   if (!Parent || !Child) return;
   // A snapshot: with a relation from an entity to itself, the copies land in the same

@@ -120,6 +120,11 @@ class TEntity : public TGraphicControl {
   void SetColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
   void ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
 
+  // For the file reader, which restores what the file says about the copies: the text of
+  // a list entry, and an entry moved to another position (those between shift by one).
+  void SetListText(bool isKey, std::ptrdiff_t position, const std::string& text);
+  void MoveAttribute(bool isKey, std::ptrdiff_t from, std::ptrdiff_t to);
+
   void Paint(TCanvas& canvas) override;
 
   TDescription Description;

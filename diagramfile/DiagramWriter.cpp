@@ -1,0 +1,148 @@
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "diagramfile/ErFile.h"
+#include "diagramfile/ErRecords.h"
+#include "platform/Rounding.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+// 25569 is 1 January 1970 counted from 30 December 1899.
+constexpr double kUnixEpochDay = 25569.0;
+
+// A label's caption as lines: split at CR LF, CR or LF; the text ends at a character 0 or
+// 26; a break at the very end adds no empty line; each line keeps at most 255 bytes.
+std::vector<std::string> CaptionLines(const std::string& caption) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool open = false;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (c == '\0' || c == '\x1a') break;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < caption.size() && caption[i + 1] == '\n') ++i;
+      lines.push_back(CutText(current));
+      current.clear();
+      open = false;
+      continue;
+    }
+    current.push_back(c);
+    open = true;
+  }
+  if (open) lines.push_back(CutText(current));
+  return lines;
+}
+
+void WriteForeignKeys(TTextFileWriter& file, const TRelation& relation) {
+  file.Line(NameField(relation.RelationName()));
+  for (const auto& entry : relation.ForeignKeys()) {
+    file.Line(NameField(entry.Text));
+    WriteRecord(file, *entry.Object);
+  }
+}
+
+void WriteOrder(TTextFileWriter& file, const TEntity& entity) {
+  file.Line(NameField(entity.EntityName()));
+  for (const auto& entry : entity.PrimaryKey()) file.Line(NameField(entry.Object->Name()));
+  for (const auto& entry : entity.Attributes()) file.Line(NameField(entry.Object->Name()));
+}
+
+void WriteLabel(TTextFileWriter& file, const TTextLabel& label) {
+  file.Integers({label.Left(), label.Top()});
+  const auto lines = CaptionLines(label.Caption());
+  file.Integers({static_cast<int>(lines.size())});
+  for (const auto& line : lines) file.Line(LineField(line));
+}
+
+void WriteBody(TTextFileWriter& file, TDrawingSurface& surface, double saveTime) {
+  file.Line("V1.01-KT");
+  file.Line(LineField(surface.DiagramName));
+  file.Line(LineField(surface.DiagramComment));
+  file.Line(FormatFileTime(saveTime));
+  file.Integers({surface.Width(), surface.Height()});
+  file.Line(LineField(surface.Font().Name));
+  file.Integers({surface.Font().Size});
+  const auto count = [](const auto& list) { return static_cast<int>(list.Count()); };
+  file.Integers({count(surface.Domains)});
+  for (const auto& entry : surface.Domains) WriteRecord(file, *entry.Object);
+  file.Integers({count(surface.Entities)});
+  for (const auto& entry : surface.Entities) WriteRecord(file, *entry.Object);
+  file.Integers({count(surface.Relations)});
+  for (const auto& entry : surface.Relations) WriteRecord(file, *entry.Object);
+  file.Integers({count(surface.Relations)});
+  for (const auto& entry : surface.Relations) WriteForeignKeys(file, *entry.Object);
+  file.Integers({count(surface.Entities)});
+  for (const auto& entry : surface.Entities) WriteOrder(file, *entry.Object);
+  file.Integers({count(surface.Labels)});
+  for (const auto& entry : surface.Labels) WriteLabel(file, *entry.Object);
+}
+
+}  // namespace
+
+double CurrentFileTime() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const double fraction = duration<double>(now - system_clock::from_time_t(seconds)).count();
+  const double localSeconds = static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff) + fraction;
+  return kUnixEpochDay + localSeconds / 86400.0;
+}
+
+std::string FormatFileTime(double days) {
+  if (!std::isfinite(days)) days = 0.0;
+  // 17 significant digits, then rounded by hand to 15 with a 5 in the sixteenth going up.
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.16E", std::fabs(days));
+  std::string digits;
+  int exponent = 0;
+  {
+    const std::string text(buffer);
+    const auto e = text.find('E');
+    for (std::size_t i = 0; i < e; ++i)
+      if (text[i] != '.') digits.push_back(text[i]);
+    exponent = std::stoi(text.substr(e + 1));
+  }
+  const bool up = digits[15] >= '5';
+  digits.resize(15);
+  if (up) {
+    int i = 14;
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++digits[static_cast<std::size_t>(i)];
+    } else {
+      digits.insert(digits.begin(), '1');
+      digits.resize(15);
+      ++exponent;
+    }
+  }
+  if (days == 0.0) exponent = 0;
+  char out[32];
+  std::snprintf(out, sizeof out, "%c%c.%sE%c%04d", days < 0 ? '-' : ' ', digits[0], digits.substr(1).c_str(),
+                exponent < 0 ? '-' : '+', std::abs(exponent));
+  return out;
+}
+
+std::string WriteDiagram(TDrawingSurface& surface, double saveTime) {
+  const int s = surface.Font().Size;
+  const int z = RoundHalfEven(s * surface.Zoom);
+  const bool zoomed = z != s && z > 0;
+  if (zoomed) surface.ZoomBy(s, z);
+  TTextFileWriter file;
+  try {
+    WriteBody(file, surface, saveTime);
+  } catch (...) {
+    if (zoomed) surface.ZoomBy(z, s);
+    throw;
+  }
+  if (zoomed) surface.ZoomBy(z, s);
+  return file.Take();
+}
+
+}  // namespace tavix

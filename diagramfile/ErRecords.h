@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "diagramfile/TextFile.h"
+#include "model/ErUnit.h"
+
+namespace tavix {
+
+// The line structure cannot carry a line break inside a one-line field, nor a comma inside
+// a field that is not the last of its comma-joined line. The writer stores line breaks as
+// blanks and, in names (domain, entity, relation and attribute names, which appear in such
+// lines), commas as semicolons, the same way wherever a name appears, so that the file
+// reads back whole. Fields without these characters are written as they are.
+std::string LineField(std::string_view text);
+std::string NameField(std::string_view text);
+
+void WriteRecord(TTextFileWriter& file, const TDomain& domain);
+void WriteRecord(TTextFileWriter& file, const TAttribute& attribute);
+void WriteRecord(TTextFileWriter& file, const TEntity& entity);
+void WriteRecord(TTextFileWriter& file, const TRelation& relation);
+
+// Description lines: the count, then the lines; a count past the end of the file stops
+// at the end.
+void ReadDescription(TTextFileReader& file, TDescription& description);
+
+void ReadRecord(TTextFileReader& file, TDomain& domain);
+// Replaces name, column name (when valid), nulls and type; appends the description.
+void ReadRecord(TTextFileReader& file, TAttribute& attribute);
+// The entity is owned by its surface but not yet added to it.
+void ReadRecord(TTextFileReader& file, TEntity& entity);
+// Parent and child are the first entities of `entities` with the names given; throws
+// TFileFormatError when either is missing. `primary` receives the relate-to choice, which
+// the caller applies once it has checked it.
+void ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
+                bool& primary);
+
+}  // namespace tavix
