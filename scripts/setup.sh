@@ -12,6 +12,7 @@ packages=(
   libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
+  postgresql libpq-dev libsqlite3-dev pxlib-dev libshp-dev
 )
 
 missing=()
