@@ -38,6 +38,14 @@ QFont::StyleHint HintFor(const std::string& family) {
   return QFont::AnyStyle;
 }
 
+// The PDF engine claims raster operations but cannot combine with what is below; only
+// pixel engines really can.
+bool HasRealRasterOps(const QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  if (!engine || !engine->hasFeature(QPaintEngine::RasterOpModes)) return false;
+  return engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2;
+}
+
 }  // namespace
 
 int ScreenLogicalDpi() {
@@ -101,7 +109,7 @@ TQtCanvas::TQtCanvas(QPainter& painter, int dpi)
     : painter_(painter),
       base_(painter.worldTransform()),
       metrics_(dpi > 0 ? dpi : (painter.device() ? painter.device()->logicalDpiY() : 96)),
-      raster_ops_(painter.paintEngine() && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
+      raster_ops_(HasRealRasterOps(painter)) {
   painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);

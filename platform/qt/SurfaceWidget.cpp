@@ -94,17 +94,17 @@ void TSurfaceWidget::paintEvent(QPaintEvent* event) {
 
 // A press while another button is held goes to the control that has the mouse already,
 // as the platform keeps the capture until every button is up.
-void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
+void TSurfaceWidget::mousePressEvent(QMouseEvent* event) {
   const auto button = ButtonOf(event->button());
   if (!button) return;
   const TPoint p = EventPoint(event);
-  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons()) | extra;
+  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
   if (!capturing_) {
     captured_ = surface_.ControlAt(p.X, p.Y);
     capturing_ = true;
     click_candidate_ = nullptr;
   }
-  if (*button == TMouseButton::Left && !(extra & ssDouble)) click_candidate_ = captured_;
+  if (*button == TMouseButton::Left) click_candidate_ = captured_;
   if (!captured_) {
     surface_.SurfaceMouseDown(*button, shift, p.X, p.Y);
     return;
@@ -113,14 +113,15 @@ void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
     captured_->OnMouseDown(*captured_, *button, shift, p.X - captured_->Left(), p.Y - captured_->Top());
 }
 
-void TSurfaceWidget::mousePressEvent(QMouseEvent* event) { Press(event, 0); }
-
+// Qt delivers the second press of a double click as a press and then this event: the
+// press has gone to its control already; here it gets the double click, and the release
+// that follows makes no click.
 void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  // Qt sends this instead of the second press: the double click first, then the press.
+  if (event->button() != Qt::LeftButton) return;
   const TPoint p = EventPoint(event);
   TGraphicControl* target = capturing_ ? captured_ : surface_.ControlAt(p.X, p.Y);
-  if (event->button() == Qt::LeftButton && target && target->OnDblClick) target->OnDblClick(*target);
-  Press(event, ssDouble);
+  click_candidate_ = nullptr;
+  if (target && target->OnDblClick) target->OnDblClick(*target);
 }
 
 void TSurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
