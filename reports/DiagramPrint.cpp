@@ -1,0 +1,54 @@
+#include "reports/DiagramPrint.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QRect>
+
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/SurfaceRender.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPrinter& printer) {
+  TQtTextMetrics onPrinter(printer.resolution());
+  onPrinter.SetFont(surface.CanvasFont);
+  TQtTextMetrics onScreen(ScreenLogicalDpi());
+  onScreen.SetFont(surface.CanvasFont);
+  return {onPrinter.TextHeight(), onScreen.TextHeight(), printer.width(), printer.height()};
+}
+
+bool PrintDiagramPages(TDrawingSurface& surface, QPrinter& printer, const std::vector<TPage>& pages) {
+  // Boxes size themselves from their text; without a window measure at the screen's.
+  TQtMeasureCanvas measure;
+  const bool borrowed = surface.MeasureCanvas() == nullptr;
+  if (borrowed) surface.SetMeasureCanvas(&measure);
+
+  const TPageMetrics m = PrinterPageMetrics(surface, printer);
+  const int across = GetPagesAcross(surface, m);
+  const int down = GetPagesDown(surface, m);
+  const double k = m.Scale();
+  std::vector<TPage> printed;
+  for (const TPage& p : pages)
+    if (p.first >= 0 && p.second >= 0 && p.first < across && p.second < down) printed.push_back(p);
+  QPainter painter;
+  bool ok = printed.empty() || painter.begin(&printer);
+  bool first = true;
+  for (const auto& [col, row] : printed) {
+    if (!ok) break;
+    if (!first) ok = printer.newPage();
+    first = false;
+    const TRect source = PageSourceRect(col, row, m);
+    painter.save();
+    painter.setClipRect(QRect(0, 0, m.PageWidth, m.PageHeight));
+    painter.scale(k, k);
+    painter.translate(-col * m.PageWidth / k, -row * m.PageHeight / k);
+    RenderSurface(surface, painter, QRect(source.Left, source.Top, source.Width(), source.Height()));
+    painter.restore();
+  }
+  if (painter.isActive()) ok = painter.end() && ok;
+  if (borrowed) surface.SetMeasureCanvas(nullptr);
+  return ok;
+}
+
+}  // namespace tavix

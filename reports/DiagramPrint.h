@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "reports/PageLayout.h"
+
+class QPrinter;
+
+namespace tavix {
+
+class TDrawingSurface;
+
+// Page metrics of `printer` for `surface`: the height of "A" in the surface canvas's font
+// on the printer and on the screen, and the printer's printable page in printer pixels.
+TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPrinter& printer);
+
+// Prints the given pages (column, row from 0), each the part of the surface that falls on
+// it at the printer's scale. Pages outside the surface's page grid are skipped. Returns
+// false when the printer did not start the job.
+bool PrintDiagramPages(TDrawingSurface& surface, QPrinter& printer, const std::vector<TPage>& pages);
+
+}  // namespace tavix
