@@ -48,6 +48,7 @@ TEST(BaseTypes, ListAndBaseNames) {
 struct TypeCase {
   const char* type;
   bool reported;
+  friend void PrintTo(const TypeCase& c, std::ostream* os) { *os << '\'' << c.type << '\''; }
 };
 
 class DomainTypes : public ModelCheck, public ::testing::WithParamInterface<TypeCase> {};

@@ -9,6 +9,9 @@ struct PagesCase {
   double scale;
   int page;
   int expected;
+  friend void PrintTo(const PagesCase& c, std::ostream* os) {
+    *os << c.surface << " px x " << c.scale << " on " << c.page;
+  }
 };
 
 class PagesNeededCase : public ::testing::TestWithParam<PagesCase> {};

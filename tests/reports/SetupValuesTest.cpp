@@ -28,6 +28,7 @@ struct NumberCase {
   const char* text;
   bool number;
   double value;
+  friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class SetupNumber : public ::testing::TestWithParam<NumberCase> {};
