@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "diagramfile/ErFile.h"
 #include "diagramfile/ErRecords.h"
@@ -65,21 +68,90 @@ void ReadObjects(TTextFileReader& file, TDrawingSurface& surface, TMigrationGuar
   }
 }
 
-void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface) {
-  for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
-    TRelation* r = surface.Relations.Find(file.ReadLine());
-    if (!r) throw TFileFormatError("relation not found");
-    const auto keys = static_cast<std::ptrdiff_t>(r->Parent->PrimaryKey().Count());
-    for (std::ptrdiff_t j = 0; j < keys; ++j) {
-      TAttribute* copy = r->ForeignKeys().Find(file.ReadLine());
-      if (!copy) throw TFileFormatError("foreign key not found");
-      ReadRecord(file, *copy);
-      const bool key = r->RelateToPrimaryKey();
-      const TAttributeList& list = key ? r->Child->PrimaryKey() : r->Child->Attributes();
-      const std::ptrdiff_t at = list.IndexOfObject(copy);
-      if (at >= 0) r->Child->SetListText(key, at, copy->Name());
+// What a foreign-key record says about one relation's copies, read before it is applied.
+struct TKeyRecord {
+  TRelation* relation = nullptr;
+  std::vector<std::pair<std::string, std::unique_ptr<TAttribute>>> copies;
+};
+
+// Puts the file's values on a copy. A new name is carried on as a rename is, so that the
+// copies made from this one further down a chain of primary relations, and their entries,
+// follow it as they did when the file was written.
+void RestoreCopy(TRelation& relation, const std::string& entry, const TAttribute& values) {
+  TAttribute* copy = relation.ForeignKeys().Find(entry);
+  if (!copy) throw TFileFormatError("foreign key not found");
+  const bool key = relation.RelateToPrimaryKey();
+  TEntity& child = *relation.Child;
+  const TAttributeList& list = key ? child.PrimaryKey() : child.Attributes();
+  const std::ptrdiff_t at = list.IndexOfObject(copy);
+  if (at < 0) throw TFileFormatError("foreign key not in its child");
+  if (copy->Name() != values.Name()) {
+    const std::string column = copy->ColumnName();
+    if (key)
+      child.RenameKeyAttribute(at, values.Name());
+    else
+      child.RenameNonKeyAttribute(at, values.Name());
+    copy->SetColumnName(column);
+  }
+  copy->SetName(values.Name());
+  if (!values.ColumnName().empty()) copy->SetColumnName(values.ColumnName());  // empty: not valid in the file
+  copy->AllowNulls = values.AllowNulls;
+  copy->SetColumnType(values.ColumnType());
+  copy->Description.insert(copy->Description.end(), values.Description.begin(), values.Description.end());
+  child.SetListText(key, at, copy->Name());
+}
+
+// Records of relations higher up the chains of primary relations first: a copy renamed in
+// an entity is the source of the copies below it.
+void ApplyKeyRecords(std::vector<TKeyRecord>& records, const TDrawingSurface& surface) {
+  std::unordered_map<const TEntity*, int> rank;
+  std::unordered_map<const TEntity*, int> incoming;
+  std::unordered_map<const TEntity*, std::vector<const TEntity*>> below;
+  for (const auto& entry : surface.Relations) {
+    const TRelation& r = *entry.Object;
+    if (!r.RelateToPrimaryKey()) continue;
+    below[r.Parent].push_back(r.Child);
+    ++incoming[r.Child];
+  }
+  std::vector<const TEntity*> ready;
+  for (const auto& [parent, children] : below)
+    if (!incoming.contains(parent)) ready.push_back(parent);
+  while (!ready.empty()) {
+    const TEntity* e = ready.back();
+    ready.pop_back();
+    for (const TEntity* c : below[e]) {
+      rank[c] = std::max(rank[c], rank[e] + 1);
+      if (--incoming[c] == 0) ready.push_back(c);
     }
   }
+  std::stable_sort(records.begin(), records.end(), [&](const TKeyRecord& a, const TKeyRecord& b) {
+    return rank[a.relation->Parent] < rank[b.relation->Parent];
+  });
+  for (const TKeyRecord& record : records)
+    for (const auto& [entry, values] : record.copies) RestoreCopy(*record.relation, entry, *values);
+}
+
+void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface) {
+  std::vector<TKeyRecord> records;
+  try {
+    for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
+      TKeyRecord record;
+      record.relation = surface.Relations.Find(file.ReadLine());
+      if (!record.relation) throw TFileFormatError("relation not found");
+      const std::size_t keys = record.relation->Parent->PrimaryKey().Count();
+      for (std::size_t j = 0; j < keys; ++j) {
+        std::string entry = file.ReadLine();
+        auto values = std::make_unique<TAttribute>();
+        ReadRecord(file, *values);
+        record.copies.emplace_back(std::move(entry), std::move(values));
+      }
+      records.push_back(std::move(record));
+    }
+  } catch (const TFileFormatError&) {
+    ApplyKeyRecords(records, surface);  // what was read before the fault still counts
+    throw;
+  }
+  ApplyKeyRecords(records, surface);
 }
 
 void ReadListOrder(TTextFileReader& file, TEntity& entity, bool key) {

@@ -1,0 +1,317 @@
+#include "FileFixture.h"
+
+namespace tavix::test {
+namespace {
+
+const char* const kNotADiagram = "Input file is not a TAVIX diagram. Please select another file.";
+const char* const kCorrupted = "Input file is corrupted. Please save the diagram content to another file.";
+
+std::vector<std::string> Header(const std::string& version = "V1.01-KT") {
+  return {version, "Model", "", " 3.50005000000000E+0004", "500 400", "MS Sans Serif", "8"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Order (key OrderId) and Order Line (key LineNo) joined by a primary relation, with the
+// copy saved first in the key of Order Line.
+std::vector<std::string> OrderLineFile(const std::string& version) {
+  auto lines = Header(version) + std::vector<std::string>{"0",
+                                                          "2",
+                                                          "Order",
+                                                          "Order",
+                                                          "10 10 0 1 0",
+                                                          "OrderId,OrderId,FALSE,Integer",
+                                                          "0",
+                                                          "Order Line",
+                                                          "Order_Line",
+                                                          "200 10 0 1 0",
+                                                          "LineNo,LineNo,FALSE,Integer",
+                                                          "0",
+                                                          "1",
+                                                          "R1,Order,Order Line,TRUE",
+                                                          "4 0 0 0 0 0 0",
+                                                          "0",
+                                                          "1",
+                                                          "R1",
+                                                          "OrderId",
+                                                          "OrderId,OrderId,FALSE,Integer",
+                                                          "0"};
+  if (version == "V1.01-KT")
+    lines = lines + std::vector<std::string>{"2", "Order", "OrderId", "Order Line", "OrderId", "LineNo"};
+  return lines + std::vector<std::string>{"0"};
+}
+
+class ReaderTest : public FileFixture {
+ protected:
+  TReadOutcome Read(const std::vector<std::string>& lines) { return ReadDiagram(Lines(lines), surface); }
+};
+
+TEST_F(ReaderTest, OrderSectionPutsTheCopyFirstUnderTheCurrentHeaderOnly) {
+  EXPECT_EQ(Read(OrderLineFile("V1.01-KT")), TReadOutcome::Read);
+  EXPECT_TRUE(messages.shown.empty());
+  TEntity* line = surface.Entities.Find("Order Line");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(Names(line->PrimaryKey()), (std::vector<std::string>{"OrderId", "LineNo"}));
+  EXPECT_TRUE(line->PrimaryKey().Object(0)->IsForeignKey);
+
+  surface.Clear();
+  EXPECT_EQ(Read(OrderLineFile("V1.00-KT")), TReadOutcome::Read);
+  EXPECT_TRUE(messages.shown.empty());
+  line = surface.Entities.Find("Order Line");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(Names(line->PrimaryKey()), (std::vector<std::string>{"LineNo", "OrderId"}));
+}
+
+TEST_F(ReaderTest, UnknownHeadersAreRefusedAndTheDiagramLeftAtFullSize) {
+  for (const std::string header : {"v1.01-kt", "V1.01-KT ", "", "V1.01-KTX", "V1.02-KT"}) {
+    surface.Clear();
+    messages.shown.clear();
+    surface.SetSize(400, 300);
+    Entity("Kept", 40, 40);
+    surface.ZoomBy(3, 2);  // 150%
+    ASSERT_EQ(surface.ZoomedFontSize(), 12);
+    auto lines = OrderLineFile("V1.01-KT");
+    lines[0] = header;
+    EXPECT_EQ(Read(lines), TReadOutcome::NotADiagram) << header;
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kNotADiagram})) << header;
+    EXPECT_EQ(surface.Entities.Count(), 1u);
+    EXPECT_EQ(surface.ZoomedFontSize(), 8);
+    EXPECT_EQ(surface.Entities.Object(0)->Left(), 40);
+    EXPECT_EQ(surface.DiagramName, "");
+  }
+}
+
+TEST_F(ReaderTest, ZoomedDiagramIsAtFullSizeAfterMerge) {
+  surface.SetSize(400, 300);
+  Entity("Before", 20, 20);
+  surface.ZoomBy(3, 2);
+  EXPECT_EQ(Read(OrderLineFile("V1.01-KT")), TReadOutcome::Read);
+  EXPECT_DOUBLE_EQ(surface.Zoom, 1.0);
+  EXPECT_EQ(surface.Entities.Find("Before")->Left(), 20);
+  EXPECT_EQ(surface.Entities.Find("Order Line")->Left(), 200);
+}
+
+TEST_F(ReaderTest, RelationWithMissingParentStopsReadingAndKeepsWhatCameBefore) {
+  auto lines = OrderLineFile("V1.01-KT");
+  lines[7] = "1";
+  lines.insert(lines.begin() + 8, {"Money,Decimal(10,2)", "", "0"});
+  for (auto& l : lines)
+    if (l == "R1,Order,Order Line,TRUE") l = "R1,Nobody,Order Line,TRUE";
+  EXPECT_EQ(Read(lines), TReadOutcome::Corrupted);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kCorrupted}));
+  EXPECT_EQ(surface.Domains.Count(), 1u);
+  EXPECT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(surface.Relations.Count(), 0u);
+  EXPECT_GT(surface.Entities.Object(1)->Width(), 0);  // laid out all the same
+}
+
+TEST_F(ReaderTest, MalformedNumbersAreCorruption) {
+  for (const std::string bad : {"12a", "32768", "-32769", "+", "1.5", "0x10"}) {
+    surface.Clear();
+    messages.shown.clear();
+    auto lines = OrderLineFile("V1.01-KT");
+    lines[7] = bad;  // the domain count
+    EXPECT_EQ(Read(lines), TReadOutcome::Corrupted) << bad;
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kCorrupted})) << bad;
+  }
+  surface.Clear();
+  messages.shown.clear();
+  auto lines = OrderLineFile("V1.01-KT");
+  lines[3] = " 3.5E+00x4";
+  EXPECT_EQ(Read(lines), TReadOutcome::Corrupted);
+}
+
+TEST_F(ReaderTest, NumbersTakeSignsBlanksAndTabs) {
+  auto lines = OrderLineFile("V1.01-KT");
+  lines[4] = "\t+500   400 extra";
+  lines[11] = "  -10 \t 10 0 1 0";
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  EXPECT_EQ(surface.Width(), 500);
+  EXPECT_EQ(surface.Height(), 400);
+  EXPECT_EQ(surface.Entities.Object(0)->Left(), -10);
+}
+
+TEST_F(ReaderTest, ForeignKeyRecordRestoresARenamedCopy) {
+  auto lines = OrderLineFile("V1.01-KT");
+  const std::size_t fk = 26;
+  ASSERT_EQ(lines[fk - 2], "R1");
+  lines[fk] = "SaleOrder,SALE_ORDER,TRUE,Char(12)";
+  lines[fk + 1] = "2";
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(fk) + 2, {"first", "second"});
+  ASSERT_EQ(lines[fk + 7], "Order Line");
+  lines[fk + 8] = "SaleOrder";  // the order record names the copy as restored
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts().front();
+  TEntity* line = surface.Entities.Find("Order Line");
+  EXPECT_EQ(Names(line->PrimaryKey()), (std::vector<std::string>{"SaleOrder", "LineNo"}));
+  const TAttribute* copy = line->PrimaryKey().Object(0);
+  EXPECT_EQ(copy->ColumnName(), "SALE_ORDER");
+  EXPECT_TRUE(copy->AllowNulls);
+  EXPECT_EQ(copy->ColumnType(), "Char(12)");
+  EXPECT_EQ(copy->Description, (TDescription{"first", "second"}));
+  EXPECT_EQ(surface.Relations.Object(0)->ForeignKeys().Text(0), "OrderId");
+}
+
+TEST_F(ReaderTest, MergeRenamesAClashingEntityAndAttachesRelationsToTheOldOne) {
+  TEntity* old = Entity("Customer", 5, 5);
+  Key(old, "CustNo");
+  surface.EntityCounter = 7;
+  const auto lines = Header() + std::vector<std::string>{"0",
+                                                         "2",
+                                                         "Customer",
+                                                         "CUSTOMER",
+                                                         "10 10 0 1 0",
+                                                         "Id,Id,FALSE,Integer",
+                                                         "0",
+                                                         "Order",
+                                                         "Order",
+                                                         "200 10 0 1 0",
+                                                         "No,No,FALSE,Integer",
+                                                         "0",
+                                                         "1",
+                                                         "Places,Customer,Order,FALSE",
+                                                         "4 0 0 0 0 0 0",
+                                                         "0",
+                                                         "1",
+                                                         "Places",
+                                                         "CustNo",
+                                                         "CustNo,CustNo,TRUE,Char(10)",
+                                                         "0",
+                                                         "2",
+                                                         "Customer",
+                                                         "CustNo",
+                                                         "Order",
+                                                         "No",
+                                                         "CustNo",
+                                                         "0"};
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_NE(messages.Texts()[0].find("Customer"), std::string::npos);
+  ASSERT_EQ(surface.Entities.Count(), 3u);
+  EXPECT_EQ(surface.Entities.Text(1), "Entity7");
+  EXPECT_EQ(surface.Entities.Object(1)->TableName(), "Entity7");
+  EXPECT_EQ(Names(surface.Entities.Object(1)->PrimaryKey()), (std::vector<std::string>{"Id"}));
+  const TRelation* r = surface.Relations.Object(0);
+  EXPECT_EQ(r->Parent, old);
+  EXPECT_EQ(Names(r->Child->Attributes()), (std::vector<std::string>{"CustNo"}));
+  EXPECT_EQ(surface.EntityCounter, 9);
+  EXPECT_EQ(surface.RelationCounter, 2);
+}
+
+TEST_F(ReaderTest, MergeWhoseSectionsDoNotFitTheOldEntityIsCorrupted) {
+  TEntity* old = Entity("Customer", 5, 5);
+  Key(old, "CustNo");
+  const auto lines =
+      Header() + std::vector<std::string>{"0", "1", "Customer", "CUST2", "10 10 0 1 0", "Id,Id,FALSE,Integer",
+                                          "0", "0", "0",        "1",     "Customer",    "Id",
+                                          "0"};
+  EXPECT_EQ(Read(lines), TReadOutcome::Corrupted);
+  EXPECT_EQ(messages.Texts().back(), kCorrupted);
+  EXPECT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(Names(old->PrimaryKey()), (std::vector<std::string>{"CustNo"}));
+}
+
+TEST_F(ReaderTest, CountersAdvanceForEveryObjectRead) {
+  auto lines = OrderLineFile("V1.01-KT");
+  lines.back() = "1";
+  lines = lines + std::vector<std::string>{"5 5", "1", "Note"};
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  EXPECT_EQ(surface.EntityCounter, 3);
+  EXPECT_EQ(surface.RelationCounter, 2);
+  EXPECT_EQ(surface.LabelCounter, 2);
+  EXPECT_EQ(surface.Labels.Object(0)->Caption(), "Note\r\n");
+}
+
+TEST_F(ReaderTest, FileEndingAfterACompleteRecordLoadsWhatItHolds) {
+  auto lines = OrderLineFile("V1.01-KT");
+  lines.resize(14);  // ends after the first entity record, the count promising two
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(surface.Entities.Count(), 1u);
+  EXPECT_EQ(Names(surface.Entities.Object(0)->PrimaryKey()), (std::vector<std::string>{"OrderId"}));
+}
+
+TEST_F(ReaderTest, HugeCountsInATinyFileMakeNothingUp) {
+  const auto lines = Header() + std::vector<std::string>{"32767", "x,y", "", "32767"};
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  EXPECT_EQ(surface.Domains.Count(), 1u);
+  EXPECT_LE(surface.Domains.Object(0)->Description.size(), 1u);
+}
+
+// Left open by the format: a primary relation the program never writes stops reading as
+// corrupted; a cardinality outside 1 to 4 is taken as the nearest of them.
+TEST_F(ReaderTest, PrimaryCyclesAndSelfRelationsAreCorruption) {
+  const std::vector<std::vector<std::string>> relations = {
+      {"2", "R1,A,B,TRUE", "4 0 0 0 0 0 0", "0", "R2,B,A,TRUE", "4 0 0 0 0 0 0", "0"},
+      {"1", "R1,A,A,TRUE", "4 0 0 0 0 0 0", "0"},
+  };
+  for (const auto& rel : relations) {
+    surface.Clear();
+    messages.shown.clear();
+    const auto lines =
+        Header() +
+        std::vector<std::string>{"0", "2", "A", "A",         "0 0 0 1 0",         "K,K,TRUE,Char(10)",
+                                 "0", "B", "B", "0 0 0 1 0", "L,L,TRUE,Char(10)", "0"} +
+        rel + std::vector<std::string>{"0", "0", "0"};
+    EXPECT_EQ(Read(lines), TReadOutcome::Corrupted) << rel[1];
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kCorrupted}));
+    EXPECT_EQ(surface.Relations.Count(), rel.size() > 4 ? 1u : 0u);
+  }
+}
+
+TEST_F(ReaderTest, CardinalityOutsideTheRangeIsClamped) {
+  for (auto [written, held] : {std::pair{"0", 0}, {"-7", 0}, {"1", 0}, {"4", 3}, {"99", 3}}) {
+    surface.Clear();
+    const auto lines = Header() + std::vector<std::string>{"0",
+                                                           "2",
+                                                           "A",
+                                                           "A",
+                                                           "0 0 0 0 0",
+                                                           "B",
+                                                           "B",
+                                                           "0 0 0 0 0",
+                                                           "1",
+                                                           "R,A,B,FALSE",
+                                                           std::string(written) + " 0 0 0 0 0 0",
+                                                           "0",
+                                                           "1",
+                                                           "R",
+                                                           "0",
+                                                           "0"};
+    EXPECT_EQ(Read(lines), TReadOutcome::Read) << written;
+    ASSERT_EQ(surface.Relations.Count(), 1u);
+    EXPECT_EQ(surface.Relations.Object(0)->Cardinality, held) << written;
+  }
+}
+
+// Diamonds of primary relations double the copies at every layer: a short file must not
+// be able to ask for millions of them.
+TEST_F(ReaderTest, CopiesOutOfProportionToTheFileAreRefused) {
+  constexpr int kLayers = 40;
+  std::vector<std::string> entities, relations;
+  auto name = [](int layer, int side) { return "E" + std::to_string(layer) + "_" + std::to_string(side); };
+  for (int l = 0; l <= kLayers; ++l)
+    for (int s = 0; s < 2; ++s)
+      entities = entities + std::vector<std::string>{name(l, s), "", "0 0 0 1 0", "K,K,TRUE,X", "0"};
+  int count = 0;
+  // Bottom layers first, so that every new relation carries down everything below it.
+  for (int l = kLayers - 1; l >= 0; --l)
+    for (int s = 0; s < 2; ++s)
+      for (int t = 0; t < 2; ++t) {
+        relations = relations + std::vector<std::string>{"R" + std::to_string(++count) + "," + name(l, s) +
+                                                             "," + name(l + 1, t) + ",TRUE",
+                                                         "4 0 0 0 0 0 0", "0"};
+      }
+  const auto lines = Header() + std::vector<std::string>{"0", std::to_string(entities.size() / 5)} +
+                     entities + std::vector<std::string>{std::to_string(count)} + relations;
+  EXPECT_EQ(Read(lines), TReadOutcome::Corrupted);
+  std::size_t copies = 0;
+  for (const auto& e : surface.Entities) copies += e.Object->PrimaryKey().Count();
+  EXPECT_LT(copies, 200000u);
+}
+
+}  // namespace
+}  // namespace tavix::test

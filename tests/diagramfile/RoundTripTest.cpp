@@ -1,0 +1,116 @@
+#include <functional>
+
+#include "FileFixture.h"
+
+namespace tavix::test {
+namespace {
+
+class RoundTripTest : public FileFixture {
+ protected:
+  void Chain() {
+    TEntity* prev = nullptr;
+    for (const char* n : {"Region", "Store", "Sale", "Sale Item"}) {
+      TEntity* e = Entity(n, 30 + 150 * static_cast<int>(surface.Entities.Count()), 40);
+      Key(e, std::string(n) + "No");
+      if (prev) Relate(prev, e)->SetRelateToPrimaryKey(true);
+      prev = e;
+    }
+  }
+  void RenamedCopies() {
+    Chain();
+    TEntity* store = surface.Entities.Find("Store");
+    store->RenameKeyAttribute(1, "StoreRegion");
+    TAttribute* copy = store->PrimaryKey().Object(1);
+    copy->AllowNulls = false;
+    copy->SetColumnType("Integer");
+    copy->Description = {"renamed in the child"};
+    TEntity* item = surface.Entities.Find("Sale Item");
+    TEntity* loose = Entity("Loose", 30, 300);
+    Relate(item, loose, 1);
+    loose->RenameNonKeyAttribute(0, "ItemRef");
+  }
+  // The lower relation is made first, so the copy from the top reaches the bottom later.
+  void RenamedCopiesBottomUp() {
+    TEntity* region = Entity("Region", 10, 10);
+    Key(region, "RegionNo");
+    TEntity* store = Entity("Store", 200, 10);
+    Key(store, "StoreNo");
+    TEntity* sale = Entity("Sale", 400, 10);
+    Key(sale, "SaleNo");
+    Relate(store, sale)->SetRelateToPrimaryKey(true);
+    Relate(region, store)->SetRelateToPrimaryKey(true);
+    store->RenameKeyAttribute(1, "StoreRegion");
+    sale->RenameKeyAttribute(2, "SaleRegion");
+    sale->PrimaryKey().Object(2)->AllowNulls = false;
+  }
+  void Descriptions() {
+    Domain("Money", "Decimal(10,2)")->Description = {"Amounts", "in euro"};
+    surface.Domains.Object(0)->SetValidationRule("value >= 0");
+    TEntity* a = Entity("Customer", 10, 10);
+    a->Description = {"People who buy", "", "and pay"};
+    Key(a, "Id")->Description = {"the key"};
+    NonKey(a, "Name")->Description = {"full name"};
+    TEntity* b = Entity("Order", 300, 10);
+    Key(b, "No");
+    Relate(a, b, 0)->Description = {"one customer, many orders"};
+    surface.DiagramComment = "A comment";
+  }
+  void Labels() {
+    Label("One line", 10, 200);
+    Label("First\r\nSecond\r\nThird", 100, 200);
+    Label("Ends in a break\r\n", 200, 250);
+  }
+  void Zoomed() {
+    Descriptions();
+    Labels();
+    surface.ZoomBy(5, 4);
+    surface.ZoomBy(5, 4);
+  }
+};
+
+TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
+  const std::vector<std::pair<const char*, std::function<void()>>> corpus = {
+      {"chain", [this] { Chain(); }},
+      {"renamed copies", [this] { RenamedCopies(); }},
+      {"renamed copies, made bottom up", [this] { RenamedCopiesBottomUp(); }},
+      {"descriptions", [this] { Descriptions(); }},
+      {"labels", [this] { Labels(); }},
+      {"zoomed", [this] { Zoomed(); }},
+  };
+  for (const auto& [name, build] : corpus) {
+    surface.Clear();
+    surface.Zoom = 1.0;
+    surface.SetSize(900, 600);
+    build();
+    const std::string first = Write();
+    auto a = FreshSurface();
+    ASSERT_EQ(ReadDiagram(first, *a), TReadOutcome::Read) << name;
+    const std::string second = WriteDiagram(*a, kSaveTime);
+    auto b = FreshSurface();
+    ASSERT_EQ(ReadDiagram(second, *b), TReadOutcome::Read) << name;
+    EXPECT_EQ(WriteDiagram(*b, kSaveTime), second) << name;
+    EXPECT_EQ(second, first) << name;
+    EXPECT_TRUE(messages.shown.empty()) << name << ": " << messages.Texts().front();
+  }
+}
+
+TEST_F(RoundTripTest, RenamedCopiesComeBackWithTheirOwnValues) {
+  RenamedCopies();
+  auto s = FreshSurface();
+  ASSERT_EQ(ReadDiagram(Write(), *s), TReadOutcome::Read);
+  TEntity* store = s->Entities.Find("Store");
+  EXPECT_EQ(Names(store->PrimaryKey()), (std::vector<std::string>{"StoreNo", "StoreRegion"}));
+  const TAttribute* copy = store->PrimaryKey().Object(1);
+  EXPECT_TRUE(copy->IsForeignKey);
+  EXPECT_FALSE(copy->AllowNulls);
+  EXPECT_EQ(copy->ColumnType(), "Integer");
+  EXPECT_EQ(copy->Description, (TDescription{"renamed in the child"}));
+  // The copy's rename was carried down the chain when it was made, and comes back so.
+  EXPECT_EQ(Names(s->Entities.Find("Sale")->PrimaryKey()),
+            (std::vector<std::string>{"SaleNo", "StoreNo", "StoreRegion"}));
+  EXPECT_EQ(Names(s->Entities.Find("Loose")->Attributes()),
+            (std::vector<std::string>{"ItemRef", "SaleNo", "StoreNo", "StoreRegion"}));
+}
+
+}  // namespace
+}  // namespace tavix::test
