@@ -94,17 +94,19 @@ void TSurfaceWidget::paintEvent(QPaintEvent* event) {
 
 // A press while another button is held goes to the control that has the mouse already,
 // as the platform keeps the capture until every button is up.
-void TSurfaceWidget::mousePressEvent(QMouseEvent* event) {
+void TSurfaceWidget::mousePressEvent(QMouseEvent* event) { Press(event, 0); }
+
+void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
   const auto button = ButtonOf(event->button());
   if (!button) return;
   const TPoint p = EventPoint(event);
-  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons()) | extra;
   if (!capturing_) {
     captured_ = surface_.ControlAt(p.X, p.Y);
     capturing_ = true;
     click_candidate_ = nullptr;
   }
-  if (*button == TMouseButton::Left) click_candidate_ = captured_;
+  if (*button == TMouseButton::Left) click_candidate_ = (extra & ssDouble) ? nullptr : captured_;
   if (!captured_) {
     surface_.SurfaceMouseDown(*button, shift, p.X, p.Y);
     return;
@@ -113,15 +115,15 @@ void TSurfaceWidget::mousePressEvent(QMouseEvent* event) {
     captured_->OnMouseDown(*captured_, *button, shift, p.X - captured_->Left(), p.Y - captured_->Top());
 }
 
-// Qt delivers the second press of a double click as a press and then this event: the
-// press has gone to its control already; here it gets the double click, and the release
-// that follows makes no click.
+// Qt turns the second press of a double click into this event: the control gets the
+// double click and then the press itself, and the release that follows makes no click.
 void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const TPoint p = EventPoint(event);
-  TGraphicControl* target = capturing_ ? captured_ : surface_.ControlAt(p.X, p.Y);
-  click_candidate_ = nullptr;
-  if (target && target->OnDblClick) target->OnDblClick(*target);
+  if (event->button() == Qt::LeftButton) {
+    const TPoint p = EventPoint(event);
+    TGraphicControl* target = capturing_ ? captured_ : surface_.ControlAt(p.X, p.Y);
+    if (target && target->OnDblClick) target->OnDblClick(*target);
+  }
+  Press(event, ssDouble);
 }
 
 void TSurfaceWidget::mouseMoveEvent(QMouseEvent* event) {

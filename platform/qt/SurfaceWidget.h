@@ -37,6 +37,8 @@ class TSurfaceWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  void Press(QMouseEvent* event, TShiftState extra);
+
   TDrawingSurface& surface_;
   // Where the pressed buttons go until all are up; null when the press was on empty space.
   TGraphicControl* captured_ = nullptr;

@@ -1,0 +1,272 @@
+// The host widget: size, painting of what was invalidated, and delivery of the mouse to
+// the control under it in that control's client coordinates, with capture.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+
+#include "platform/MessageService.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/SurfaceWidget.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+namespace {
+
+const char* ButtonName(TMouseButton b) {
+  switch (b) {
+    case TMouseButton::Left:
+      return "L";
+    case TMouseButton::Right:
+      return "R";
+    case TMouseButton::Middle:
+      return "M";
+  }
+  return "?";
+}
+
+// A control that writes down what reaches it.
+class Probe : public TGraphicControl {
+ public:
+  Probe(TControlHost& host, int l, int t, int w, int h) {
+    SetBounds(l, t, w, h);
+    SetParent(&host);
+    OnMouseDown = [this](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
+      Log(std::string("down ") + ButtonName(b), x, y);
+      last_shift = s;
+      down_shifts.push_back(s);
+    };
+    OnMouseMove = [this](TGraphicControl&, TShiftState s, int x, int y) {
+      // The platform also moves the mouse over a control before pressing elsewhere.
+      Log((s & (ssLeft | ssRight | ssMiddle)) ? "move" : "hover", x, y);
+      last_shift = s;
+    };
+    OnMouseUp = [this](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
+      Log(std::string("up ") + ButtonName(b), x, y);
+      last_shift = s;
+    };
+    OnClick = [this](TGraphicControl&) { log.push_back("click"); };
+    OnDblClick = [this](TGraphicControl&) { log.push_back("dblclick"); };
+  }
+  void Paint(TCanvas&) override { ++paints; }
+
+  std::vector<std::string> log;
+  TShiftState last_shift = 0;
+  std::vector<TShiftState> down_shifts;
+  int paints = 0;
+
+ private:
+  void Log(const std::string& what, int x, int y) {
+    log.push_back(what + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+};
+
+class SurfaceWidget : public ::testing::Test {
+ protected:
+  SurfaceWidget() : scope_(messages) {
+    surface.SetMeasureCanvas(&measure);
+    surface.SetSize(400, 300);
+    widget = std::make_unique<TSurfaceWidget>(surface);
+    widget->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    window = widget->windowHandle();
+  }
+  ~SurfaceWidget() override { widget.reset(); }
+
+  // Mouse actions go through the window, as the platform delivers them (a double click
+  // arrives as press, release, press, double click, release).
+  void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {
+    QTest::mousePress(window, b, m, p);
+  }
+  void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {
+    QTest::mouseRelease(window, b, m, p);
+  }
+  void Move(QPoint p) { QTest::mouseMove(window, p); }
+
+  TRecordingMessageService messages;
+  TQtMeasureCanvas measure;
+  TDrawingSurface surface;
+  std::unique_ptr<TSurfaceWidget> widget;
+  QWindow* window = nullptr;
+
+ private:
+  TScopedMessageService scope_;
+};
+
+using Log = std::vector<std::string>;
+
+// The log without the moves made with no button held.
+Log Pressed(const Log& log) {
+  Log out;
+  for (const auto& entry : log)
+    if (entry.rfind("hover", 0) != 0) out.push_back(entry);
+  return out;
+}
+
+TEST_F(SurfaceWidget, FollowsTheSurfaceSizeAndTakesItsFontAndScreenMapping) {
+  EXPECT_EQ(widget->size(), QSize(400, 300));
+  surface.SetSize(500, 350);
+  EXPECT_EQ(widget->size(), QSize(500, 350));
+  EXPECT_EQ(surface.CanvasFont.Name, widget->font().family().toStdString());
+  const QPoint g = widget->mapToGlobal(QPoint(10, 20));
+  EXPECT_EQ(surface.ClientToScreen({10, 20}), (TPoint{g.x(), g.y()}));
+  EXPECT_EQ(surface.ScreenToClient({g.x(), g.y()}), (TPoint{10, 20}));
+}
+
+TEST_F(SurfaceWidget, DeliversInClientCoordinatesAndClicksOnReleaseOverTheControl) {
+  Probe probe(surface, 100, 50, 80, 40);
+  Press({110, 60});
+  Move({130, 70});
+  Release({130, 70});
+  EXPECT_EQ(Pressed(probe.log), (Log{"down L 10,10", "move 30,20", "up L 30,20", "click"}));
+}
+
+TEST_F(SurfaceWidget, CapturesUntilTheButtonIsUpAndNoClickOutside) {
+  Probe probe(surface, 100, 50, 80, 40);
+  Probe other(surface, 250, 150, 50, 50);
+  Press({110, 60});
+  Move({260, 160});     // over the other control: still the pressed one's
+  Release({260, 160});  // released elsewhere: no click
+  EXPECT_EQ(Pressed(probe.log), (Log{"down L 10,10", "move 160,110", "up L 160,110"}));
+  EXPECT_TRUE(other.log.empty());
+  EXPECT_EQ(widget->CapturedControl(), nullptr);
+  Move({265, 165});  // no button: the move goes to what is under the mouse
+  EXPECT_EQ(other.log, (Log{"hover 15,15"}));
+}
+
+TEST_F(SurfaceWidget, SecondButtonGoesToTheCapturingControl) {
+  Probe probe(surface, 100, 50, 80, 40);
+  Press({110, 60});
+  Press({300, 250}, Qt::RightButton);    // empty space, but the left button holds the capture
+  Release({300, 250}, Qt::RightButton);  // left still down: capture stays
+  EXPECT_EQ(widget->CapturedControl(), &probe);
+  Release({300, 250});
+  EXPECT_EQ(Pressed(probe.log),
+            (Log{"down L 10,10", "move 200,200", "down R 200,200", "up R 200,200", "up L 200,200"}));
+  EXPECT_EQ(widget->CapturedControl(), nullptr);
+}
+
+TEST_F(SurfaceWidget, DoubleClickMakesOneClickThenADoubleClick) {
+  Probe probe(surface, 100, 50, 80, 40);
+  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(120, 70));
+  EXPECT_EQ(Pressed(probe.log),
+            (Log{"down L 20,20", "up L 20,20", "click", "dblclick", "down L 20,20", "up L 20,20"}));
+  ASSERT_EQ(probe.down_shifts.size(), 2u);
+  EXPECT_EQ(probe.down_shifts[0] & ssDouble, 0u);
+  EXPECT_NE(probe.down_shifts[1] & ssDouble, 0u);  // the second press of a double click
+}
+
+TEST_F(SurfaceWidget, TopmostVisibleControlGetsThePress) {
+  Probe back(surface, 100, 50, 80, 40);
+  Probe front(surface, 150, 70, 80, 40);
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(160, 80));
+  EXPECT_EQ(Pressed(front.log).size(), 3u);
+  EXPECT_TRUE(Pressed(back.log).empty());
+  back.BringToFront();
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(160, 80));
+  EXPECT_EQ(Pressed(back.log), (Log{"down L 60,30", "up L 60,30", "click"}));
+  back.Hide();
+  front.log.clear();
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(160, 80));
+  EXPECT_EQ(Pressed(front.log), (Log{"down L 10,10", "up L 10,10", "click"}));
+}
+
+TEST_F(SurfaceWidget, ShiftCtrlAltAndButtonsBecomeTheShiftState) {
+  Probe probe(surface, 100, 50, 80, 40);
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    TShiftState state;
+  } cases[] = {
+      {Qt::NoModifier, ssLeft},
+      {Qt::ShiftModifier, ssShift | ssLeft},
+      {Qt::ControlModifier | Qt::AltModifier, ssCtrl | ssAlt | ssLeft},
+  };
+  for (const Case& c : cases) {
+    Press({110, 60}, Qt::LeftButton, c.modifiers);
+    EXPECT_EQ(probe.last_shift, c.state);
+    Release({110, 60}, Qt::LeftButton, c.modifiers);
+    EXPECT_EQ(probe.last_shift & (ssShift | ssCtrl | ssAlt), c.state & (ssShift | ssCtrl | ssAlt));
+    EXPECT_EQ(probe.last_shift & ssLeft, 0u);  // the button is up by then
+  }
+}
+
+TEST_F(SurfaceWidget, PressesOnEmptySpaceGoToTheSurface) {
+  int rightClicks = 0;
+  surface.OnDrawingSurfaceRMBClick = [&](TDrawingSurface&) { ++rightClicks; };
+  Press({30, 40}, Qt::RightButton);
+  Release({30, 40}, Qt::RightButton);
+  EXPECT_EQ(rightClicks, 1);
+  const QPoint g = widget->mapToGlobal(QPoint(30, 40));
+  EXPECT_EQ(surface.MousePositionX, g.x());
+  EXPECT_EQ(surface.MousePositionY, g.y());
+
+  surface.SetDrawingTool(dtEntity);
+  QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(200, 120));
+  ASSERT_EQ(surface.Entities.Count(), 1u);
+  EXPECT_EQ(surface.Entities.Object(0)->Left(), 200);
+  EXPECT_EQ(surface.Entities.Object(0)->Top(), 120);
+  EXPECT_EQ(surface.ActiveDrawingTool(), dtPointer);
+}
+
+TEST_F(SurfaceWidget, ControlRemovedWhilePressedIsLetGo) {
+  auto probe = std::make_unique<Probe>(surface, 100, 50, 80, 40);
+  Press({110, 60});
+  EXPECT_EQ(widget->CapturedControl(), probe.get());
+  probe.reset();
+  EXPECT_EQ(widget->CapturedControl(), nullptr);
+  Move({120, 70});
+  Release({120, 70});  // nothing left to deliver to, and no crash
+  EXPECT_EQ(widget->CapturedControl(), nullptr);
+}
+
+TEST_F(SurfaceWidget, RepaintsOnlyTheControlsThatMeetTheInvalidatedArea) {
+  Probe near(surface, 10, 10, 50, 50);
+  Probe far(surface, 300, 200, 50, 50);
+  widget->repaint();
+  EXPECT_GE(near.paints, 1);
+  EXPECT_GE(far.paints, 1);
+  near.paints = far.paints = 0;
+  near.Invalidate();
+  QApplication::processEvents();
+  EXPECT_GE(near.paints, 1);
+  EXPECT_EQ(far.paints, 0);
+  // Hidden controls are not painted.
+  far.Hide();
+  near.paints = 0;
+  widget->repaint();
+  EXPECT_GE(near.paints, 1);
+  EXPECT_EQ(far.paints, 0);
+}
+
+TEST_F(SurfaceWidget, DraggingABoxThroughTheWidgetMovesIt) {
+  auto e = std::make_unique<TEntity>(&surface);
+  e->SetEntityName("Customer");
+  e->SetBounds(50, 40, e->Width(), e->Height());
+  TEntity* box = surface.AddEntity(std::move(e));
+  surface.LayoutEntity(*box);
+  Press({55, 45});
+  EXPECT_TRUE(box->Selected());
+  Move({80, 60});
+  EXPECT_TRUE(box->Dragging);
+  Move({105, 75});
+  Release({105, 75});
+  EXPECT_FALSE(box->Dragging);
+  EXPECT_EQ(box->Left(), 100);
+  EXPECT_EQ(box->Top(), 70);
+}
+
+TEST_F(SurfaceWidget, DoubleClickOnABoxFiresTheSurfaceEvent) {
+  auto e = std::make_unique<TEntity>(&surface);
+  e->SetBounds(50, 40, e->Width(), e->Height());
+  TEntity* box = surface.AddEntity(std::move(e));
+  surface.LayoutEntity(*box);
+  TEntity* opened = nullptr;
+  surface.OnEntityDblClick = [&](TEntity& sender) { opened = &sender; };
+  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(55, 45));
+  EXPECT_EQ(opened, box);
+}
+
+}  // namespace
+}  // namespace tavix
