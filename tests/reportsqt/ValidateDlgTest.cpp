@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "QtFixture.h"
 #include "reports/Ervalid.h"
@@ -63,6 +64,9 @@ TEST_F(ValidateDlg, SavesTheBoxLinesAsTypedNotAsWrapped) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   dlg.resize(200, 300);  // the long finding wraps on screen
   QApplication::processEvents();
+  const QTextBlock findingBlock = dlg.Memo1->document()->findBlockByNumber(6);
+  ASSERT_TRUE(findingBlock.text().startsWith("Entity: "));
+  ASSERT_GT(findingBlock.layout()->lineCount(), 1);
   // The user types a note at the end of the box.
   dlg.Memo1->moveCursor(QTextCursor::End);
   QTest::keyClick(dlg.Memo1, Qt::Key_Return);
