@@ -56,7 +56,8 @@ void TDrawingSurface::SurfaceMouseDown(TMouseButton button, TShiftState, int x, 
     }
     case dtRelationOneToMany:
     case dtRelationOneToOne:
-      Messages().Information(PickState == psPickParent ? "Please Pick Parent Entity." : "Please Pick Child Entity.");
+      Messages().Information(PickState == psPickParent ? "Please Pick Parent Entity."
+                                                       : "Please Pick Child Entity.");
       break;
     case dtPointer:
       break;
@@ -133,6 +134,9 @@ void TDrawingSurface::EntityMouseUp(TEntity&, TMouseButton, TShiftState, int x, 
     if (r.Detached)
       for (const auto& s : r.Segments()) s->Show();
   }
+  // The last figures lie where the boxes now are; repaint there too, in case a route
+  // differs from its band.
+  InvalidateDragFigures(o.X, o.Y);
   for (const auto& entry : Entities) {
     TEntity& d = *entry.Object;
     if (d.Selected()) d.SetBounds(d.Left() + o.X, d.Top() + o.Y, d.Width(), d.Height());
@@ -198,7 +202,8 @@ void TDrawingSurface::SegmentMouseMove(TRelationSegment& s, TShiftState, int x, 
 }
 
 void TDrawingSurface::SegmentMouseUp(TRelationSegment& s, TMouseButton button, TShiftState, int x, int y) {
-  if (button != TMouseButton::Left) return;
+  // Only the release of the left press that began the slide; DragStart is stale otherwise.
+  if (button != TMouseButton::Left || !s.Dragging) return;
   TRelation& r = s.Relation();
   InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
   DragCurrent = Small(x, y);
@@ -239,13 +244,12 @@ void TDrawingSurface::LabelMouseMove(TTextLabel& l, TShiftState, int x, int y) {
   DragCurrent = Small(p.X, p.Y);
 }
 
-void TDrawingSurface::LabelMouseUp(TTextLabel& l, TMouseButton button, TShiftState shift, int x, int y) {
+void TDrawingSurface::LabelMouseUp(TTextLabel& l, TMouseButton button, TShiftState, int x, int y) {
   if (button != TMouseButton::Left || l.Tag != 1) return;
   l.Tag = 2;
   const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
   l.SetBounds(l.Left() + p.X - DragCurrent.X, l.Top() + p.Y - DragCurrent.Y, l.Width(), l.Height());
   DragCurrent = Small(p.X, p.Y);
-  (void)shift;
 }
 
 void TDrawingSurface::LabelDblClick(TTextLabel& l) {

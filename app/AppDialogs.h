@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/Geometry.h"
+
+class QWidget;
+class QPrinter;
+
+namespace tavix {
+
+// The modal common dialogs of the main window. The window runs the Qt ones; tests put in
+// scripted answers so that nothing blocks.
+class IAppDialogs {
+ public:
+  virtual ~IAppDialogs() = default;
+  // The chosen file name, or nothing when the user cancelled. `filter` is written as
+  // "Description|pattern|Description|pattern...", the first entry preselected.
+  virtual std::optional<std::string> OpenFileName(const std::string& title, const std::string& filter) = 0;
+  virtual std::optional<std::string> SaveFileName(const std::string& title, const std::string& filter,
+                                                  const std::string& preset) = 0;
+  // The confirmed font, or nothing on Cancel.
+  virtual std::optional<TFont> ChooseFont(const TFont& current) = 0;
+  virtual void PrinterSetup() = 0;
+};
+
+// The Qt common dialogs over a parent window. The printer is kept so the choices last for
+// the run.
+class TQtAppDialogs : public IAppDialogs {
+ public:
+  explicit TQtAppDialogs(QWidget* parent);
+  ~TQtAppDialogs() override;
+  TQtAppDialogs(const TQtAppDialogs&) = delete;
+  TQtAppDialogs& operator=(const TQtAppDialogs&) = delete;
+
+  std::optional<std::string> OpenFileName(const std::string& title, const std::string& filter) override;
+  std::optional<std::string> SaveFileName(const std::string& title, const std::string& filter,
+                                          const std::string& preset) override;
+  std::optional<TFont> ChooseFont(const TFont& current) override;
+  void PrinterSetup() override;
+
+ private:
+  QWidget* parent_;
+  QPrinter* printer_;
+};
+
+// "A (*.a)|*.a|B (*.b)|*.b" as Qt writes it: "A (*.a);;B (*.b)".
+std::string QtFilterOf(const std::string& filter);
+
+}  // namespace tavix

@@ -1,0 +1,112 @@
+#include "app/DiagramDocument.h"
+
+#include "app/AppDialogs.h"
+#include "diagramfile/ErFile.h"
+#include "platform/MessageService.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+std::string FileNamePart(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+TDiagramDocument::TDiagramDocument(TDrawingSurface& surface, IAppDialogs& dialogs)
+    : surface_(surface), dialogs_(dialogs) {}
+
+std::string TDiagramDocument::Caption() const { return "Tavix - " + FileNamePart(file_name_); }
+
+void TDiagramDocument::ShowCaption() {
+  if (OnCaptionChange) OnCaptionChange(Caption());
+}
+
+// Kept whole: a path cut short would name another file, and Save would write there.
+void TDiagramDocument::SetFileName(const std::string& name) { file_name_ = name; }
+
+void TDiagramDocument::MakeUntitled() {
+  file_name_ = kUntitled;
+  surface_.DiagramName = kNewDiagramName;
+  surface_.InvalidateAll();
+}
+
+bool TDiagramDocument::AskToSave() {
+  if (surface_.Entities.Count() == 0) return true;
+  switch (Messages().Question("Save changes to \"" + file_name_ + "\"?")) {
+    case TMessageAnswer::Yes:
+      // A save that was cancelled or failed keeps the diagram: going on would lose it.
+      return Save() == TSaveOutcome::Saved;
+    case TMessageAnswer::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TDiagramDocument::CloseDiagram() {
+  if (!AskToSave()) return false;
+  surface_.Clear();
+  return true;
+}
+
+void TDiagramDocument::New() {
+  if (!CloseDiagram()) return;
+  MakeUntitled();
+  ShowCaption();
+}
+
+void TDiagramDocument::Open() {
+  if (!CloseDiagram()) return;
+  const auto name = dialogs_.OpenFileName(kOpenTitle, kFilter);
+  if (!name) {
+    MakeUntitled();
+  } else {
+    const TReadResult result = ReadDiagramFile(surface_, *name);
+    if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
+    // A file the reader rejected does not become the document's name: a later Save must
+    // not turn it into the backup of whatever is left on the surface.
+    // What a corrupted file gave before the fault stays on the surface, untitled.
+    if (result.outcome == TReadOutcome::Read)
+      SetFileName(*name);
+    else if (result.outcome == TReadOutcome::Corrupted)
+      file_name_ = kUntitled;
+    else
+      MakeUntitled();
+    surface_.InvalidateAll();
+  }
+  ShowCaption();
+}
+
+void TDiagramDocument::Merge() {
+  const auto name = dialogs_.OpenFileName(kOpenTitle, kFilter);
+  if (!name) return;
+  const TReadResult result = ReadDiagramFile(surface_, *name);
+  if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
+  surface_.InvalidateAll();
+}
+
+TDiagramDocument::TSaveOutcome TDiagramDocument::Save() {
+  if (file_name_ == kUntitled) return SaveAs();
+  const TSaveResult result = SaveDiagramFile(surface_, file_name_, true);
+  if (!result.ok) {
+    Messages().Error(result.message);
+    return TSaveOutcome::Failed;
+  }
+  return TSaveOutcome::Saved;
+}
+
+TDiagramDocument::TSaveOutcome TDiagramDocument::SaveAs() {
+  const auto name = dialogs_.SaveFileName(kSaveTitle, kFilter, file_name_);
+  if (!name) return TSaveOutcome::Cancelled;
+  const TSaveResult result = SaveDiagramFile(surface_, *name, false);
+  if (!result.ok) {
+    // The document keeps the name of the file that still holds it.
+    Messages().Error(result.message);
+    return TSaveOutcome::Failed;
+  }
+  SetFileName(*name);
+  ShowCaption();
+  return TSaveOutcome::Saved;
+}
+
+}  // namespace tavix

@@ -1,0 +1,302 @@
+#include "app/Sdimain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStatusTipEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/AboutBox.h"
+#include "app/AppDialogs.h"
+#include "app/DiagramDocument.h"
+#include "app/Glyphs.h"
+#include "app/HelpWindow.h"
+#include "platform/MessageService.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/SurfaceWidget.h"
+
+namespace tavix {
+
+TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), surface_(std::make_unique<TDrawingSurface>()) {
+  setObjectName("SDIAppForm");
+  setWindowIcon(ProgramIcon());
+  if (!dialogs) {
+    own_dialogs_ = std::make_unique<TQtAppDialogs>(this);
+    dialogs = own_dialogs_.get();
+  }
+  dialogs_ = dialogs;
+  document_ = std::make_unique<TDiagramDocument>(*surface_, *dialogs_);
+
+  BuildSpeedPanel();
+  BuildMainMenu();
+  BuildPopupMenus();
+
+  // An 8 by 10 inch page at the screen's resolution.
+  const int dpi = logicalDpiY();
+  measure_ = std::make_unique<TQtMeasureCanvas>(dpi);
+  surface_->SetMeasureCanvas(measure_.get());
+  surface_->SetSize(8 * dpi, 10 * dpi);
+
+  ScrollBox1 = new QScrollArea;
+  ScrollBox1->setObjectName("ScrollBox1");
+  ScrollBox1->setBackgroundRole(QPalette::Base);
+  QPalette palette = ScrollBox1->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  ScrollBox1->setPalette(palette);
+  ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  surface_widget_ = new TSurfaceWidget(*surface_);
+  surface_widget_->setObjectName("Surface");
+  ScrollBox1->setWidget(surface_widget_);
+
+  StatusBar = new QLabel;
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setFixedHeight(22);
+  StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StatusBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  StatusBar->setIndent(4);
+
+  auto* client = new QWidget;
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(SpeedPanel);
+  layout->addWidget(ScrollBox1, 1);
+  layout->addWidget(StatusBar);
+  setCentralWidget(client);
+
+  AttachSurfaceEvents();
+  document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
+  surface_->DiagramName = TDiagramDocument::kNewDiagramName;
+  ShowCaption(document_->Caption());
+}
+
+TSDIAppForm::~TSDIAppForm() {
+  // The widget hooks the surface; it goes first.
+  delete takeCentralWidget();
+  surface_widget_ = nullptr;
+}
+
+const std::string& TSDIAppForm::FileName() const { return document_->FileName(); }
+
+QAction* TSDIAppForm::Item(const std::string& name) const {
+  const auto it = items_.find(name);
+  return it == items_.end() ? nullptr : it->second;
+}
+
+QToolButton* TSDIAppForm::Button(const std::string& name) const {
+  const auto it = buttons_.find(name);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+QToolButton* TSDIAppForm::ToolButton(TDrawingTool tool) const {
+  switch (tool) {
+    case dtPointer:
+      return Button("PointerBtn");
+    case dtEntity:
+      return Button("EntityBtn");
+    case dtRelationOneToMany:
+      return Button("RelationManyBtn");
+    case dtRelationOneToOne:
+      return Button("RelationOneBtn");
+    case dtLabel:
+      return Button("TextBtn");
+  }
+  return nullptr;
+}
+
+THelpWindow& TSDIAppForm::Help() {
+  if (!help_) help_ = new THelpWindow(this);
+  return *help_;
+}
+
+void TSDIAppForm::AttachSurfaceEvents() {
+  TDrawingSurface& s = *surface_;
+  s.OnDrawingToolChange = [this](TDrawingSurface&) { DrawingToolChange(); };
+  s.OnDrawingSurfaceRMBClick = [this](TDrawingSurface&) { PopupAt(DrawingSurfacePopupMenu); };
+  s.OnEntityRMBClick = [this](TEntity& e) {
+    ClickedEntity = &e;
+    PopupAt(EntityPopupMenu);
+  };
+  s.OnEntityDblClick = [this](TEntity& e) { OpenEntityPage(e); };
+  s.OnRelationRMBClick = [this](TRelation& r) {
+    ClickedRelation = &r;
+    PopupAt(RelationPopupMenu);
+  };
+  s.OnRelationDblClick = [this](TRelation& r) { OpenRelationPage(r); };
+  s.OnLabelDblClick = [this](TTextLabel& l) { OpenTextPage(l); };
+}
+
+void TSDIAppForm::DrawingToolChange() {
+  if (QToolButton* button = ToolButton(surface_->ActiveDrawingTool())) button->setChecked(true);
+}
+
+void TSDIAppForm::PopupAt(QMenu* menu) {
+  menu->popup(QPoint(surface_->MousePositionX, surface_->MousePositionY));
+}
+
+void TSDIAppForm::ShowHint(const QString& hint) { StatusBar->setText(hint); }
+
+void TSDIAppForm::ShowCaption(const std::string& caption) { setWindowTitle(QString::fromUtf8(caption)); }
+
+bool TSDIAppForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+bool TSDIAppForm::FormCloseQuery() { return document_->CloseQuery(); }
+
+void TSDIAppForm::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TSDIAppForm::SetTool(TDrawingTool tool) { surface_->SetDrawingTool(tool); }
+
+void TSDIAppForm::SetMode(TEntityDisplayMode mode) { surface_->SetEntityDisplayMode(mode); }
+
+void TSDIAppForm::NotAvailable(const std::string& command) {
+  Messages().Information(command + " is not available yet.");
+}
+
+// The objects the pop-ups were opened on may be gone once the diagram is cleared.
+void TSDIAppForm::ForgetClickedObjects() {
+  ClickedEntity = nullptr;
+  ClickedRelation = nullptr;
+}
+
+// ---- File menu --------------------------------------------------------------------------
+
+void TSDIAppForm::NewitemClick() {
+  document_->New();
+  ForgetClickedObjects();
+}
+
+void TSDIAppForm::OpenItemClick() {
+  document_->Open();
+  ForgetClickedObjects();
+}
+
+void TSDIAppForm::MergeItemClick() { document_->Merge(); }
+
+void TSDIAppForm::SaveItemClick() { document_->Save(); }
+
+void TSDIAppForm::SaveAsItemClick() { document_->SaveAs(); }
+
+void TSDIAppForm::PrintItemClick() { NotAvailable("Print"); }
+
+void TSDIAppForm::PrintSetupItemClick() { dialogs_->PrinterSetup(); }
+
+void TSDIAppForm::ExitItemClick() { close(); }
+
+// ---- Edit menu --------------------------------------------------------------------------
+
+void TSDIAppForm::AddDomainItemClick() { NotAvailable("Add Domain"); }
+
+void TSDIAppForm::AddEntityItemClick() { SetTool(dtEntity); }
+
+void TSDIAppForm::OneToManyItemClick() { SetTool(dtRelationOneToMany); }
+
+void TSDIAppForm::OneToOneItemClick() { SetTool(dtRelationOneToOne); }
+
+void TSDIAppForm::AddTextItemClick() { SetTool(dtLabel); }
+
+void TSDIAppForm::DeleteCurrentItemClick() {
+  if (ClickedEntity && ClickedEntity->Selected()) ClickedEntity = nullptr;
+  if (ClickedRelation && (ClickedRelation->Selected() || ClickedRelation->Parent->Selected() ||
+                          ClickedRelation->Child->Selected()))
+    ClickedRelation = nullptr;
+  surface_->DeleteSelected();
+}
+
+void TSDIAppForm::DeleteItemClick() { NotAvailable("Delete"); }
+
+void TSDIAppForm::PointerItemClick() { SetTool(dtPointer); }
+
+void TSDIAppForm::PointerBtnClick() { SetTool(dtPointer); }
+
+void TSDIAppForm::SelectAllItemClick() {
+  for (const auto& entry : surface_->Entities) entry.Object->SetSelected(true);
+}
+
+void TSDIAppForm::ZoomInItemClick() { surface_->ZoomBy(5, 4); }
+
+void TSDIAppForm::ZoomOutItemClick() { surface_->ZoomBy(4, 5); }
+
+// ---- Options menu -----------------------------------------------------------------------
+
+void TSDIAppForm::AttributesItemClick() { SetMode(emAttributes); }
+
+void TSDIAppForm::PrimaryKeyItemClick() { SetMode(emPrimaryKey); }
+
+void TSDIAppForm::SchemaItemClick() { SetMode(emSchema); }
+
+void TSDIAppForm::EntityItemClick() { SetMode(emName); }
+
+void TSDIAppForm::DiagramSetupItemClick() { NotAvailable("Diagram Setup"); }
+
+void TSDIAppForm::FontItemClick() {
+  if (const auto font = dialogs_->ChooseFont(surface_->Font())) surface_->SetDiagramFont(*font);
+}
+
+// ---- Report and Build menus ---------------------------------------------------------------
+
+void TSDIAppForm::EntityListReportItemClick() { NotAvailable("The entity report"); }
+
+void TSDIAppForm::ConsistencyCheckItemClick() { NotAvailable("The consistency check"); }
+
+void TSDIAppForm::DatabaseBuildItemClick() { NotAvailable("Building a database"); }
+
+void TSDIAppForm::FormsBuildItemClick() { NotAvailable("Building application forms"); }
+
+void TSDIAppForm::ReEngineerItemClick() { NotAvailable("Reverse engineering"); }
+
+// ---- Help menu --------------------------------------------------------------------------
+
+void TSDIAppForm::ContentItemClick() { Help().ShowContents(); }
+
+void TSDIAppForm::SearchItemClick() { Help().ShowSearch(QString()); }
+
+void TSDIAppForm::AboutItemClick() {
+  if (!about_box_) about_box_ = new TAboutBox(this);
+  about_box_->exec();
+}
+
+// ---- pop-up menus -----------------------------------------------------------------------
+
+void TSDIAppForm::AddDomain2Click() { AddDomainItemClick(); }
+
+void TSDIAppForm::AddEntity2Click() { NotAvailable("Add Entity Here"); }
+
+void TSDIAppForm::AddRelation2Click() { OneToManyItemClick(); }
+
+void TSDIAppForm::EditDomain1Click() { NotAvailable("Edit Domain"); }
+
+void TSDIAppForm::EditEntity1Click() { NotAvailable("Edit Entity"); }
+
+void TSDIAppForm::EditTable1Click() { NotAvailable("Edit Table"); }
+
+void TSDIAppForm::EditRelation1Click() { NotAvailable("Edit Relation"); }
+
+// ---- objects editor pages ---------------------------------------------------------------
+// These run on every placed entity and label too, so until the editor exists they say so
+// in the status line rather than in a box after each placement.
+
+void TSDIAppForm::OpenEntityPage(TEntity&) { ShowHint("The objects editor is not available yet."); }
+
+void TSDIAppForm::OpenRelationPage(TRelation&) { ShowHint("The objects editor is not available yet."); }
+
+void TSDIAppForm::OpenTextPage(TTextLabel&) { ShowHint("The objects editor is not available yet."); }
+
+}  // namespace tavix

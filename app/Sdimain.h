@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "surface/DrawingSurface.h"
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+
+namespace tavix {
+
+class IAppDialogs;
+class TAboutBox;
+class TDiagramDocument;
+class THelpWindow;
+class TQtMeasureCanvas;
+class TSurfaceWidget;
+
+// The main window: the one drawing surface in a scroll box, the tool bar, the status line,
+// the main menu, the three pop-up menus and the commands behind them.
+class TSDIAppForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `dialogs` null: the Qt common dialogs. Tests pass scripted ones; the window does not
+  // own them.
+  explicit TSDIAppForm(IAppDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+  ~TSDIAppForm() override;
+
+  TDrawingSurface& Surface() const { return *surface_; }
+  TSurfaceWidget& SurfaceWidget() const { return *surface_widget_; }
+  TDiagramDocument& Document() const { return *document_; }
+  const std::string& FileName() const;
+  THelpWindow& Help();
+  // The about box made at start-up; without one the window makes its own when asked.
+  void SetAboutBox(TAboutBox* box) { about_box_ = box; }
+
+  // Set by a right press on an entity or a relation; the edit commands read them.
+  TEntity* ClickedEntity = nullptr;
+  TRelation* ClickedRelation = nullptr;
+
+  QFrame* SpeedPanel = nullptr;
+  QLabel* StatusBar = nullptr;
+  QScrollArea* ScrollBox1 = nullptr;
+  QMenu* DrawingSurfacePopupMenu = nullptr;
+  QMenu* EntityPopupMenu = nullptr;
+  QMenu* RelationPopupMenu = nullptr;
+  QButtonGroup* ToolGroup = nullptr;
+
+  // Menu items and tool buttons by their names ("OpenItem", "PointerBtn", ...).
+  QAction* Item(const std::string& name) const;
+  QToolButton* Button(const std::string& name) const;
+  // The tool button that stands for a drawing tool.
+  QToolButton* ToolButton(TDrawingTool tool) const;
+
+  // ---- command handlers, shared by menu items and tool buttons
+  void NewitemClick();
+  void OpenItemClick();
+  void MergeItemClick();
+  void SaveItemClick();
+  void SaveAsItemClick();
+  void PrintItemClick();
+  void PrintSetupItemClick();
+  void ExitItemClick();
+  void AddDomainItemClick();
+  void AddEntityItemClick();
+  void OneToManyItemClick();
+  void OneToOneItemClick();
+  void AddTextItemClick();
+  void DeleteCurrentItemClick();
+  void DeleteItemClick();
+  void PointerItemClick();
+  void PointerBtnClick();
+  void SelectAllItemClick();
+  void ZoomInItemClick();
+  void ZoomOutItemClick();
+  void AttributesItemClick();
+  void PrimaryKeyItemClick();
+  void SchemaItemClick();
+  void EntityItemClick();
+  void DiagramSetupItemClick();
+  void FontItemClick();
+  void EntityListReportItemClick();
+  void ConsistencyCheckItemClick();
+  void DatabaseBuildItemClick();
+  void FormsBuildItemClick();
+  void ReEngineerItemClick();
+  void ContentItemClick();
+  void SearchItemClick();
+  void AboutItemClick();
+  void AddDomain2Click();
+  void AddEntity2Click();
+  void AddRelation2Click();
+  void EditDomain1Click();
+  void EditEntity1Click();
+  void EditTable1Click();
+  void EditRelation1Click();
+
+  // ---- the objects editor's pages, opened by double clicks and by placing objects
+  void OpenEntityPage(TEntity& entity);
+  void OpenRelationPage(TRelation& relation);
+  void OpenTextPage(TTextLabel& label);
+
+  // The close query: false keeps the window open.
+  bool FormCloseQuery();
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildSpeedPanel();
+  void BuildMainMenu();
+  void BuildPopupMenus();
+  void AttachSurfaceEvents();
+  QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char* hint,
+                   void (TSDIAppForm::*handler)(), const char* shortcut = nullptr);
+  QToolButton* AddButton(const char* name, int x, int glyph, const char* hint, void (TSDIAppForm::*handler)(),
+                         bool tool);
+  void ShowHint(const QString& hint);
+  void ShowCaption(const std::string& caption);
+  void DrawingToolChange();
+  void PopupAt(QMenu* menu);
+  void SetTool(TDrawingTool tool);
+  void SetMode(TEntityDisplayMode mode);
+  // The box of a command whose dialog or page comes with a later part of the program.
+  void NotAvailable(const std::string& command);
+  void ForgetClickedObjects();
+
+  std::unique_ptr<TDrawingSurface> surface_;
+  std::unique_ptr<TQtMeasureCanvas> measure_;
+  std::unique_ptr<IAppDialogs> own_dialogs_;
+  IAppDialogs* dialogs_;
+  std::unique_ptr<TDiagramDocument> document_;
+  TSurfaceWidget* surface_widget_ = nullptr;
+  THelpWindow* help_ = nullptr;
+  TAboutBox* about_box_ = nullptr;
+  std::map<std::string, QAction*> items_;
+  std::map<std::string, QToolButton*> buttons_;
+};
+
+}  // namespace tavix

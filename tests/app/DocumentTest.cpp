@@ -1,0 +1,267 @@
+// The document commands with scripted file dialogs, recorded message boxes and real files
+// in a temporary folder.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AppFixture.h"
+
+namespace tavix::test {
+namespace {
+
+using Answer = TMessageAnswer;
+
+class DocumentTest : public AppFixture {
+ protected:
+  std::string PathOf(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+  static bool Exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
+  static std::string Read(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  std::string Caption() const { return form->windowTitle().toStdString(); }
+  void AddEntity(const char* name) {
+    const auto position = static_cast<std::ptrdiff_t>(Surface().Entities.Count());
+    PlaceEntity({100 + 150 * static_cast<int>(position), 120});
+    Surface().RenameEntity(position, name);
+  }
+  // Saves the diagram as `name` through Save As and clears the message record.
+  std::string SavedAs(const char* name) {
+    const std::string path = PathOf(name);
+    dialogs.saves.push_back(path);
+    form->Item("SaveAsItem")->trigger();
+    messages.shown.clear();
+    dialogs.calls.clear();
+    return path;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(DocumentTest, StartsUntitled) {
+  EXPECT_EQ(form->FileName(), "new.ERD");
+  EXPECT_EQ(Caption(), "Tavix - new.ERD");
+  EXPECT_EQ(Surface().DiagramName, "Information Model V1.0");
+  EXPECT_EQ(Surface().Width(), 8 * form->logicalDpiY());
+  EXPECT_EQ(Surface().Height(), 10 * form->logicalDpiY());
+}
+
+TEST_F(DocumentTest, SaveAsThenOpenGivesTheDiagramBack) {
+  AddEntity("Customer");
+  AddEntity("Order");
+  DrawRelation(Surface().Entities.Object(0), Surface().Entities.Object(1));
+  const std::string path = SavedAs("shop.ERD");
+  EXPECT_EQ(form->FileName(), path);
+  EXPECT_EQ(Caption(), "Tavix - shop.ERD");
+  EXPECT_FALSE(Exists(PathOf("shop.BAK"))) << "Save As makes no backup";
+
+  messages.answers = {Answer::No};
+  dialogs.opens.push_back(path);
+  form->Item("OpenItem")->trigger();
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].title, "Tavix - Open Diagram");
+  EXPECT_EQ(dialogs.calls[0].filter, "ERD Files (*.ERD)|*.ERD|Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*");
+  ASSERT_EQ(Surface().Entities.Count(), 2u);
+  EXPECT_EQ(Surface().Entities.Text(0), "Customer");
+  ASSERT_EQ(Surface().Relations.Count(), 1u);
+  EXPECT_EQ(Surface().Relations.Object(0)->RelationName(), "Relation1");
+  EXPECT_EQ(form->FileName(), path);
+  EXPECT_EQ(Caption(), "Tavix - shop.ERD");
+}
+
+TEST_F(DocumentTest, SaveTurnsThePreviousVersionIntoTheBackup) {
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop.ERD");
+  const std::string first = Read(path);
+  AddEntity("Invoice");
+  form->Item("SaveItem")->trigger();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(dialogs.calls.empty()) << "a named diagram is saved without a dialog";
+  EXPECT_EQ(Read(PathOf("shop.BAK")), first);
+  EXPECT_NE(Read(path).find("Invoice"), std::string::npos);
+  // The next save replaces the older backup.
+  const std::string second = Read(path);
+  QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Read(PathOf("shop.BAK")), second);
+}
+
+TEST_F(DocumentTest, BackupOfANameWithoutExtensionAppendsBak) {
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop");
+  const std::string first = Read(path);
+  form->Item("SaveItem")->trigger();
+  EXPECT_EQ(Read(PathOf("shop.BAK")), first);
+}
+
+TEST_F(DocumentTest, SaveOfAnUntitledDiagramRunsSaveAsPresetWithItsName) {
+  AddEntity("Customer");
+  dialogs.saves.push_back(std::nullopt);
+  QTest::mouseClick(form->Button("SaveBtn"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].title, "Tavix - Save Diagram As");
+  EXPECT_EQ(dialogs.calls[0].preset, "new.ERD");
+  EXPECT_EQ(form->FileName(), "new.ERD");
+}
+
+TEST_F(DocumentTest, AFailedSaveIsShownAndLeavesFileAndName) {
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop.ERD");
+  const std::string first = Read(path);
+
+  const std::string nowhere = PathOf("missing-folder/shop.ERD");
+  dialogs.saves.push_back(nowhere);
+  form->Item("SaveAsItem")->trigger();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Error);
+  EXPECT_NE(messages.shown[0].text.find("shop.ERD"), std::string::npos) << messages.shown[0].text;
+  EXPECT_EQ(form->FileName(), path) << "the document keeps the file that holds it";
+  EXPECT_EQ(Caption(), "Tavix - shop.ERD");
+  EXPECT_EQ(Read(path), first);
+  EXPECT_EQ(Surface().Entities.Count(), 1u);
+}
+
+// The question before New, Open and Exit, with each of its three answers.
+struct QuestionCase {
+  const char* command;
+  Answer answer;
+  bool goesOn;
+  bool saved;
+};
+
+class QuestionTest : public DocumentTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(QuestionTest, AnswersDecideWhatHappens) {
+  const QuestionCase& c = GetParam();
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop.ERD");
+  AddEntity("Invoice");
+  messages.answers = {c.answer};
+  dialogs.opens.push_back(std::nullopt);  // Open: the dialog is cancelled after the question
+
+  const bool exit = std::string(c.command) == "Exit";
+  form->Item(exit ? "ExitItem" : c.command)->trigger();
+  const bool closed = !form->isVisible();
+
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Question);
+  EXPECT_EQ(messages.shown[0].text, "Save changes to \"" + path + "\"?") << "the whole file name";
+  EXPECT_EQ(Read(path).find("Invoice") != std::string::npos, c.saved);
+  if (exit) {
+    EXPECT_EQ(closed, c.goesOn);
+    EXPECT_EQ(Surface().Entities.Count(), 2u) << "closing does not clear the surface";
+  } else {
+    EXPECT_EQ(Surface().Entities.Count(), c.goesOn ? 0u : 2u);
+    EXPECT_EQ(form->FileName(), c.goesOn ? "new.ERD" : path);
+    EXPECT_EQ(Caption(), c.goesOn ? "Tavix - new.ERD" : "Tavix - shop.ERD");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewOpenExit, QuestionTest,
+                         ::testing::Values(QuestionCase{"Newitem", Answer::Yes, true, true},
+                                           QuestionCase{"Newitem", Answer::No, true, false},
+                                           QuestionCase{"Newitem", Answer::Cancel, false, false},
+                                           QuestionCase{"OpenItem", Answer::Yes, true, true},
+                                           QuestionCase{"OpenItem", Answer::No, true, false},
+                                           QuestionCase{"OpenItem", Answer::Cancel, false, false},
+                                           QuestionCase{"Exit", Answer::Yes, true, true},
+                                           QuestionCase{"Exit", Answer::No, true, false},
+                                           QuestionCase{"Exit", Answer::Cancel, false, false}));
+
+TEST_F(DocumentTest, NoQuestionWithoutEntities) {
+  Surface().SetDrawingTool(dtLabel);
+  Click({300, 300});
+  ASSERT_EQ(Surface().Labels.Count(), 1u);
+  form->Item("Newitem")->trigger();
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(Surface().Labels.Count(), 0u);
+}
+
+TEST_F(DocumentTest, ACancelledSaveAsInsideTheQuestionKeepsTheDiagram) {
+  AddEntity("Customer");
+  messages.answers = {Answer::Yes};
+  dialogs.saves.push_back(std::nullopt);
+  form->Item("Newitem")->trigger();
+  EXPECT_EQ(Surface().Entities.Count(), 1u);
+  messages.answers = {Answer::Yes};
+  dialogs.saves.push_back(std::nullopt);
+  EXPECT_FALSE(form->FormCloseQuery());
+}
+
+TEST_F(DocumentTest, AFailedSaveInsideTheQuestionKeepsTheDiagram) {
+  AddEntity("Customer");
+  messages.answers = {Answer::Yes};
+  dialogs.saves.push_back(PathOf("missing-folder/x.ERD"));
+  form->Item("Newitem")->trigger();
+  EXPECT_EQ(Surface().Entities.Count(), 1u);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1].kind, TRecordingMessageService::Kind::Error);
+}
+
+TEST_F(DocumentTest, OpenCancelledLeavesAnEmptyUntitledDiagram) {
+  AddEntity("Customer");
+  SavedAs("shop.ERD");
+  Surface().DiagramName = "Shop";
+  messages.answers = {Answer::No};
+  form->Item("OpenItem")->trigger();
+  EXPECT_EQ(Surface().Entities.Count(), 0u);
+  EXPECT_EQ(form->FileName(), "new.ERD");
+  EXPECT_EQ(Surface().DiagramName, "Information Model V1.0");
+  EXPECT_EQ(Caption(), "Tavix - new.ERD");
+}
+
+TEST_F(DocumentTest, OpenOfAFileTheReaderRejectsLeavesTheDocumentUntitled) {
+  const std::string junk = PathOf("notes.ERD");
+  Write(junk, "Shopping list\r\nmilk\r\n");
+  dialogs.opens.push_back(junk);
+  form->Item("OpenItem")->trigger();
+  ASSERT_EQ(messages.shown.size(), 1u) << "the reader's own message";
+  EXPECT_EQ(form->FileName(), "new.ERD");
+  EXPECT_EQ(Caption(), "Tavix - new.ERD");
+  // A Save now asks for a name instead of replacing the rejected file.
+  dialogs.saves.push_back(std::nullopt);
+  form->Item("SaveItem")->trigger();
+  EXPECT_EQ(dialogs.calls.back().kind, "save");
+  EXPECT_EQ(Read(junk), "Shopping list\r\nmilk\r\n");
+}
+
+TEST_F(DocumentTest, OpenOfAMissingFileShowsAnErrorBox) {
+  dialogs.opens.push_back(PathOf("gone.ERD"));
+  form->Item("OpenItem")->trigger();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Error);
+  EXPECT_NE(messages.shown[0].text.find("gone.ERD"), std::string::npos);
+  EXPECT_EQ(form->FileName(), "new.ERD");
+}
+
+TEST_F(DocumentTest, MergeAddsTheFileAndKeepsNameAndCaption) {
+  AddEntity("Customer");
+  const std::string shop = SavedAs("shop.ERD");
+  messages.answers = {Answer::No};
+  form->Item("Newitem")->trigger();
+  AddEntity("Supplier");
+  const std::string parts = SavedAs("parts.ERD");
+  messages.shown.clear();
+
+  dialogs.opens.push_back(std::nullopt);
+  form->Item("MergeItem")->trigger();
+  EXPECT_EQ(Surface().Entities.Count(), 1u);
+
+  dialogs.opens.push_back(shop);
+  form->Item("MergeItem")->trigger();
+  EXPECT_TRUE(messages.shown.empty()) << "Merge asks nothing";
+  ASSERT_EQ(Surface().Entities.Count(), 2u);
+  EXPECT_EQ(Surface().Entities.Text(0), "Supplier");
+  EXPECT_EQ(Surface().Entities.Text(1), "Customer");
+  EXPECT_EQ(form->FileName(), parts);
+  EXPECT_EQ(Caption(), "Tavix - parts.ERD");
+}
+
+}  // namespace
+}  // namespace tavix::test
