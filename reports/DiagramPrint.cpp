@@ -51,4 +51,40 @@ bool PrintDiagramPages(TDrawingSurface& surface, QPrinter& printer, const std::v
   return ok;
 }
 
+TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& path,
+                                  const std::string& pageSize, const std::vector<TPage>& pages) {
+  TPdfPrintResult result;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path));
+  printer.setCreator("Tavix");
+  printer.setDocName(QString::fromStdString(surface.DiagramName));
+  if (pageSize == "A4") {
+    printer.setPageSize(QPageSize(QPageSize::A4));
+  } else if (pageSize == "Letter") {
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+  } else {
+    result.message = "Unknown page size \"" + pageSize + "\" (use A4 or Letter).";
+    return result;
+  }
+  const TPageMetrics m = PrinterPageMetrics(surface, printer);
+  const int across = GetPagesAcross(surface, m);
+  const int down = GetPagesDown(surface, m);
+  for (const auto& [col, row] : pages) {
+    if (col < across && row < down) continue;
+    result.message = "Page " + std::to_string(col + 1) + "," + std::to_string(row + 1) +
+                     " is outside the diagram's " + std::to_string(across) + " x " + std::to_string(down) +
+                     " pages.";
+    return result;
+  }
+  const std::vector<TPage> printed = pages.empty() ? AllPages(across, down) : pages;
+  if (!PrintDiagramPages(surface, printer, printed)) {
+    result.message = "Cannot write \"" + path + "\".";
+    return result;
+  }
+  result.ok = true;
+  result.pages = static_cast<int>(printed.size());
+  return result;
+}
+
 }  // namespace tavix

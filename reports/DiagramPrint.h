@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "reports/PageLayout.h"
@@ -18,5 +19,16 @@ TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPrinter& printe
 // it at the printer's scale. Pages outside the surface's page grid are skipped. Returns
 // false when the printer did not start the job.
 bool PrintDiagramPages(TDrawingSurface& surface, QPrinter& printer, const std::vector<TPage>& pages);
+
+struct TPdfPrintResult {
+  bool ok = false;
+  int pages = 0;        // pages written
+  std::string message;  // on failure: what went wrong, naming the file or the page
+};
+
+// What Print does, with a PDF file for the printer: the diagram's pages on `pageSize`
+// paper ("A4" or "Letter"), every page when `pages` is empty, else those pages.
+TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& path,
+                                  const std::string& pageSize, const std::vector<TPage>& pages);
 
 }  // namespace tavix

@@ -1,6 +1,7 @@
 #include "reports/PageLayout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/Rounding.h"
@@ -88,6 +89,32 @@ std::vector<TPage> TPageSelection::MarkedPages() const {
     for (int c = 0; c < across_; ++c)
       if (Marked(c, r)) pages.emplace_back(c, r);
   return pages;
+}
+
+namespace {
+std::optional<int> PageNumber(std::string_view text) {
+  int value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < 1)
+    return std::nullopt;
+  return value;
+}
+}  // namespace
+
+std::optional<std::vector<TPage>> ParsePageList(std::string_view text) {
+  std::vector<TPage> pages;
+  while (true) {
+    const auto end = text.find(';');
+    const std::string_view pair = text.substr(0, end);
+    const auto comma = pair.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto across = PageNumber(pair.substr(0, comma));
+    const auto down = PageNumber(pair.substr(comma + 1));
+    if (!across || !down) return std::nullopt;
+    pages.emplace_back(*across - 1, *down - 1);
+    if (end == std::string_view::npos) return pages;
+    text.remove_prefix(end + 1);
+  }
 }
 
 std::vector<TPage> AllPages(int across, int down) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,11 @@ class TPageSelection {
   std::int16_t down_ = 1;
   std::vector<std::string> cells_ = std::vector<std::string>(1);  // row-major
 };
+
+// A page list as the command line writes it: across,down pairs from 1 joined by ";"
+// ("1,1;2,1"). Gives pages from 0, in the order written, or nothing when the text is not
+// such a list.
+std::optional<std::vector<TPage>> ParsePageList(std::string_view text);
 
 // Every page of a grid, in the order MarkedPages uses.
 std::vector<TPage> AllPages(int across, int down);

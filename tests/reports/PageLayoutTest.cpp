@@ -123,5 +123,12 @@ TEST(PageGrid, AllPagesRowByRow) {
   EXPECT_EQ(AllPages(2, 2), (std::vector<TPage>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
 }
 
+TEST(PageList, AcrossDownPairsFromOne) {
+  EXPECT_EQ(ParsePageList("1,1;2,1"), (std::vector<TPage>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(ParsePageList("3,2"), (std::vector<TPage>{{2, 1}}));
+  for (const char* bad : {"", "1", "1,", ",1", "0,1", "1,-1", "1,1;", "1;1", "a,b", "1,1,1", " 1,1", "1,1 "})
+    EXPECT_EQ(ParsePageList(bad), std::nullopt) << '"' << bad << '"';
+}
+
 }  // namespace
 }  // namespace tavix

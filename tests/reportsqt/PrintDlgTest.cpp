@@ -195,6 +195,31 @@ TEST_F(PrintToPdf, SelectedPagesOnlyInGridOrder) {
   EXPECT_GT(Ink(pages[1], {0, 1}, surface.Entities.Object(2)->BoundsRect()), 20);
 }
 
+TEST_F(PrintToPdf, StraightToPdfFileWithPageSizeAndPageList) {
+  const auto letter = PrintDiagramToPdf(surface, pdf.toStdString(), "Letter", {{1, 1}, {0, 0}});
+  ASSERT_TRUE(letter.ok) << letter.message;
+  EXPECT_EQ(letter.pages, 2);
+  QProcess info;
+  info.start("pdfinfo", {pdf});
+  ASSERT_TRUE(info.waitForFinished());
+  const QString text = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+2\\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("612 x 792 pts")) << text.toStdString();
+  const auto pages = Pages();
+  ASSERT_EQ(pages.size(), 2u);
+
+  const auto outside = PrintDiagramToPdf(surface, Path("x.pdf").toStdString(), "A4", {{2, 0}});
+  EXPECT_FALSE(outside.ok);
+  EXPECT_EQ(outside.message, "Page 3,1 is outside the diagram's 2 x 2 pages.");
+  EXPECT_FALSE(QFile::exists(Path("x.pdf")));
+  const auto size = PrintDiagramToPdf(surface, Path("x.pdf").toStdString(), "A3", {});
+  EXPECT_FALSE(size.ok);
+  EXPECT_EQ(size.message, "Unknown page size \"A3\" (use A4 or Letter).");
+  const auto unwritable = PrintDiagramToPdf(surface, Path("no/dir/x.pdf").toStdString(), "A4", {});
+  EXPECT_FALSE(unwritable.ok);
+  EXPECT_NE(unwritable.message.find("no/dir/x.pdf"), std::string::npos);
+}
+
 TEST_F(PrintToPdf, CancelPrintsNothing) {
   WhenShown(dlg, [&] { dlg.reject(); });
   EXPECT_FALSE(PrintItemClick(dlg, surface, printer, [](QPrinter&) { return true; }));
