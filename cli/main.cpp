@@ -1,23 +1,73 @@
+#include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+
+namespace tavix::cli {
 namespace {
 
-const char* const kUsage =
-    "usage: tavix-cli COMMAND [OPTIONS] FILES...\n"
-    "\n"
-    "The headless companion of Tavix. Commands:\n"
-    "  (none yet)\n"
-    "\n"
-    "  --help  print this text\n";
+// Every command of the program, in the order the usage text lists them.
+const TCommand kCommands[] = {
+    {"resave", "resave IN.ERD OUT.ERD", "read IN as Open does and write it to OUT as Save As does", &Resave},
+    {"merge", "merge BASE.ERD OTHER.ERD OUT.ERD", "open BASE, merge OTHER into it, write OUT", &Merge},
+    {"render", "render IN.ERD OUT [--mode name|keys|attributes|schema]",
+     "draw the diagram as the window shows it to OUT (.png, .svg or .pdf)", &Render},
+};
+
+std::string Usage() {
+  std::string text =
+      "usage: tavix-cli COMMAND [OPTIONS] FILES...\n\nThe headless companion of Tavix. Commands:\n";
+  for (const TCommand& c : kCommands)
+    text += "  tavix-cli " + std::string(c.synopsis) + "\n      " + c.summary + "\n";
+  text +=
+      "\nresave, merge and render also take --zoom-in N and --zoom-out N (the window's zoom\n"
+      "commands applied N times after reading).\n"
+      "Messages go to standard error as lines beginning \"tavix-cli: \".\n"
+      "Exit status: 0 success; 1 input not a diagram (nothing written), corrupted (what was\n"
+      "read is written) or a file not read or written; 2 usage error.\n"
+      "\n  --help  print this text\n";
+  return text;
+}
+
+// Qt's own diagnostics are not messages of the program; only fatal ones are kept.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) Say(text.toStdString());
+}
+
+int UsageError(const std::string& text) {
+  Say(text);
+  std::fputs(Usage().c_str(), stderr);
+  return kExitUsage;
+}
 
 }  // namespace
+}  // namespace tavix::cli
 
 int main(int argc, char* argv[]) {
+  using namespace tavix::cli;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    std::fputs(Usage().c_str(), stdout);
+    return kExitOk;
   }
-  std::fputs(kUsage, stderr);
-  return 2;
+  if (argc < 2) return UsageError("no command given");
+  // Text is measured with the fonts the window uses; no display is needed for that.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QuietQt);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  tavix::TScopedMessageService messages(CliMessages());
+  for (const TCommand& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    try {
+      return c.run(TArguments(argv + 2, argv + argc));
+    } catch (const TUsageError& e) {
+      return UsageError(e.what());
+    }
+  }
+  return UsageError(std::string("unknown command \"") + argv[1] + "\"");
 }

@@ -1,0 +1,131 @@
+#include "cli/CliSupport.h"
+
+#include <QApplication>
+#include <QFont>
+#include <algorithm>
+#include <cstdio>
+
+#include "diagramfile/ErFile.h"
+#include "platform/qt/QtCanvas.h"
+
+namespace tavix::cli {
+
+namespace {
+
+std::string OneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
+TFont WindowFont() {
+  const QFont f = QApplication::font();
+  TFont font;
+  font.Name = f.family().toStdString();
+  font.Size = f.pointSize() > 0 ? f.pointSize() : 8;
+  return font;
+}
+
+// A count of repetitions: a whole number from 0 up.
+int Repetitions(const std::string& option, const std::string& text) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    throw TUsageError(option + " needs a whole number, not \"" + text + "\"");
+  return std::stoi(text);
+}
+
+}  // namespace
+
+void Say(const std::string& text) { std::fprintf(stderr, "tavix-cli: %s\n", OneLine(text).c_str()); }
+
+void TCliMessageService::Error(const std::string& text) {
+  if (text == "Input file is not a TAVIX diagram. Please select another file.") notADiagram = true;
+  if (text == "Input file is corrupted. Please save the diagram content to another file.") corrupted = true;
+  Say(text);
+}
+
+void TCliMessageService::Information(const std::string& text) { Say(text); }
+
+TMessageAnswer TCliMessageService::Question(const std::string& text) {
+  Say(text);
+  return TMessageAnswer::No;
+}
+
+TCliMessageService& CliMessages() {
+  static TCliMessageService service;
+  return service;
+}
+
+TCliSurface::TCliSurface() : measure_(std::make_unique<TQtMeasureCanvas>()) {
+  surface_.SetMeasureCanvas(measure_.get());
+  surface_.CanvasFont = WindowFont();
+}
+
+TCliSurface::~TCliSurface() = default;
+
+std::optional<std::string> TParsed::Option(const std::string& name) const {
+  std::optional<std::string> value;
+  for (const auto& [n, v] : options)
+    if (n == name) value = v;
+  return value;
+}
+
+TParsed Parse(const TArguments& args, const std::vector<std::string>& optionNames) {
+  TParsed parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.starts_with("--")) {
+      if (std::find(optionNames.begin(), optionNames.end(), a) == optionNames.end())
+        throw TUsageError("unknown option " + a);
+      if (i + 1 >= args.size()) throw TUsageError(a + " needs a value");
+      parsed.options.emplace_back(a, args[++i]);
+    } else {
+      parsed.operands.push_back(a);
+    }
+  }
+  return parsed;
+}
+
+void ExpectOperands(const TParsed& parsed, std::size_t count) {
+  if (parsed.operands.size() != count)
+    throw TUsageError("expected " + std::to_string(count) + " file names, got " +
+                      std::to_string(parsed.operands.size()));
+}
+
+void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed) {
+  for (const auto& [name, value] : parsed.options) {
+    if (name != "--zoom-in" && name != "--zoom-out") continue;
+    const bool in = name == "--zoom-in";
+    for (int i = 0, n = Repetitions(name, value); i < n; ++i) {
+      const double before = surface.Zoom;
+      surface.ZoomBy(in ? 5 : 4, in ? 4 : 5);
+      if (surface.Zoom == before) break;  // at the limit: further steps change nothing
+    }
+  }
+}
+
+bool ReadInto(TDrawingSurface& surface, const std::string& path) {
+  const TReadResult result = ReadDiagramFile(surface, path);
+  switch (result.outcome) {
+    case TReadOutcome::CannotOpen:
+      Say(result.message);
+      return false;
+    case TReadOutcome::NotADiagram:
+      return false;
+    case TReadOutcome::Corrupted:
+    case TReadOutcome::Read:
+      return true;
+  }
+  return false;
+}
+
+bool WriteTo(TDrawingSurface& surface, const std::string& path) {
+  const TSaveResult result = SaveDiagramFile(surface, path, false);
+  if (!result.ok) Say(result.message);
+  return result.ok;
+}
+
+int Outcome() { return CliMessages().corrupted ? kExitFailed : kExitOk; }
+
+}  // namespace tavix::cli

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "cli/Commands.h"
+#include "platform/MessageService.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+class TQtMeasureCanvas;
+}
+
+namespace tavix::cli {
+
+// A usage error: main prints the text and the usage and exits 2.
+class TUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Prints "tavix-cli: TEXT" on standard error, one line per message, line breaks inside a
+// text shown as blanks. Questions are answered No: nothing is asked of a script.
+// Remembers whether a diagram file was refused or found corrupted.
+class TCliMessageService : public IMessageService {
+ public:
+  void Error(const std::string& text) override;
+  void Information(const std::string& text) override;
+  TMessageAnswer Question(const std::string& text) override;
+
+  bool notADiagram = false;
+  bool corrupted = false;
+};
+
+// The service in use for the run, installed by main.
+TCliMessageService& CliMessages();
+
+// Prints one "tavix-cli: " line on standard error.
+void Say(const std::string& text);
+
+// A surface as the window holds one: measured with the window's fonts.
+class TCliSurface {
+ public:
+  TCliSurface();
+  ~TCliSurface();
+  TCliSurface(const TCliSurface&) = delete;
+  TCliSurface& operator=(const TCliSurface&) = delete;
+  TDrawingSurface& operator*() { return surface_; }
+  TDrawingSurface* operator->() { return &surface_; }
+
+ private:
+  std::unique_ptr<TQtMeasureCanvas> measure_;
+  TDrawingSurface surface_;
+};
+
+// The operands and options of a command: positional arguments in order, and options
+// given as "--name value". Unknown options and missing values are usage errors.
+struct TParsed {
+  std::vector<std::string> operands;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::optional<std::string> Option(const std::string& name) const;
+};
+TParsed Parse(const TArguments& args, const std::vector<std::string>& optionNames);
+void ExpectOperands(const TParsed& parsed, std::size_t count);
+
+// --zoom-in N and --zoom-out N: the window's zoom commands, N times each.
+void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed);
+inline const std::vector<std::string> kZoomOptions = {"--zoom-in", "--zoom-out"};
+
+// Reads a file into the surface as Open (into an empty surface) or Merge does. False when
+// nothing usable was read (not a diagram, or the file could not be read: said on stderr).
+// A corrupted file reads what it holds and returns true; CliMessages() remembers it.
+bool ReadInto(TDrawingSurface& surface, const std::string& path);
+
+// Writes as Save As does; false (said on stderr) on failure.
+bool WriteTo(TDrawingSurface& surface, const std::string& path);
+
+// kExitFailed when a file read during the run was corrupted, else kExitOk.
+int Outcome();
+
+}  // namespace tavix::cli

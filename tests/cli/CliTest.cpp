@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "diagramfile/ErFile.h"
+#include "platform/RecordingCanvas.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// Line 4 holds the time of saving.
+std::string WithoutTime(std::string text) {
+  std::size_t at = 0;
+  for (int i = 0; i < 3; ++i) at = text.find("\r\n", at) + 2;
+  return text.erase(at, text.find("\r\n", at) - at);
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::vector<std::string> err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() {
+    char pattern[] = "/tmp/tavix-cli-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    WriteSample("base.ERD", {"Customer", "Order"});
+    WriteSample("other.ERD", {"Customer", "Invoice"});
+  }
+  ~CliTest() override { fs::remove_all(dir_); }
+
+  fs::path At(const std::string& name) const { return dir_ / name; }
+
+  // Two-entity diagram: each has a key; a relation from the first to the second.
+  void WriteSample(const std::string& name, const std::vector<std::string>& entities) {
+    TRecordingCanvas canvas;
+    TDrawingSurface s;
+    s.SetMeasureCanvas(&canvas);
+    s.SetSize(400, 300);
+    s.DiagramName = name;
+    std::vector<TEntity*> made;
+    for (const auto& n : entities) {
+      auto e = std::make_unique<TEntity>(&s);
+      e->SetEntityName(n);
+      e->SetBounds(20 + 200 * static_cast<int>(made.size()), 40, 0, 0);
+      TEntity* added = s.AddEntity(std::move(e));
+      added->InsertKeyAttribute(0, n + "No");
+      made.push_back(added);
+    }
+    auto r = std::make_unique<TRelation>(&s);
+    r->Parent = made[0];
+    r->Child = made[1];
+    r->Cardinality = 3;
+    s.AddRelation(std::move(r))->SetDetached(false);
+    ASSERT_TRUE(SaveDiagramFile(s, At(name).string(), false).ok);
+  }
+
+  CliRun Cli(const std::string& args) const {
+    const std::string out = (dir_ / "stdout").string();
+    const std::string err = (dir_ / "stderr").string();
+    const std::string command =
+        "cd '" + dir_.string() + "' && '" TAVIX_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    CliRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Slurp(out);
+    run.err = SplitLines(Slurp(err));
+    return run;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CliTest, HelpAndUsageErrors) {
+  const CliRun help = Cli("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: tavix-cli COMMAND")) << help.out;
+  EXPECT_TRUE(help.err.empty());
+  for (const std::string bad : {"", "bogus", "resave base.ERD", "resave a b c", "merge a b",
+                                "resave base.ERD x.ERD --zoom-in", "resave base.ERD x.ERD --zoom-in two",
+                                "resave base.ERD x.ERD --speed 3", "render base.ERD x.png --mode pretty"}) {
+    const CliRun run = Cli(bad);
+    EXPECT_EQ(run.status, 2) << bad;
+    ASSERT_FALSE(run.err.empty()) << bad;
+    EXPECT_TRUE(run.err[0].starts_with("tavix-cli: ")) << bad << ": " << run.err[0];
+    EXPECT_NE(std::find(run.err.begin(), run.err.end(), "usage: tavix-cli COMMAND [OPTIONS] FILES..."),
+              run.err.end());
+    EXPECT_FALSE(fs::exists(At("x.ERD"))) << bad;
+  }
+}
+
+TEST_F(CliTest, ResaveWritesTheSameDiagram) {
+  const CliRun run = Cli("resave base.ERD copy.ERD");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.err.empty()) << run.err[0];
+  // Routed again with the window's fonts, the relation's line may move; nothing else does.
+  const auto original = SplitLines(WithoutTime(Slurp(At("base.ERD"))));
+  const auto copy = SplitLines(WithoutTime(Slurp(At("copy.ERD"))));
+  ASSERT_EQ(copy.size(), original.size());
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    const bool route = i > 0 && original[i - 1].starts_with("Relation1,");
+    if (!route) EXPECT_EQ(copy[i], original[i]) << i;
+  }
+  EXPECT_FALSE(fs::exists(At("copy.BAK")));
+  ASSERT_EQ(Cli("resave copy.ERD again.ERD").status, 0);
+  EXPECT_EQ(WithoutTime(Slurp(At("again.ERD"))), WithoutTime(Slurp(At("copy.ERD"))));
+}
+
+TEST_F(CliTest, ResaveAfterZoomingStillWritesFullSizePositions) {
+  EXPECT_EQ(Cli("resave base.ERD zoomed.ERD --zoom-in 2 --zoom-out 2").status, 0);
+  EXPECT_NE(Slurp(At("zoomed.ERD")).find("\r\n400 300\r\n"), std::string::npos);
+  EXPECT_EQ(Cli("resave base.ERD far.ERD --zoom-in 100000").status, 0);
+}
+
+TEST_F(CliTest, InputThatIsNotADiagramWritesNothing) {
+  Put(At("letter.txt"), "Dear Sir,\r\n");
+  const CliRun run = Cli("resave letter.txt out.ERD");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, (std::vector<std::string>{
+                         "tavix-cli: Input file is not a TAVIX diagram. Please select another file."}));
+  EXPECT_FALSE(fs::exists(At("out.ERD")));
+}
+
+TEST_F(CliTest, CorruptedInputWritesWhatWasRead) {
+  std::string text = Slurp(At("base.ERD"));
+  text.replace(text.find(",Customer,Order,"), 16, ",Customer,Nobody,");
+  Put(At("broken.ERD"), text);
+  const CliRun run = Cli("resave broken.ERD out.ERD");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            (std::vector<std::string>{
+                "tavix-cli: Input file is corrupted. Please save the diagram content to another file."}));
+  const std::string out = Slurp(At("out.ERD"));
+  EXPECT_NE(out.find("\r\nCustomer\r\nCustomer\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\nOrder\r\nOrder\r\n"), std::string::npos);
+}
+
+TEST_F(CliTest, FilesThatCannotBeReadOrWrittenSayWhichAndWhy) {
+  CliRun run = Cli("resave missing.ERD out.ERD");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            (std::vector<std::string>{"tavix-cli: Cannot open \"missing.ERD\": No such file or directory."}));
+  run = Cli("resave base.ERD no/such/folder.ERD");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, (std::vector<std::string>{
+                         "tavix-cli: Cannot save \"no/such/folder.ERD\": No such file or directory."}));
+}
+
+TEST_F(CliTest, MergeAddsTheOtherDiagramWithItsClashes) {
+  const CliRun run = Cli("merge base.ERD other.ERD merged.ERD");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(std::find(run.err.begin(), run.err.end(), "tavix-cli: Duplicate Entity Name \"Customer\"."),
+            run.err.end());
+  for (const auto& line : run.err) EXPECT_TRUE(line.starts_with("tavix-cli: ")) << line;
+  const std::string out = Slurp(At("merged.ERD"));
+  EXPECT_NE(out.find("\r\nother.ERD\r\n"), std::string::npos);  // the header values are the other's
+  EXPECT_NE(out.find("\r\n4\r\nCustomer\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\nEntity3\r\n"), std::string::npos);
+  EXPECT_NE(out.find(",Customer,Invoice,FALSE\r\n"), std::string::npos);
+}
+
+// PNG keeps its size in the header: width and height as 32-bit big-endian numbers.
+std::pair<int, int> PngSize(const std::string& png) {
+  auto at = [&](std::size_t i) {
+    return (static_cast<unsigned char>(png[i]) << 24) | (static_cast<unsigned char>(png[i + 1]) << 16) |
+           (static_cast<unsigned char>(png[i + 2]) << 8) | static_cast<unsigned char>(png[i + 3]);
+  };
+  return {at(16), at(20)};
+}
+
+TEST_F(CliTest, RenderDrawsAtTheSurfaceSizeByExtension) {
+  ASSERT_EQ(Cli("render base.ERD plain.png").status, 0);
+  const std::string png = Slurp(At("plain.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(PngSize(png), (std::pair{400, 300}));
+  ASSERT_EQ(Cli("render base.ERD big.png --zoom-in 1 --mode keys").status, 0);
+  EXPECT_EQ(PngSize(Slurp(At("big.png"))), (std::pair{500, 375}));
+  ASSERT_EQ(Cli("render base.ERD names.png --mode name").status, 0);
+  EXPECT_NE(Slurp(At("names.png")), png);
+  ASSERT_EQ(Cli("render base.ERD drawing.svg").status, 0);
+  EXPECT_NE(Slurp(At("drawing.svg")).find("<svg"), std::string::npos);
+  ASSERT_EQ(Cli("render base.ERD drawing.pdf --mode schema").status, 0);
+  EXPECT_TRUE(Slurp(At("drawing.pdf")).starts_with("%PDF"));
+  const CliRun bad = Cli("render base.ERD drawing.gif");
+  EXPECT_EQ(bad.status, 1);
+  ASSERT_EQ(bad.err.size(), 1u);
+  EXPECT_NE(bad.err[0].find("drawing.gif"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavix::test
