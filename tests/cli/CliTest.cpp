@@ -125,7 +125,9 @@ TEST_F(CliTest, ResaveWritesTheSameDiagram) {
   ASSERT_EQ(copy.size(), original.size());
   for (std::size_t i = 0; i < copy.size(); ++i) {
     const bool route = i > 0 && original[i - 1].starts_with("Relation1,");
-    if (!route) EXPECT_EQ(copy[i], original[i]) << i;
+    if (!route) {
+      EXPECT_EQ(copy[i], original[i]) << i;
+    }
   }
   EXPECT_FALSE(fs::exists(At("copy.BAK")));
   ASSERT_EQ(Cli("resave copy.ERD again.ERD").status, 0);
