@@ -1,0 +1,87 @@
+#include "editor/AttributeLines.h"
+
+#include <algorithm>
+
+#include "model/ErUnit.h"
+#include "platform/TextRules.h"
+
+namespace tavix {
+
+std::vector<std::string> MemoLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // a line has begun since the last break
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+namespace {
+
+const TAttributeList& ListOf(const TEntity& entity, bool isKey) {
+  return isKey ? entity.PrimaryKey() : entity.Attributes();
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& name) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return SameText(l, name); });
+}
+
+void Delete(TEntity& entity, bool isKey, std::ptrdiff_t position) {
+  isKey ? entity.DeleteKeyAttribute(position) : entity.DeleteNonKeyAttribute(position);
+}
+
+void Rename(TEntity& entity, bool isKey, std::ptrdiff_t position, const std::string& name) {
+  isKey ? entity.RenameKeyAttribute(position, name) : entity.RenameNonKeyAttribute(position, name);
+}
+
+void Insert(TEntity& entity, bool isKey, std::ptrdiff_t position, const std::string& name) {
+  isKey ? entity.InsertKeyAttribute(position, name) : entity.InsertNonKeyAttribute(position, name);
+}
+
+}  // namespace
+
+std::vector<std::size_t> ApplyAttributeLines(TEntity& entity, bool isKey,
+                                             const std::vector<std::string>& lines) {
+  std::vector<std::size_t> removed;
+  const auto count = static_cast<std::ptrdiff_t>(ListOf(entity, isKey).Count());
+  const auto lineCount = static_cast<std::ptrdiff_t>(lines.size());
+  if (count == lineCount) {
+    for (std::ptrdiff_t i = lineCount - 1; i >= 0; --i) {
+      const std::string& line = lines[static_cast<std::size_t>(i)];
+      if (line.empty()) {
+        removed.push_back(static_cast<std::size_t>(i));
+        Delete(entity, isKey, i);
+      } else if (!SameText(line, ListOf(entity, isKey).Text(i))) {
+        Rename(entity, isKey, i, line);
+      }
+    }
+    return removed;
+  }
+  for (std::ptrdiff_t i = count - 1; i >= 0; --i)
+    if (!HasLine(lines, ListOf(entity, isKey).Text(i))) Delete(entity, isKey, i);
+  std::ptrdiff_t k = 0;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (ListOf(entity, isKey).IndexOf(line) < 0) {
+      // Repeated lines or kept foreign-key copies can put k past the end of the list;
+      // the new attribute then goes last instead of failing.
+      const auto end = static_cast<std::ptrdiff_t>(ListOf(entity, isKey).Count());
+      Insert(entity, isKey, std::min(k, end), line);
+    }
+    ++k;
+  }
+  return removed;
+}
+
+}  // namespace tavix

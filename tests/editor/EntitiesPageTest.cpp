@@ -1,0 +1,306 @@
+#include <algorithm>
+
+#include "EditorFixture.h"
+
+namespace tavix::test {
+namespace {
+
+using NameBoxTest = EditorFixture;
+
+TEST_F(NameBoxTest, TypingRenamesTheBoxAtEveryKeystrokeAndKeepsTheCaret) {
+  TEntity* e = Entity("Entity1");
+  Open(e);
+  editor.ComboBox1->lineEdit()->selectAll();
+  QTest::keyClick(editor.ComboBox1->lineEdit(), Qt::Key_Delete);
+  const std::string typed = "Order";
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    QTest::keyClick(editor.ComboBox1->lineEdit(), typed[i]);
+    const std::string prefix = typed.substr(0, i + 1);
+    EXPECT_EQ(e->EntityName(), prefix);
+    EXPECT_EQ(surface.Entities.Text(0), prefix);
+    EXPECT_EQ(editor.ComboBox1->currentText().toStdString(), prefix);
+    EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), static_cast<int>(i + 1));
+    // The table name followed the entity name, and the field shows it.
+    EXPECT_EQ(editor.TableName->text().toStdString(), prefix);
+  }
+  EXPECT_EQ(e->TableName(), "Order");
+  EXPECT_TRUE(editor.PageLoaded);
+}
+
+TEST_F(NameBoxTest, TypingInTheMiddleKeepsTheCaretThere) {
+  TEntity* e = Entity("Custmer");
+  Open(e);
+  editor.ComboBox1->lineEdit()->setCursorPosition(4);
+  QTest::keyClick(editor.ComboBox1->lineEdit(), 'o');
+  EXPECT_EQ(e->EntityName(), "Customer");
+  EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), 5);
+  EXPECT_FALSE(editor.ComboBox1->lineEdit()->hasSelectedText());
+}
+
+TEST_F(NameBoxTest, TypingAnotherEntitysNameInAnyCaseSwitchesToIt) {
+  TEntity* alpha = Entity("Alpha");
+  TEntity* beta = Entity("Beta");
+  Key(beta, "BetaId");
+  Open(alpha);
+  RetypeName(editor.ComboBox1, "bETA");
+  EXPECT_EQ(editor.CurrentEntity, beta);
+  EXPECT_EQ(beta->EntityName(), "Beta");
+  // Alpha took the intermediate names until the full name matched.
+  EXPECT_EQ(alpha->EntityName(), "bET");
+  EXPECT_EQ(editor.ComboBox1->currentText(), "Beta");
+  EXPECT_EQ(editor.Memo1->toPlainText(), "BetaId");
+  EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), 4);
+}
+
+TEST_F(NameBoxTest, PickingFromTheListSwitchesEntity) {
+  TEntity* alpha = Entity("Alpha");
+  TEntity* beta = Entity("Beta");
+  Open(alpha);
+  const int index = editor.ComboBox1->findText("Beta");
+  ASSERT_GE(index, 0);
+  editor.ComboBox1->setCurrentIndex(index);
+  emit editor.ComboBox1->activated(index);
+  EXPECT_EQ(editor.CurrentEntity, beta);
+  EXPECT_EQ(alpha->EntityName(), "Alpha");
+}
+
+TEST_F(NameBoxTest, ALetterCaseOnlyChangeIsUndoneAtOnce) {
+  TEntity* e = Entity("Alpha");
+  Open(e);
+  QLineEdit* edit = editor.ComboBox1->lineEdit();
+  edit->setCursorPosition(0);
+  QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(edit, 'a');
+  EXPECT_EQ(e->EntityName(), "Alpha");
+  EXPECT_EQ(editor.ComboBox1->currentText(), "Alpha");
+  EXPECT_EQ(edit->cursorPosition(), 1);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(NameBoxTest, ItemsAreSortedIgnoringCase) {
+  Entity("beta");
+  Entity("Alpha");
+  TEntity* c = Entity("Gamma");
+  Open(c);
+  ASSERT_EQ(editor.ComboBox1->count(), 3);
+  EXPECT_EQ(editor.ComboBox1->itemText(0), "Alpha");
+  EXPECT_EQ(editor.ComboBox1->itemText(1), "beta");
+  EXPECT_EQ(editor.ComboBox1->itemText(2), "Gamma");
+}
+
+TEST_F(NameBoxTest, WithoutCurrentEntityTypingANewNameDoesNothing) {
+  TEntity* e = Entity("Alpha");
+  editor.ShowPage(TObjectEditor::pgEntities);
+  RetypeName(editor.ComboBox1, "Zed");
+  EXPECT_EQ(e->EntityName(), "Alpha");
+  EXPECT_EQ(editor.CurrentEntity, nullptr);
+  EXPECT_FALSE(editor.PageLoaded);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+using KeyMemoTest = EditorFixture;
+
+TEST_F(KeyMemoTest, BlankingALineDeletesTheAttributeAndTheLine) {
+  TEntity* e = Entity("Order");
+  Key(e, "OrderId");
+  Key(e, "Branch");
+  Key(e, "Year");
+  Open(e);
+  BlankLine(editor.Memo1, 1);
+  EXPECT_EQ(Names(e->PrimaryKey()), (std::vector<std::string>{"OrderId", "Year"}));
+  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderId", "Year"}));
+  // The attribute box lost it too.
+  ASSERT_EQ(editor.ComboBox6->count(), 2);
+  EXPECT_EQ(editor.ComboBox6->itemText(1), "Year");
+}
+
+TEST_F(KeyMemoTest, BlankingAForeignKeyLineKeepsTheCopyWhichReturnsAtTheNextRefill) {
+  TEntity* parent = Entity("Customer");
+  Key(parent, "CustomerId");
+  TEntity* child = Entity("Order");
+  Relate(parent, child)->SetRelateToPrimaryKey(true);
+  Key(child, "OrderNo");
+  ASSERT_EQ(Names(child->PrimaryKey()), (std::vector<std::string>{"CustomerId", "OrderNo"}));
+  Open(child);
+  BlankLine(editor.Memo1, 0);
+  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderNo"}));
+  EXPECT_EQ(Names(child->PrimaryKey()), (std::vector<std::string>{"CustomerId", "OrderNo"}));
+  editor.RefreshPage();
+  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"CustomerId", "OrderNo"}));
+}
+
+TEST_F(KeyMemoTest, ANewLineBetweenTwoLinesInsertsBetweenThem) {
+  TEntity* e = Entity("Order");
+  Key(e, "OrderId");
+  Key(e, "Year");
+  Open(e);
+  CaretToEndOfLine(editor.Memo1, 0);
+  QTest::keyClick(editor.Memo1, Qt::Key_Return);
+  // An empty new line changes nothing yet.
+  EXPECT_EQ(Names(e->PrimaryKey()), (std::vector<std::string>{"OrderId", "Year"}));
+  QTest::keyClicks(editor.Memo1, "Branch");
+  EXPECT_EQ(Names(e->PrimaryKey()), (std::vector<std::string>{"OrderId", "Branch", "Year"}));
+  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderId", "Branch", "Year"}));
+  EXPECT_EQ(e->PrimaryKey().Object(1)->ColumnName(), "Branch");
+}
+
+TEST_F(KeyMemoTest, TypingAtTheEndAddsAnAttributeAndRenamesItAsTyped) {
+  TEntity* e = Entity("Order");
+  Open(e);
+  QTest::keyClicks(editor.Memo2, "Due Date");
+  EXPECT_EQ(Names(e->Attributes()), (std::vector<std::string>{"Due Date"}));
+  EXPECT_EQ(e->Attributes().Object(0)->ColumnName(), "Due_Date");
+  EXPECT_TRUE(e->PrimaryKey().Empty());
+}
+
+TEST_F(KeyMemoTest, ALetterCaseRenameIsNotPassedToTheModel) {
+  TEntity* e = Entity("Order");
+  Key(e, "orderId");
+  Open(e);
+  QTextCursor cursor(editor.Memo1->document());
+  cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  editor.Memo1->setTextCursor(cursor);
+  QTest::keyClick(editor.Memo1, 'O');
+  EXPECT_EQ(editor.Memo1->toPlainText(), "OrderId");
+  EXPECT_EQ(e->PrimaryKey().Object(0)->Name(), "orderId");
+}
+
+TEST_F(KeyMemoTest, AKeyAddedInAParentAppearsInTheChildWithFK) {
+  TEntity* parent = Entity("Customer");
+  Key(parent, "CustomerId");
+  TEntity* child = Entity("Order", 200, 0);
+  Relate(parent, child);
+  Open(parent);
+  CaretToEndOfLine(editor.Memo1, 0);
+  QTest::keyClick(editor.Memo1, Qt::Key_Return);
+  QTest::keyClicks(editor.Memo1, "Region");
+  EXPECT_EQ(Names(child->Attributes()), (std::vector<std::string>{"CustomerId", "Region"}));
+  EXPECT_TRUE(child->Attributes().Object(1)->IsForeignKey);
+  canvas.ClearOps();
+  child->Paint(canvas);
+  const auto texts = canvas.OpsOf("text");
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TRecordingCanvas::Op& op) {
+    return op.text.find("Region") != std::string::npos && op.text.find("(FK)") != std::string::npos;
+  }));
+  // The editor of the child shows it at the next refill.
+  editor.ShowEntity(child);
+  EXPECT_EQ(MemoLinesOf(editor.Memo2), (QStringList{"CustomerId", "Region"}));
+}
+
+TEST_F(KeyMemoTest, TypingAnAttributeGrowsTheBox) {
+  TEntity* e = Entity("Order");
+  surface.LayoutEntity(*e);
+  const int height = e->Height();
+  Open(e);
+  QTest::keyClicks(editor.Memo2, "Amount");
+  EXPECT_EQ(e->Height(), height + TRecordingCanvas::kLineHeight);
+}
+
+using AttributeBoxTest = EditorFixture;
+
+TEST_F(AttributeBoxTest, ListsKeysFirstAndKeepsItsPositionWhileTyping) {
+  TEntity* e = Entity("Order");
+  Key(e, "OrderId");
+  NonKey(e, "Amount");
+  e->Attributes().Object(0)->Description = {"Total in cents"};
+  Open(e);
+  ASSERT_EQ(editor.ComboBox6->count(), 2);
+  EXPECT_EQ(editor.ComboBox6->itemText(0), "OrderId");
+  editor.ComboBox6->setCurrentIndex(1);
+  emit editor.ComboBox6->activated(1);
+  EXPECT_EQ(editor.EntityAttrDesc->toPlainText(), "Total in cents");
+  CaretToEndOfLine(editor.Memo2, 0);
+  QTest::keyClick(editor.Memo2, Qt::Key_Return);
+  QTest::keyClicks(editor.Memo2, "Tax");
+  EXPECT_EQ(editor.ComboBox6->currentIndex(), 1);
+  EXPECT_EQ(editor.ComboBox6->currentText(), "Amount");
+  EXPECT_EQ(editor.EntityAttrDesc->toPlainText(), "Total in cents");
+  CaretToEnd(editor.EntityAttrDesc);
+  QTest::keyClicks(editor.EntityAttrDesc, ", net");
+  EXPECT_EQ(e->Attributes().Object(0)->Description, (TDescription{"Total in cents, net"}));
+}
+
+TEST_F(AttributeBoxTest, DescriptionsAreWrittenLineByLine) {
+  TEntity* e = Entity("Order");
+  Open(e);
+  QTest::keyClicks(editor.EntityDesc, "One");
+  QTest::keyClick(editor.EntityDesc, Qt::Key_Return);
+  QTest::keyClicks(editor.EntityDesc, "Two");
+  EXPECT_EQ(e->Description, (TDescription{"One", "Two"}));
+}
+
+using TableNameFieldTest = EditorFixture;
+
+TEST_F(TableNameFieldTest, WritesThroughTheModelWhichMayRefuse) {
+  TEntity* e = Entity("Order");
+  Entity("Customer");
+  Open(e);
+  editor.TableName->selectAll();
+  QTest::keyClicks(editor.TableName, "ORD");
+  EXPECT_EQ(e->TableName(), "ORD");
+  editor.TableName->selectAll();
+  QTest::keyClicks(editor.TableName, "Customer");
+  // The name is taken by the other entity: the model refuses it with its own message.
+  EXPECT_EQ(e->TableName(), "Custome");
+  EXPECT_EQ(messages.Texts().back(), "Duplicate Table Name \"Customer\".");
+}
+
+using DeletedObjectTest = EditorFixture;
+
+TEST_F(DeletedObjectTest, ADeletedCurrentEntityShowsEmptyFieldsAndWritesNothing) {
+  TEntity* keep = Entity("Customer");
+  TEntity* gone = Entity("Order");
+  Key(gone, "OrderId");
+  gone->Description = {"Orders"};
+  Open(gone);
+  EXPECT_EQ(editor.Memo1->toPlainText(), "OrderId");
+  surface.DeleteEntity(surface.Entities.IndexOfObject(gone));
+  // Typing before the page is refilled reaches no freed object.
+  QTest::keyClicks(editor.Memo2, "Amount");
+  QTest::keyClicks(editor.TableName, "X");
+  editor.RefreshPage();
+  EXPECT_FALSE(editor.PageLoaded);
+  EXPECT_TRUE(editor.Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(editor.Memo2->toPlainText().isEmpty());
+  EXPECT_TRUE(editor.EntityDesc->toPlainText().isEmpty());
+  EXPECT_TRUE(editor.TableName->text().isEmpty());
+  EXPECT_EQ(editor.ComboBox6->count(), 0);
+  QTest::keyClicks(editor.Memo1, "Key");
+  RetypeName(editor.ComboBox1, "Renamed");
+  EXPECT_EQ(keep->EntityName(), "Customer");
+  EXPECT_TRUE(keep->PrimaryKey().Empty());
+  EXPECT_EQ(surface.Entities.Count(), 1u);
+  // The Tables page shows the same emptied entity.
+  editor.ShowPage(TObjectEditor::pgTables);
+  EXPECT_EQ(editor.StringGrid1->rowCount(), 1);
+  EXPECT_TRUE(editor.StringGrid1->item(0, 0)->text().isEmpty());
+}
+
+using FrameTest = EditorFixture;
+
+TEST_F(FrameTest, CaptionTabsAndSize) {
+  EXPECT_EQ(editor.windowTitle(), "Tavix - Objects Editor");
+  ASSERT_EQ(editor.TabSet->count(), 5);
+  const QStringList tabs{"Entities", "Relations", "Tables", "Domains", "Text"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(editor.TabSet->tabText(i), tabs[i]);
+  EXPECT_EQ(editor.size(), QSize(435, 300));
+  EXPECT_TRUE(editor.isWindow());
+  EXPECT_FALSE(editor.isModal());
+}
+
+TEST_F(FrameTest, ChangingPagesKeepsTheCurrentEntity) {
+  TEntity* e = Entity("Order");
+  Key(e, "OrderId");
+  Open(e);
+  QTest::mouseClick(editor.TabSet, Qt::LeftButton, {}, editor.TabSet->tabRect(2).center());
+  EXPECT_EQ(editor.PageIndex(), TObjectEditor::pgTables);
+  EXPECT_EQ(editor.CurrentEntity, e);
+  EXPECT_EQ(editor.ComboBox3->currentText(), "Order");
+  EXPECT_EQ(editor.StringGrid1->item(0, 0)->text(), "OrderId");
+  QTest::mouseClick(editor.TabSet, Qt::LeftButton, {}, editor.TabSet->tabRect(0).center());
+  EXPECT_EQ(editor.Memo1->toPlainText(), "OrderId");
+  EXPECT_TRUE(editor.PageLoaded);
+}
+
+}  // namespace
+}  // namespace tavix::test
