@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <unordered_set>
 
 #include "platform/MessageService.h"
@@ -43,15 +44,99 @@ std::unique_ptr<TAttribute> TAttribute::MakeForeignKeyCopy(const TAttribute& sou
   return copy;
 }
 
+// ---- TDiagramOwner --------------------------------------------------------------------
+
+namespace {
+
+// Removes `relation` from the entity's index entry, searching from the back: deletions
+// mostly take the latest relations first.
+bool DropFromIndex(std::unordered_map<const TEntity*, std::vector<TRelation*>>& index, const TEntity* entity,
+                   const TRelation* relation) {
+  auto it = index.find(entity);
+  if (it == index.end()) return false;
+  auto& list = it->second;
+  auto at = std::find(list.rbegin(), list.rend(), relation);
+  if (at == list.rend()) return false;
+  list.erase(std::next(at).base());
+  if (list.empty()) index.erase(it);
+  return true;
+}
+
+}  // namespace
+
+std::vector<TRelation*> TDiagramOwner::RelationsFrom(const TEntity& entity) const {
+  if (IndexValid()) {
+    auto it = from_.find(&entity);
+    return it == from_.end() ? std::vector<TRelation*>{} : it->second;
+  }
+  std::vector<TRelation*> out;
+  for (const auto& entry : Relations)
+    if (entry.Object->Parent == &entity) out.push_back(entry.Object);
+  return out;
+}
+
+std::vector<TRelation*> TDiagramOwner::RelationsTouching(const TEntity& entity) const {
+  std::vector<TRelation*> out;
+  if (!IndexValid()) {
+    for (const auto& entry : Relations)
+      if (entry.Object->Parent == &entity || entry.Object->Child == &entity) out.push_back(entry.Object);
+    return out;
+  }
+  static const std::vector<TRelation*> none;
+  auto f = from_.find(&entity);
+  auto t = to_.find(&entity);
+  const auto& a = f == from_.end() ? none : f->second;
+  const auto& b = t == to_.end() ? none : t->second;
+  // Both are in list order; merge them, a relation from the entity to itself once.
+  auto order = [](const TRelation* x, const TRelation* y) { return x->order_ < y->order_; };
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), order);
+  return out;
+}
+
+std::ptrdiff_t TDiagramOwner::RelationPosition(const TRelation& relation) const {
+  if (IndexValid()) {
+    auto it =
+        std::lower_bound(Relations.begin(), Relations.end(), relation.order_,
+                         [](const auto& entry, std::uint64_t order) { return entry.Object->order_ < order; });
+    if (it != Relations.end() && it->Object == &relation) return it - Relations.begin();
+  }
+  return Relations.IndexOfObject(&relation);
+}
+
+void TDiagramOwner::LinkRelation(TRelation& relation) {
+  relation.order_ = ++next_order_;
+  Relations.Add(relation.RelationName(), &relation);
+  from_[relation.Parent].push_back(&relation);
+  to_[relation.Child].push_back(&relation);
+  ++linked_;
+}
+
+void TDiagramOwner::UnlinkRelation(std::ptrdiff_t position) {
+  const TRelation* r = Relations.Object(position);
+  const bool linked = DropFromIndex(from_, r->Parent, r);
+  DropFromIndex(to_, r->Child, r);
+  Relations.Delete(position);
+  if (linked) --linked_;
+}
+
+void TDiagramOwner::ForgetRelations() {
+  Relations.Clear();
+  from_.clear();
+  to_.clear();
+  linked_ = 0;
+}
+
 // ---- TEntity --------------------------------------------------------------------------
 
 TEntity::TEntity(TDiagramOwner* owner) : owner_(owner) { SetBounds(0, 0, 60, 20); }
 
 TEntity::~TEntity() {
   Description.clear();
-  for (auto i = static_cast<std::ptrdiff_t>(attributes_.Count()) - 1; i >= 0; --i) delete attributes_.Object(i);
+  for (auto i = static_cast<std::ptrdiff_t>(attributes_.Count()) - 1; i >= 0; --i)
+    delete attributes_.Object(i);
   attributes_.Clear();
-  for (auto i = static_cast<std::ptrdiff_t>(primary_key_.Count()) - 1; i >= 0; --i) delete primary_key_.Object(i);
+  for (auto i = static_cast<std::ptrdiff_t>(primary_key_.Count()) - 1; i >= 0; --i)
+    delete primary_key_.Object(i);
   primary_key_.Clear();
 }
 
@@ -94,11 +179,8 @@ namespace {
 // The relations whose parent is `entity`, in list order. Taken as a snapshot: carrying
 // never adds or removes relations, but the snapshot keeps the walk independent of that.
 std::vector<TRelation*> RelationsOf(const TEntity& entity) {
-  std::vector<TRelation*> out;
-  if (!entity.Owner()) return out;
-  for (const auto& entry : entity.Owner()->Relations)
-    if (entry.Object->Parent == &entity) out.push_back(entry.Object);
-  return out;
+  if (!entity.Owner()) return {};
+  return entity.Owner()->RelationsFrom(entity);
 }
 
 }  // namespace
@@ -324,16 +406,16 @@ void TRelation::RemoveForeignKeys() {
   for (auto i = static_cast<std::ptrdiff_t>(foreign_keys_.Count()) - 1; i >= 0; --i) DropEntry(i);
 }
 
-bool TRelation::CanBePrimaryRelation(const TEntity* parent, const TEntity* child, const TDiagramOwner& surface) {
+bool TRelation::CanBePrimaryRelation(const TEntity* parent, const TEntity* child,
+                                     const TDiagramOwner& surface) {
   if (child == parent) return false;
   std::deque<const TEntity*> queue{child};
   std::unordered_set<const TEntity*> seen{child};
   while (!queue.empty()) {
     const TEntity* e = queue.front();
     queue.pop_front();
-    for (const auto& entry : surface.Relations) {
-      const TRelation* r = entry.Object;
-      if (!r->relate_to_primary_key_ || r->Parent != e) continue;
+    for (const TRelation* r : surface.RelationsFrom(*e)) {
+      if (!r->relate_to_primary_key_) continue;
       if (r->Child == parent) return false;
       if (seen.insert(r->Child).second) queue.push_back(r->Child);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/GraphicControl.h"
@@ -72,6 +73,12 @@ using TAttributeList = TNameList<TAttribute>;
 // What entities and relations need of the surface that owns them: its entity and relation
 // collections (for name checks and key migration) and the layout and painting that the
 // surface's layer provides.
+//
+// Relations enter and leave Relations only through LinkRelation and UnlinkRelation (the
+// surface's add, delete and clear operations), with Parent and Child set before and kept
+// after; that keeps an index from each entity to its relations, so that key changes and
+// deletions do not scan every relation of a large diagram. Should the list change any
+// other way, the lookups notice the count differing and scan the list instead.
 class TDiagramOwner : public TControlHost {
  public:
   TNameList<TEntity> Entities;
@@ -81,6 +88,29 @@ class TDiagramOwner : public TControlHost {
   virtual void PaintEntity(TEntity& entity, TCanvas& canvas) = 0;
   virtual void PaintSegment(TRelationSegment& segment, TCanvas& canvas) = 0;
   virtual void RouteRelation(TRelation& relation, int dx, int dy) = 0;
+
+  // The relations whose Parent is `entity`, in the order of Relations.
+  std::vector<TRelation*> RelationsFrom(const TEntity& entity) const;
+  // The relations whose Parent or Child is `entity`, in the order of Relations.
+  std::vector<TRelation*> RelationsTouching(const TEntity& entity) const;
+  // Position of `relation` in Relations, or -1.
+  std::ptrdiff_t RelationPosition(const TRelation& relation) const;
+
+ protected:
+  // Appends to Relations and indexes the relation.
+  void LinkRelation(TRelation& relation);
+  // Deletes entry `position` of Relations and drops it from the index.
+  void UnlinkRelation(std::ptrdiff_t position);
+  // Empties Relations and the index (the caller frees the relations).
+  void ForgetRelations();
+
+ private:
+  bool IndexValid() const { return linked_ == Relations.Count(); }
+
+  std::unordered_map<const TEntity*, std::vector<TRelation*>> from_;
+  std::unordered_map<const TEntity*, std::vector<TRelation*>> to_;
+  std::size_t linked_ = 0;
+  std::uint64_t next_order_ = 0;
 };
 
 // An entity box: the model side of a table. Owns its attributes.
@@ -225,6 +255,9 @@ class TRelation {
   void DropEntry(std::ptrdiff_t position);
   TAttribute* UnlinkCopy(TAttribute* copy);
 
+  friend class TDiagramOwner;
+  // Rises with every relation linked to the owner: Relations is sorted by it.
+  std::uint64_t order_ = 0;
   TDiagramOwner* owner_;
   std::string relation_name_;
   bool selected_ = false;

@@ -11,7 +11,7 @@ TDrawingSurface::~TDrawingSurface() {
   for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i) delete Labels.Object(i);
   Labels.Clear();
   for (auto i = static_cast<std::ptrdiff_t>(Relations.Count()) - 1; i >= 0; --i) delete Relations.Object(i);
-  Relations.Clear();
+  ForgetRelations();
   for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i) delete Entities.Object(i);
   Entities.Clear();
   for (auto i = static_cast<std::ptrdiff_t>(Domains.Count()) - 1; i >= 0; --i) delete Domains.Object(i);
@@ -84,7 +84,9 @@ TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
     s->OnMouseDown = [this, s](TGraphicControl&, TMouseButton b, TShiftState sh, int x, int y) {
       SegmentMouseDown(*s, b, sh, x, y);
     };
-    s->OnMouseMove = [this, s](TGraphicControl&, TShiftState sh, int x, int y) { SegmentMouseMove(*s, sh, x, y); };
+    s->OnMouseMove = [this, s](TGraphicControl&, TShiftState sh, int x, int y) {
+      SegmentMouseMove(*s, sh, x, y);
+    };
     s->OnMouseUp = [this, s](TGraphicControl&, TMouseButton b, TShiftState sh, int x, int y) {
       SegmentMouseUp(*s, b, sh, x, y);
     };
@@ -94,7 +96,7 @@ TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
   for (const auto& seg : r->Segments()) seg->SetParent(this);
   label.SetFont(ZoomedFont());
   if (r->RelationName().empty()) r->SetRelationName("Relation" + std::to_string(RelationCounter));
-  Relations.Add(r->RelationName(), r);
+  LinkRelation(*r);
   RelationCounter = Next(RelationCounter);
   r->MigrateParentKeys();  // lays the child out again
   return r;
@@ -154,10 +156,10 @@ void TDrawingSurface::DeleteDomain(std::ptrdiff_t position) {
 
 void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
   TEntity* e = Entities.Object(position);
-  for (auto i = static_cast<std::ptrdiff_t>(Relations.Count()) - 1; i >= 0; --i) {
-    const TRelation* r = Relations.Object(i);
-    if (r->Parent == e || r->Child == e) DeleteRelation(i);
-  }
+  // Its relations from the last in Relations to the first, found without a walk through
+  // every relation (Clear deletes every entity).
+  const std::vector<TRelation*> relations = RelationsTouching(*e);
+  for (auto it = relations.rbegin(); it != relations.rend(); ++it) DeleteRelation(RelationPosition(**it));
   Entities.Delete(position);
   if (PickedParent == e) PickedParent = nullptr;
   delete e;
@@ -166,7 +168,7 @@ void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
 void TDrawingSurface::DeleteRelation(std::ptrdiff_t position) {
   TRelation* r = Relations.Object(position);
   r->RemoveForeignKeys();
-  Relations.Delete(position);
+  UnlinkRelation(position);
   delete r;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +48,22 @@ class SurfaceFixture : public ::testing::Test {
     return out;
   }
 
+  // From the call on, keep every repaint request and every control leaving the surface
+  // (the surface's destruction reports to them too, so they outlive it).
+  void RecordRepaints() {
+    surface.OnInvalidate = [this](const TRect& rect) { repaints.push_back(rect); };
+  }
+  void RecordRemovals() {
+    surface.OnControlRemoved = [this](TGraphicControl& control) { removed.push_back(&control); };
+  }
+  bool Repainted(const TRect& rect) const {
+    return std::find(repaints.begin(), repaints.end(), rect) != repaints.end();
+  }
+
   TRecordingMessageService messages;
   TRecordingCanvas canvas;
+  std::vector<TRect> repaints;
+  std::vector<const TGraphicControl*> removed;
   TDrawingSurface surface;
 
  private:
