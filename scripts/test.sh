@@ -6,3 +6,22 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$TAVIX_BUILD"
 ctest --output-on-failure -j "$(nproc)" "$@"
+
+# The diagram reader's fuzz target: a second build with clang and the sanitizers, run for
+# a bounded time on a copy of the seed corpus. A finding fails the run.
+fuzz_build="${TAVIX_FUZZ_BUILD:-$TAVIX_ROOT/build-fuzz}"
+cmake -S "$TAVIX_ROOT" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTAVIX_FUZZ=ON -DTAVIX_BUILD_GUI=OFF -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$fuzz_build" -j "$(nproc)" --target fuzz_diagram_reader
+fuzz_corpus=$(mktemp -d)
+cp "$TAVIX_ROOT"/fuzz/corpus/* "$fuzz_corpus"/
+fuzz_log="$fuzz_build/fuzz_diagram_reader.log"
+echo "fuzz: diagram reader for ${TAVIX_FUZZ_SECONDS:-60} s"
+if ! "$fuzz_build/fuzz/fuzz_diagram_reader" -max_total_time="${TAVIX_FUZZ_SECONDS:-60}" -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$fuzz_corpus" >"$fuzz_log" 2>&1; then
+  tail -n 60 "$fuzz_log"
+  echo "fuzz: the diagram reader failed; the input is in $fuzz_build/"
+  exit 1
+fi
+grep -E "^Done|stat::number_of_executed_units" "$fuzz_log" || true
+rm -rf "$fuzz_corpus"
