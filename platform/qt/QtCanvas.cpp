@@ -15,9 +15,9 @@ namespace tavix {
 
 namespace {
 
-// Remembered widths per font before the table starts afresh; bounds the memory a long
+// Remembered texts per font before the table starts afresh; bounds the memory a long
 // session with many renamed objects can take.
-constexpr std::size_t kMaxCachedWidths = 65536;
+constexpr std::size_t kMaxCachedTexts = 65536;
 
 QColor ToQColor(TColor c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
@@ -69,14 +69,14 @@ QFont ToQFont(const TFont& font, int dpi) {
   return q;
 }
 
-// ---- TQtTextMetrics ---------------------------------------------------------------------
+// ---- TQtTextCache ------------------------------------------------------------------------
 
-TQtTextMetrics::TQtTextMetrics(int dpi) : dpi_(dpi > 0 ? dpi : 96) { SetFont(TFont{}); }
+TQtTextCache::~TQtTextCache() = default;
 
-TQtTextMetrics::FontCache& TQtTextMetrics::CacheFor(const TFont& font) {
-  auto& slot = caches_[FontKey(font)];
+TQtTextCache::FontEntry& TQtTextCache::For(const TFont& font) {
+  auto& slot = fonts_[FontKey(font)];
   if (!slot) {
-    slot = std::make_unique<FontCache>();
+    slot = std::make_unique<FontEntry>();
     slot->qfont = ToQFont(font, dpi_);
     slot->metrics = std::make_unique<QFontMetrics>(slot->qfont);
     slot->height = slot->metrics->height();
@@ -85,114 +85,135 @@ TQtTextMetrics::FontCache& TQtTextMetrics::CacheFor(const TFont& font) {
   return *slot;
 }
 
+TQtTextCache::Text& TQtTextCache::TextOf(FontEntry& entry, const std::string& text) {
+  auto& texts = entry.texts;
+  if (auto it = texts.find(text); it != texts.end()) return it->second;
+  if (texts.size() >= kMaxCachedTexts) texts.clear();
+  Text& t = texts[text];
+  t.width = entry.metrics->horizontalAdvance(QString::fromUtf8(text));
+  return t;
+}
+
+// ---- TQtTextMetrics -----------------------------------------------------------------------
+
 void TQtTextMetrics::SetFont(const TFont& font) {
   if (current_ && font == font_) return;
   font_ = font;
-  current_ = &CacheFor(font);
-  qfont_ = current_->qfont;
-  height_ = current_->height;
-  ascent_ = current_->ascent;
+  current_ = &cache_.For(font);
 }
 
-int TQtTextMetrics::TextWidth(const std::string& text) {
-  auto& widths = current_->widths;
-  if (auto it = widths.find(text); it != widths.end()) return it->second;
-  if (widths.size() >= kMaxCachedWidths) widths.clear();
-  const int w = current_->metrics->horizontalAdvance(QString::fromUtf8(text));
-  widths.emplace(text, w);
-  return w;
+const QStaticText& TQtTextMetrics::LaidOut(const std::string& text) {
+  TQtTextCache::Text& t = cache_.TextOf(*current_, text);
+  if (!t.laidOut) {
+    t.laidOut = std::make_unique<QStaticText>(QString::fromUtf8(text));
+    t.laidOut->setTextFormat(Qt::PlainText);
+    t.laidOut->setPerformanceHint(QStaticText::AggressiveCaching);
+    t.laidOut->prepare(QTransform(), current_->qfont);
+  }
+  return *t.laidOut;
 }
 
 // ---- TQtCanvas ---------------------------------------------------------------------------
 
-TQtCanvas::TQtCanvas(QPainter& painter, int dpi)
-    : painter_(painter),
-      base_(painter.worldTransform()),
-      metrics_(dpi > 0 ? dpi : (painter.device() ? painter.device()->logicalDpiY() : 96)),
-      raster_ops_(HasRealRasterOps(painter)) {
+TQtCanvas::TQtCanvas(QPainter& painter, int dpi, TQtTextCache* shared)
+    : painter_(painter), raster_ops_(HasRealRasterOps(painter)) {
+  if (dpi <= 0) dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+  if (!shared || shared->Dpi() != dpi) {
+    own_cache_ = std::make_unique<TQtTextCache>(dpi);
+    shared = own_cache_.get();
+  }
+  metrics_ = std::make_unique<TQtTextMetrics>(*shared);
   painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
-  painter_.setFont(metrics_.QtFont());
+  painter_.setFont(metrics_->QtFont());
 }
 
 TQtCanvas::~TQtCanvas() { painter_.restore(); }
 
 void TQtCanvas::SetFont(const TFont& font) {
-  metrics_.SetFont(font);
-  painter_.setFont(metrics_.QtFont());
-}
-
-void TQtCanvas::SetOrigin(int x, int y) {
-  origin_ = {x, y};
-  QTransform t = base_;
-  t.translate(x, y);
-  painter_.setWorldTransform(t);
+  if (font == metrics_->Font()) return;
+  metrics_->SetFont(font);
+  painter_.setFont(metrics_->QtFont());
 }
 
 void TQtCanvas::SetClipRect(const TRect& rect) {
-  painter_.setWorldTransform(base_);
   painter_.setClipRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
-  SetOrigin(origin_.X, origin_.Y);
+}
+
+void TQtCanvas::ApplyComposition(QPainter::CompositionMode mode) {
+  if (applied_.composition == mode) return;
+  painter_.setCompositionMode(mode);
+  applied_.composition = mode;
 }
 
 void TQtCanvas::ApplyPen(bool fill) {
   const bool notXor = pen_mode_ == TPenMode::NotXor;
-  if (notXor && raster_ops_)
-    painter_.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-  else
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  ApplyComposition(notXor && raster_ops_ ? QPainter::RasterOp_NotSourceXorDestination
+                                         : QPainter::CompositionMode_SourceOver);
   // Without raster operations the not-xor pen draws on white, where it gives black.
-  const QColor color = notXor && !raster_ops_ ? QColor(Qt::black) : ToQColor(pen_color_);
-  QPen pen(color);
-  if (pen_width_ <= 1) {
-    pen.setWidth(0);               // one device pixel whatever the scale
-    pen.setCapStyle(Qt::FlatCap);  // the end point of a line is not set
-  } else {
-    pen.setWidth(pen_width_);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+  const QRgb color = notXor && !raster_ops_ ? qRgb(0, 0, 0) : ToQColor(pen_color_).rgb();
+  const int width = std::max(1, pen_width_);
+  if (applied_.pen != color || applied_.penWidth != width) {
+    QPen pen{QColor(color)};
+    if (width == 1) {
+      pen.setWidth(0);               // one device pixel whatever the scale
+      pen.setCapStyle(Qt::FlatCap);  // the end point of a line is not set
+    } else {
+      pen.setWidth(width);
+      pen.setCapStyle(Qt::RoundCap);
+      pen.setJoinStyle(Qt::RoundJoin);
+    }
+    painter_.setPen(pen);
+    applied_.pen = color;
+    applied_.penWidth = width;
   }
-  painter_.setPen(pen);
-  if (fill && !brush_clear_)
-    painter_.setBrush(ToQColor(brush_color_));
-  else
-    painter_.setBrush(Qt::NoBrush);
+  const int brush = fill && !brush_clear_ ? static_cast<int>(brush_color_ & 0xFFFFFF) : -1;
+  if (applied_.brush != brush) {
+    if (brush < 0)
+      painter_.setBrush(Qt::NoBrush);
+    else
+      painter_.setBrush(ToQColor(brush_color_));
+    applied_.brush = brush;
+  }
 }
 
 void TQtCanvas::TextOut(int x, int y, const std::string& text) {
   if (text.empty()) return;
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter_.setPen(ToQColor(metrics_.Font().Color));
-  painter_.drawText(QPoint(x, y + metrics_.Ascent()), QString::fromUtf8(text));
+  ApplyComposition(QPainter::CompositionMode_SourceOver);
+  const QRgb color = ToQColor(metrics_->Font().Color).rgb();
+  if (applied_.pen != color || applied_.penWidth != 0) {
+    painter_.setPen(QColor(color));
+    applied_.pen = color;
+    applied_.penWidth = 0;  // the text pen, never a line pen
+  }
+  painter_.drawStaticText(At(x, y), metrics_->LaidOut(text));
 }
 
 void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
   if (points.size() < 2) return;
   ApplyPen(false);
   QVarLengthArray<QPoint, 8> q;
-  for (const TPoint& p : points) q.append(QPoint(p.X, p.Y));
+  for (const TPoint& p : points) q.append(At(p.X, p.Y));
   painter_.drawPolyline(q.constData(), static_cast<int>(q.size()));
 }
 
-// The classic canvas draws the outline inside the right and bottom edges; Qt's outline of a
-// w x h rectangle covers w + 1 pixels, hence the - 1.
 void TQtCanvas::RoundRect(int x1, int y1, int x2, int y2, int ew, int eh) {
   if (x2 <= x1 || y2 <= y1) return;
   ApplyPen(true);
-  painter_.drawRoundedRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), ew / 2.0, eh / 2.0, Qt::AbsoluteSize);
+  painter_.drawRoundedRect(Box(x1, y1, x2, y2), ew / 2.0, eh / 2.0, Qt::AbsoluteSize);
 }
 
 void TQtCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (x2 <= x1 || y2 <= y1) return;
   ApplyPen(true);
-  painter_.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+  painter_.drawEllipse(Box(x1, y1, x2, y2));
 }
 
 void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (x2 <= x1 || y2 <= y1) return;
   ApplyPen(true);
-  painter_.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+  painter_.drawRect(Box(x1, y1, x2, y2));
 }
 
 }  // namespace tavix

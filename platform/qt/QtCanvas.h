@@ -2,14 +2,13 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QTransform>
+#include <QPainter>
+#include <QStaticText>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/Canvas.h"
-
-class QPainter;
 
 namespace tavix {
 
@@ -23,43 +22,67 @@ int ScreenLogicalDpi();
 // font matching, guided by a style hint for the classic Windows faces.
 QFont ToQFont(const TFont& font, int dpi);
 
-// Widths and heights of texts in one font at a time. Widths are remembered per font, since
-// layout measures every line of every box on every paint.
-class TQtTextMetrics {
+// What is known of texts per font at one resolution: the Qt font, its metrics, and for
+// each text met so far its width and its laid-out form for drawing. Layout measures every
+// line of every box on every paint, and a window draws the same texts again and again;
+// keeping one of these for the life of the window makes both cheap.
+class TQtTextCache {
  public:
-  explicit TQtTextMetrics(int dpi);
-  void SetFont(const TFont& font);
-  const TFont& Font() const { return font_; }
-  const QFont& QtFont() const { return qfont_; }
-  int Dpi() const { return dpi_; }
-  int TextWidth(const std::string& text);
-  int TextHeight() const { return height_; }
-  int Ascent() const { return ascent_; }
+  explicit TQtTextCache(int dpi) : dpi_(dpi > 0 ? dpi : 96) {}
+  TQtTextCache(const TQtTextCache&) = delete;
+  TQtTextCache& operator=(const TQtTextCache&) = delete;
+  ~TQtTextCache();
 
- private:
-  struct FontCache {
+  struct Text {
+    int width = 0;
+    std::unique_ptr<QStaticText> laidOut;  // made on first drawing
+  };
+  struct FontEntry {
     QFont qfont;
     int height = 0;
     int ascent = 0;
     std::unique_ptr<QFontMetrics> metrics;
-    std::unordered_map<std::string, int> widths;
+    std::unordered_map<std::string, Text> texts;
   };
-  FontCache& CacheFor(const TFont& font);
 
+  int Dpi() const { return dpi_; }
+  FontEntry& For(const TFont& font);
+  Text& TextOf(FontEntry& entry, const std::string& text);
+
+ private:
   int dpi_;
+  std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
+};
+
+// Measuring in one current font over a cache.
+class TQtTextMetrics {
+ public:
+  explicit TQtTextMetrics(TQtTextCache& cache) : cache_(cache) { SetFont(TFont{}); }
+  void SetFont(const TFont& font);
+  const TFont& Font() const { return font_; }
+  const QFont& QtFont() const { return current_->qfont; }
+  int Dpi() const { return cache_.Dpi(); }
+  int TextWidth(const std::string& text) { return cache_.TextOf(*current_, text).width; }
+  int TextHeight() const { return current_->height; }
+  int Ascent() const { return current_->ascent; }
+  // The text laid out for drawing in the current font.
+  const QStaticText& LaidOut(const std::string& text);
+  TQtTextCache& Cache() const { return cache_; }
+
+ private:
+  TQtTextCache& cache_;
   TFont font_;
-  QFont qfont_;
-  int height_ = 0;
-  int ascent_ = 0;
-  FontCache* current_ = nullptr;
-  std::unordered_map<std::string, std::unique_ptr<FontCache>> caches_;
+  TQtTextCache::FontEntry* current_ = nullptr;
 };
 
 // A canvas that only measures: what the surface lays its boxes and labels out with when no
 // painter is open. Drawing calls do nothing.
 class TQtMeasureCanvas : public TCanvas {
  public:
-  explicit TQtMeasureCanvas(int dpi = ScreenLogicalDpi()) : metrics_(dpi) {}
+  explicit TQtMeasureCanvas(int dpi = ScreenLogicalDpi()) : cache_(dpi), metrics_(cache_) {}
+
+  // What a drawing canvas at the same resolution can share.
+  TQtTextCache& Cache() { return cache_; }
 
   int TextWidth(const std::string& text) override { return metrics_.TextWidth(text); }
   int TextHeight(const std::string&) override { return metrics_.TextHeight(); }
@@ -79,6 +102,7 @@ class TQtMeasureCanvas : public TCanvas {
   TPoint Origin() const override { return origin_; }
 
  private:
+  TQtTextCache cache_;
   TQtTextMetrics metrics_;
   TPoint origin_;
 };
@@ -86,11 +110,11 @@ class TQtMeasureCanvas : public TCanvas {
 // A canvas over an open QPainter on any device (widget, QImage, PDF, SVG, printer).
 // Shapes follow the rules of the classic platform canvas: the right and bottom edges of a
 // rectangle or ellipse are excluded, the last point of a polyline is not set. The origin
-// is a translation on top of the painter's transform at construction.
+// is added to the coordinates; the painter's own transform (a page scale) stays as it is.
 class TQtCanvas : public TCanvas {
  public:
-  // dpi 0: the device's logical resolution.
-  explicit TQtCanvas(QPainter& painter, int dpi = 0);
+  // dpi 0: the device's logical resolution. A cache at that resolution may be shared.
+  explicit TQtCanvas(QPainter& painter, int dpi = 0, TQtTextCache* shared = nullptr);
   ~TQtCanvas() override;
   TQtCanvas(const TQtCanvas&) = delete;
   TQtCanvas& operator=(const TQtCanvas&) = delete;
@@ -99,21 +123,21 @@ class TQtCanvas : public TCanvas {
   // (SVG, PDF, printers) the not-xor pen draws plain black, which is what it gives on white.
   bool RasterOpsAvailable() const { return raster_ops_; }
 
-  int TextWidth(const std::string& text) override { return metrics_.TextWidth(text); }
-  int TextHeight(const std::string&) override { return metrics_.TextHeight(); }
+  int TextWidth(const std::string& text) override { return metrics_->TextWidth(text); }
+  int TextHeight(const std::string&) override { return metrics_->TextHeight(); }
   void TextOut(int x, int y, const std::string& text) override;
   void Polyline(const std::vector<TPoint>& points) override;
   void RoundRect(int x1, int y1, int x2, int y2, int ellipseWidth, int ellipseHeight) override;
   void Ellipse(int x1, int y1, int x2, int y2) override;
   void Rectangle(int x1, int y1, int x2, int y2) override;
   void SetFont(const TFont& font) override;
-  const TFont& Font() const override { return metrics_.Font(); }
+  const TFont& Font() const override { return metrics_->Font(); }
   void SetPenColor(TColor color) override { pen_color_ = color; }
   void SetPenWidth(int width) override { pen_width_ = width; }
   void SetPenMode(TPenMode mode) override { pen_mode_ = mode; }
   void SetBrushColor(TColor color) override { brush_color_ = color; }
   void SetBrushClear(bool clear) override { brush_clear_ = clear; }
-  void SetOrigin(int x, int y) override;
+  void SetOrigin(int x, int y) override { origin_ = {x, y}; }
   TPoint Origin() const override { return origin_; }
 
   // Limits drawing to a rectangle of the base frame (the frame before SetOrigin), as a
@@ -121,12 +145,26 @@ class TQtCanvas : public TCanvas {
   void SetClipRect(const TRect& rect);
 
  private:
+  struct PainterState {
+    int composition = -1;
+    QRgb pen = 0;
+    int penWidth = -1;
+    int brush = -2;  // -1 none, else the RGB
+  };
   void ApplyPen(bool fill);
+  void ApplyComposition(QPainter::CompositionMode mode);
+  QPoint At(int x, int y) const { return QPoint(x + origin_.X, y + origin_.Y); }
+  // The classic canvas draws an outline inside the right and bottom edges; Qt's outline of
+  // a w x h rectangle covers w + 1 pixels.
+  QRect Box(int x1, int y1, int x2, int y2) const {
+    return QRect(At(x1, y1), QSize(x2 - x1 - 1, y2 - y1 - 1));
+  }
 
   QPainter& painter_;
-  QTransform base_;
-  TQtTextMetrics metrics_;
+  std::unique_ptr<TQtTextCache> own_cache_;
+  std::unique_ptr<TQtTextMetrics> metrics_;
   bool raster_ops_;
+  PainterState applied_;
   TColor pen_color_ = clBlack;
   int pen_width_ = 1;
   TPenMode pen_mode_ = TPenMode::Copy;

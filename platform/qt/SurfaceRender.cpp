@@ -53,7 +53,8 @@ void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& cli
   {
     // The surface's coordinates are screen pixels: text is measured and drawn at the
     // screen's resolution whatever the device, so boxes fit their text on paper too.
-    TQtCanvas canvas(painter, ScreenLogicalDpi());
+    auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas());
+    TQtCanvas canvas(painter, ScreenLogicalDpi(), measure ? &measure->Cache() : nullptr);
     const bool rasterOps = surface.RasterOpsAvailable;
     surface.RasterOpsAvailable = canvas.RasterOpsAvailable();
     canvas.SetClipRect(area);

@@ -1,0 +1,144 @@
+// Layout, routing and painting of a generated diagram: N entities with three attributes
+// each on a grid, and N relations between neighbours, in the attributes view.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "platform/MessageService.h"
+#include "platform/qt/QtCanvas.h"
+#include "platform/qt/SurfaceRender.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+namespace {
+
+constexpr int kColumns = 50;
+constexpr int kPitchX = 110;
+constexpr int kPitchY = 100;
+
+struct Diagram {
+  TRecordingMessageService messages;
+  TScopedMessageService scope{messages};
+  TQtMeasureCanvas measure;
+  TDrawingSurface surface;
+
+  explicit Diagram(int n) {
+    surface.SetMeasureCanvas(&measure);
+    const int rows = (n + kColumns - 1) / kColumns;
+    surface.SetSize(kColumns * kPitchX + 20, rows * kPitchY + 60);
+    surface.DiagramName = "Generated";
+    std::vector<TEntity*> boxes;
+    for (int i = 0; i < n; ++i) {
+      auto e = std::make_unique<TEntity>(&surface);
+      e->SetEntityName("Entity " + std::to_string(i));
+      e->SetBounds(20 + (i % kColumns) * kPitchX, 20 + (i / kColumns) * kPitchY, 60, 20);
+      TEntity* box = surface.AddEntity(std::move(e));
+      box->InsertKeyAttribute(0, "Id" + std::to_string(i));
+      box->InsertNonKeyAttribute(0, "Name");
+      box->InsertNonKeyAttribute(1, "Created");
+      surface.LayoutEntity(*box);
+      boxes.push_back(box);
+    }
+    // Each box relates to its right neighbour, or to the box below at a row's end.
+    for (int i = 0; i < n; ++i) {
+      const int j = (i % kColumns == kColumns - 1 || i + 1 >= n) ? (i + kColumns) % n : i + 1;
+      auto r = std::make_unique<TRelation>(&surface);
+      r->Parent = boxes[static_cast<std::size_t>(i)];
+      r->Child = boxes[static_cast<std::size_t>(j)];
+      r->Cardinality = i % 2 ? 1 : 3;
+      auto centre = [](const TEntity* b) {
+        return TSmallPoint{static_cast<std::int16_t>(b->Left() + b->Width() / 2),
+                           static_cast<std::int16_t>(b->Top() + b->Height() / 2)};
+      };
+      r->RoutePoint1 = centre(r->Parent);
+      r->RoutePoint3 = centre(r->Child);
+      r->RoutePoint2 = {static_cast<std::int16_t>((r->RoutePoint1.X + r->RoutePoint3.X) / 2),
+                        static_cast<std::int16_t>((r->RoutePoint1.Y + r->RoutePoint3.Y) / 2)};
+      surface.AddRelation(std::move(r))->SetDetached(false);
+    }
+  }
+};
+
+void BM_Layout(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    for (const auto& entry : d.surface.Entities) d.surface.LayoutEntity(*entry.Object);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Route(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    for (const auto& entry : d.surface.Relations) d.surface.RouteRelation(*entry.Object, 0, 0);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The whole surface onto an image of its size.
+void BM_FullPaint(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  QImage image(d.surface.Width(), d.surface.Height(), QImage::Format_RGB32);
+  QPainter painter(&image);
+  RenderSurface(d.surface, painter, image.rect());  // first paint lays out
+  for (auto _ : state) {
+    RenderSurface(d.surface, painter, image.rect());
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["pixels"] = static_cast<double>(image.width()) * image.height();
+}
+
+// Only filling the same image white: the part of a full paint no diagram can avoid.
+void BM_FullPaintFillOnly(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  QImage image(d.surface.Width(), d.surface.Height(), QImage::Format_RGB32);
+  QPainter painter(&image);
+  for (auto _ : state) {
+    painter.fillRect(image.rect(), Qt::white);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+// One window-sized area in the middle of the diagram, as a scrolled window repaints it.
+void BM_WindowRepaint(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  QImage window(800, 600, QImage::Format_RGB32);
+  const QRect area((d.surface.Width() - 800) / 2, (d.surface.Height() - 600) / 2, 800, 600);
+  QPainter painter(&window);
+  painter.translate(-area.topLeft());
+  RenderSurface(d.surface, painter, area);
+  for (auto _ : state) {
+    RenderSurface(d.surface, painter, area);
+    benchmark::DoNotOptimize(window.constBits());
+  }
+}
+
+// Finding the control under the mouse, as every move over the window does.
+void BM_HitTest(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  int x = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(d.surface.ControlAt(x % d.surface.Width(), (x * 7) % d.surface.Height()));
+    x += 37;
+  }
+}
+
+BENCHMARK(BM_Layout)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Route)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaintFillOnly)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRepaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTest)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tavix
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
