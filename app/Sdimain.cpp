@@ -20,6 +20,7 @@
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/SurfaceWidget.h"
+#include "reports/WindowCommands.h"
 
 namespace tavix {
 
@@ -46,9 +47,10 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
 
   ScrollBox1 = new QScrollArea;
   ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setBackgroundRole(QPalette::Base);
+  // The page is white; what lies beyond it is grey, so its edges, where drags stop, show.
+  ScrollBox1->setBackgroundRole(QPalette::Dark);
   QPalette palette = ScrollBox1->palette();
-  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Dark, QColor(168, 168, 168));
   ScrollBox1->setPalette(palette);
   ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   surface_widget_ = new TSurfaceWidget(*surface_);
@@ -194,7 +196,7 @@ void TSDIAppForm::SaveItemClick() { document_->Save(); }
 
 void TSDIAppForm::SaveAsItemClick() { document_->SaveAs(); }
 
-void TSDIAppForm::PrintItemClick() { NotAvailable("Print"); }
+void TSDIAppForm::PrintItemClick() { PrintCommand(*this, *surface_, nullptr); }
 
 void TSDIAppForm::PrintSetupItemClick() { dialogs_->PrinterSetup(); }
 
@@ -220,7 +222,9 @@ void TSDIAppForm::DeleteCurrentItemClick() {
   surface_->DeleteSelected();
 }
 
-void TSDIAppForm::DeleteItemClick() { NotAvailable("Delete"); }
+void TSDIAppForm::DeleteItemClick() {
+  if (DeleteCommand(*this, *surface_)) ForgetClickedObjects();
+}
 
 void TSDIAppForm::PointerItemClick() { SetTool(dtPointer); }
 
@@ -244,7 +248,7 @@ void TSDIAppForm::SchemaItemClick() { SetMode(emSchema); }
 
 void TSDIAppForm::EntityItemClick() { SetMode(emName); }
 
-void TSDIAppForm::DiagramSetupItemClick() { NotAvailable("Diagram Setup"); }
+void TSDIAppForm::DiagramSetupItemClick() { DiagramSetupCommand(*this, *surface_, measure_.get()); }
 
 void TSDIAppForm::FontItemClick() {
   if (const auto font = dialogs_->ChooseFont(surface_->Font())) surface_->SetDiagramFont(*font);
@@ -252,9 +256,9 @@ void TSDIAppForm::FontItemClick() {
 
 // ---- Report and Build menus ---------------------------------------------------------------
 
-void TSDIAppForm::EntityListReportItemClick() { NotAvailable("The entity report"); }
+void TSDIAppForm::EntityListReportItemClick() { EntityListReportCommand(*this, *surface_); }
 
-void TSDIAppForm::ConsistencyCheckItemClick() { NotAvailable("The consistency check"); }
+void TSDIAppForm::ConsistencyCheckItemClick() { ConsistencyCheckCommand(*this, *surface_, nullptr); }
 
 void TSDIAppForm::DatabaseBuildItemClick() { NotAvailable("Building a database"); }
 

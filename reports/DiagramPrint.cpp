@@ -1,5 +1,6 @@
 #include "reports/DiagramPrint.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 #include <QRect>
@@ -11,11 +12,10 @@
 namespace tavix {
 
 TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPrinter& printer) {
-  TQtTextMetrics onPrinter(printer.resolution());
-  onPrinter.SetFont(surface.CanvasFont);
-  TQtTextMetrics onScreen(ScreenLogicalDpi());
-  onScreen.SetFont(surface.CanvasFont);
-  return {onPrinter.TextHeight(), onScreen.TextHeight(), printer.width(), printer.height()};
+  // The fonts come in whole pixels of their resolution, so no device is needed to measure.
+  const int onPrinter = QFontMetrics(ToQFont(surface.CanvasFont, printer.resolution())).height();
+  const int onScreen = QFontMetrics(ToQFont(surface.CanvasFont, ScreenLogicalDpi())).height();
+  return {onPrinter, onScreen, printer.width(), printer.height()};
 }
 
 bool PrintDiagramPages(TDrawingSurface& surface, QPrinter& printer, const std::vector<TPage>& pages) {

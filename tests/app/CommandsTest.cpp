@@ -82,11 +82,9 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
 }
 
 TEST_F(CommandsTest, CommandsStillToComeSayInABoxThatTheyAreNotAvailable) {
-  const char* items[] = {"PrintItem",         "AddDomainItem",        "DeleteItem",
-                         "DiagramSetupItem",  "EntityListReportItem", "ConsistencyCheckItem",
-                         "DatabaseBuildItem", "FormsBuildItem",       "ReEngineerItem",
-                         "AddDomain2",        "AddEntity2",           "EditDomain1",
-                         "EditEntity1",       "EditTable1",           "EditRelation1"};
+  const char* items[] = {"AddDomainItem", "DatabaseBuildItem", "FormsBuildItem", "ReEngineerItem",
+                         "AddDomain2",    "AddEntity2",        "EditDomain1",    "EditEntity1",
+                         "EditTable1",    "EditRelation1"};
   for (const char* name : items) {
     SCOPED_TRACE(name);
     messages.shown.clear();
