@@ -1,0 +1,23 @@
+# Building from the model: SQL scripts per target, dBase and Paradox table files, the
+# generated application and the objects filter's rules (no Qt); then their dialogs.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TAVIX_FILETABLES REQUIRED IMPORTED_TARGET pxlib shapelib)
+
+add_library(tavix_dbbuild_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/AppGen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DdlDialect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DdlFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DdlModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DdlScript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DdlSelection.cpp
+)
+target_link_libraries(tavix_dbbuild_core PUBLIC tavix_surface PRIVATE PkgConfig::TAVIX_FILETABLES)
+
+if(TAVIX_BUILD_GUI)
+  add_library(tavix_dbbuild STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/DdlDirectoryList.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ErFilter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Ergen.cpp
+  )
+  target_link_libraries(tavix_dbbuild PUBLIC tavix_dbbuild_core tavix_qtplatform Qt6::Widgets)
+endif()

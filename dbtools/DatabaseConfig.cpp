@@ -1,0 +1,182 @@
+#include "dbtools/DatabaseConfig.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/TextRules.h"
+
+namespace tavix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+void SetKey(TDatabaseSpec& spec, const std::string& key, const std::string& value, int line,
+            std::vector<std::string>& warnings) {
+  const std::string k = Lower(key);
+  if (k == "driver")
+    spec.Driver = Lower(value);
+  else if (k == "path" || k == "folder" || k == "file")
+    spec.Path = value;
+  else if (k == "host")
+    spec.Host = value;
+  else if (k == "port")
+    spec.Port = value;
+  else if (k == "dbname" || k == "database")
+    spec.DbName = value;
+  else if (k == "user")
+    spec.User = value;
+  else if (k == "password")
+    warnings.push_back("Line " + std::to_string(line) +
+                       ": passwords are not kept in the configuration; ignored.");
+  else
+    warnings.push_back("Line " + std::to_string(line) + ": unknown key \"" + key + "\" ignored.");
+}
+
+std::string EnvDir(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return value;
+  const char* home = std::getenv("HOME");
+  return std::string(home && home[0] ? home : ".") + "/" + fallback;
+}
+
+}  // namespace
+
+const TDatabaseSpec* TDatabaseConfig::Find(const std::string& name) const {
+  for (const auto& spec : Databases)
+    if (SameText(spec.Name, name)) return &spec;
+  return nullptr;
+}
+
+TDatabaseConfig ParseDatabaseConfig(const std::string& text) {
+  TDatabaseConfig config;
+  std::istringstream in(text);
+  std::string raw;
+  int line = 0;
+  TDatabaseSpec* current = nullptr;
+  while (std::getline(in, raw)) {
+    ++line;
+    const std::string s = Trim(raw);
+    if (s.empty() || s[0] == ';' || s[0] == '#') continue;
+    if (s.front() == '[' && s.back() == ']') {
+      const std::string name = Trim(s.substr(1, s.size() - 2));
+      if (name.empty() || config.Find(name)) {
+        config.Warnings.push_back("Line " + std::to_string(line) + ": empty or repeated section ignored.");
+        current = nullptr;
+        continue;
+      }
+      config.Databases.push_back({});
+      current = &config.Databases.back();
+      current->Name = name;
+      continue;
+    }
+    const auto eq = s.find('=');
+    if (eq == std::string::npos || !current) {
+      config.Warnings.push_back("Line " + std::to_string(line) + ": not a setting of a section; ignored.");
+      continue;
+    }
+    SetKey(*current, Trim(s.substr(0, eq)), Trim(s.substr(eq + 1)), line, config.Warnings);
+  }
+  return config;
+}
+
+std::string DatabaseConfigPath() { return EnvDir("XDG_CONFIG_HOME", ".config") + "/tavix/databases.ini"; }
+
+std::string TavixDataDir() { return EnvDir("XDG_DATA_HOME", ".local/share") + "/tavix"; }
+
+TDatabaseConfig LoadDatabaseConfig() { return LoadDatabaseConfig(DatabaseConfigPath(), TavixDataDir()); }
+
+TDatabaseConfig LoadDatabaseConfig(const std::string& path, const std::string& dataDir) {
+  TDatabaseConfig config;
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    config = ParseDatabaseConfig(text.str());
+  }
+  if (!config.Find("Sample")) {
+    TDatabaseSpec sample;
+    sample.Name = "Sample";
+    sample.Driver = "sqlite";
+    sample.Path = dataDir + "/Sample.sqlite";
+    sample.CreateIfMissing = true;
+    config.Databases.push_back(sample);
+  }
+  return config;
+}
+
+TDatabaseSpec ParsePostgresAddress(const std::string& address) {
+  TDatabaseSpec spec;
+  spec.Name = address;
+  spec.Driver = "postgresql";
+  const auto scheme = address.find("://");
+  std::string rest = address.substr(scheme + 3);
+  const auto slash = rest.find('/');
+  std::string authority = rest.substr(0, slash);
+  if (slash != std::string::npos) spec.DbName = rest.substr(slash + 1);
+  if (spec.DbName.find_first_of("?#") != std::string::npos)
+    throw EDatabaseError("Database address \"" + address +
+                         "\" has options; give host, port and database only.");
+  const auto at = authority.rfind('@');
+  if (at != std::string::npos) {
+    spec.User = authority.substr(0, at);
+    authority = authority.substr(at + 1);
+    if (spec.User.find(':') != std::string::npos)
+      throw EDatabaseError(
+          "A database address must not hold a password; it is asked for when the server needs it.");
+  }
+  const auto colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']') == std::string::npos) {
+    spec.Port = authority.substr(colon + 1);
+    authority = authority.substr(0, colon);
+  }
+  spec.Host = authority;
+  if (!spec.Port.empty() && spec.Port.find_first_not_of("0123456789") != std::string::npos)
+    throw EDatabaseError("Database address \"" + address + "\" has a port that is not a number.");
+  return spec;
+}
+
+TDatabaseSpec ResolveDatabaseName(const std::string& name) {
+  if (name.empty()) throw EDatabaseError("No database name given.");
+  const std::string lower = Lower(name);
+  if (lower.rfind("postgresql://", 0) == 0 || lower.rfind("postgres://", 0) == 0)
+    return ParsePostgresAddress(name);
+  std::error_code ec;
+  TDatabaseSpec spec;
+  spec.Name = name;
+  spec.Path = name;
+  if (fs::is_directory(name, ec)) {
+    spec.Driver = "files";
+    return spec;
+  }
+  if (fs::is_regular_file(name, ec)) {
+    std::ifstream in(name, std::ios::binary);
+    char head[16] = {};
+    in.read(head, sizeof head);
+    if (in.gcount() == 16 && std::string(head, 16) == std::string("SQLite format 3\0", 16)) {
+      spec.Driver = "sqlite";
+      return spec;
+    }
+    throw EDatabaseError("Cannot open database \"" + name + "\": the file is not an SQLite database.");
+  }
+  throw EDatabaseError("Database \"" + name +
+                       "\" not found: it is not a configured name, a folder, an SQLite file or a "
+                       "postgresql:// address.");
+}
+
+}  // namespace tavix

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbAccess.h"
+
+namespace tavix {
+
+// The session of the access layer: knows the configured databases and keeps every database
+// it opened open until it ends. Logins it asks for live only as long as their connection.
+class TDbSession {
+ public:
+  TDbSession(TDatabaseConfig config, IDatabaseOpener& opener, ILoginPrompt* login = nullptr);
+  ~TDbSession();
+  TDbSession(const TDbSession&) = delete;
+  TDbSession& operator=(const TDbSession&) = delete;
+
+  // Configured names and the open databases that are not folder paths, sorted without regard
+  // to ASCII case, no name twice.
+  std::vector<std::string> ListDatabaseNames() const;
+  // Table names matching `pattern` ("*" and "?" wildcards; "*.*" matches every name).
+  std::vector<std::string> ListTableNames(const std::string& database, const std::string& pattern,
+                                          bool withExtensions, bool withSystemTables);
+  // False for a file-based database and for one that is not open.
+  bool IsSqlBased(const std::string& database) const;
+
+  // The open database of that name, opened now when it is not open yet.
+  IDatabase& Database(const std::string& name);
+  const TDatabaseConfig& Config() const { return config_; }
+  void SetLoginPrompt(ILoginPrompt* login) { login_ = login; }
+
+ private:
+  const IDatabase* Find(const std::string& name) const;
+
+  TDatabaseConfig config_;
+  IDatabaseOpener& opener_;
+  ILoginPrompt* login_;
+  std::map<std::string, std::unique_ptr<IDatabase>> open_;  // key: the name as the user gave it
+};
+
+// The table reader: database and table settings, changed only while closed; Open reads the
+// fields of the table.
+class TDbTable {
+ public:
+  explicit TDbTable(TDbSession& session) : session_(session) {}
+
+  const std::string& DatabaseName() const { return database_; }
+  void SetDatabaseName(const std::string& name);
+  const std::string& TableName() const { return table_; }
+  void SetTableName(const std::string& name);
+
+  void Open();
+  void Close();
+  bool Active() const { return active_; }
+
+  std::size_t FieldCount() const { return fields_.size(); }
+  const TFieldDef& Field(std::size_t i) const { return fields_.at(i); }
+
+ private:
+  void RequireClosed(const char* what) const;
+
+  TDbSession& session_;
+  std::string database_;
+  std::string table_;
+  bool active_ = false;
+  std::vector<TFieldDef> fields_;
+};
+
+// The wildcard match of table patterns, ASCII case ignored.
+bool MatchesTablePattern(const std::string& name, const std::string& pattern);
+
+}  // namespace tavix

@@ -1,0 +1,502 @@
+#include "dbtools/DdlDialect.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <set>
+
+#include "platform/TextRules.h"
+
+namespace tavix {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The common types the model knows, in the order of the mapping tables below.
+enum Kind {
+  kChar,
+  kVarChar,
+  kInteger,
+  kSmallInt,
+  kDecimal,
+  kNumeric,
+  kFloat,
+  kMoney,
+  kDate,
+  kTime,
+  kDateTime,
+  kBoolean,
+  kBlob,
+  kText,
+  kByte,
+  kBytes,
+  kKinds
+};
+
+using TKindTable = std::array<const char*, kKinds>;
+
+// "{}" stands for the arguments as the model gave them.
+const TKindTable kInterBase = {"CHAR{}",
+                               "VARCHAR{}",
+                               "INTEGER",
+                               "SMALLINT",
+                               "DECIMAL{}",
+                               "NUMERIC{}",
+                               "DOUBLE PRECISION",
+                               "NUMERIC(15,4)",
+                               "DATE",
+                               "DATE",
+                               "DATE",
+                               "SMALLINT",
+                               "BLOB",
+                               "BLOB SUB_TYPE 1",
+                               "CHAR(1) CHARACTER SET OCTETS",
+                               "CHAR{} CHARACTER SET OCTETS"};
+const TKindTable kOracle = {"CHAR{}",   "VARCHAR2{}",   "NUMBER(10)", "NUMBER(5)", "NUMBER{}", "NUMBER{}",
+                            "FLOAT",    "NUMBER(19,4)", "DATE",       "DATE",      "DATE",     "NUMBER(1)",
+                            "LONG RAW", "LONG",         "RAW(1)",     "RAW{}"};
+const TKindTable kSqlBase = {"CHAR{}",       "VARCHAR{}",    "INTEGER",          "SMALLINT",
+                             "DECIMAL{}",    "DECIMAL{}",    "DOUBLE PRECISION", "DECIMAL(15,4)",
+                             "DATE",         "TIME",         "TIMESTAMP",        "SMALLINT",
+                             "LONG VARCHAR", "LONG VARCHAR", "CHAR(1)",          "CHAR{}"};
+const TKindTable kSqlServer = {"CHAR{}", "VARCHAR{}", "INT",       "SMALLINT",   "DECIMAL{}", "NUMERIC{}",
+                               "FLOAT",  "MONEY",     "DATETIME",  "DATETIME",   "DATETIME",  "BIT",
+                               "IMAGE",  "TEXT",      "BINARY(1)", "VARBINARY{}"};
+const TKindTable kWatcom = {"CHAR{}",      "VARCHAR{}",     "INTEGER",   "SMALLINT", "DECIMAL{}", "NUMERIC{}",
+                            "DOUBLE",      "DECIMAL(19,4)", "DATE",      "TIME",     "TIMESTAMP", "SMALLINT",
+                            "LONG BINARY", "LONG VARCHAR",  "BINARY(1)", "BINARY{}"};
+const TKindTable kPostgres = {"CHAR{}",    "VARCHAR{}",        "INTEGER",       "SMALLINT", "DECIMAL{}",
+                              "NUMERIC{}", "DOUBLE PRECISION", "NUMERIC(19,4)", "DATE",     "TIME",
+                              "TIMESTAMP", "BOOLEAN",          "BYTEA",         "TEXT",     "BYTEA",
+                              "BYTEA"};
+const TKindTable kSqlite = {"CHAR{}", "VARCHAR{}",     "INTEGER", "SMALLINT", "DECIMAL{}", "NUMERIC{}",
+                            "DOUBLE", "NUMERIC(19,4)", "DATE",    "TIME",     "DATETIME",  "BOOLEAN",
+                            "BLOB",   "TEXT",          "BLOB",    "BLOB"};
+
+const TKindTable& KindTable(TBuildTarget target) {
+  switch (target) {
+    case TBuildTarget::InterBase4:
+      return kInterBase;
+    case TBuildTarget::Oracle7:
+      return kOracle;
+    case TBuildTarget::SqlBase:
+      return kSqlBase;
+    case TBuildTarget::SqlServer4:
+    case TBuildTarget::Sybase4:
+      return kSqlServer;
+    case TBuildTarget::Watcom4:
+      return kWatcom;
+    case TBuildTarget::PostgreSQL:
+      return kPostgres;
+    default:
+      return kSqlite;
+  }
+}
+
+// Types each server has under its own name, kept as written.
+const std::set<std::string>& NativeTypes(TBuildTarget target) {
+  static const std::set<std::string> interbase = {
+      "CHAR", "VARCHAR", "INTEGER", "SMALLINT", "DECIMAL", "NUMERIC", "DOUBLE PRECISION", "DATE", "BLOB"};
+  static const std::set<std::string> oracle = {"CHAR", "VARCHAR2", "VARCHAR", "NUMBER",   "FLOAT",
+                                               "DATE", "LONG",     "RAW",     "LONG RAW", "ROWID"};
+  static const std::set<std::string> sqlbase = {"CHAR",     "VARCHAR", "LONG VARCHAR", "INTEGER",
+                                                "SMALLINT", "DECIMAL", "FLOAT",        "DOUBLE PRECISION",
+                                                "DATE",     "TIME",    "TIMESTAMP"};
+  static const std::set<std::string> sqlserver = {
+      "CHAR",    "VARCHAR", "INT",   "SMALLINT",   "TINYINT",   "DECIMAL",
+      "NUMERIC", "FLOAT",   "MONEY", "SMALLMONEY", "DATETIME",  "SMALLDATETIME",
+      "BIT",     "IMAGE",   "TEXT",  "BINARY",     "VARBINARY", "SYSNAME"};
+  static const std::set<std::string> watcom = {
+      "CHAR",  "VARCHAR", "LONG VARCHAR", "INTEGER", "SMALLINT",  "DECIMAL", "NUMERIC",
+      "FLOAT", "DOUBLE",  "DATE",         "TIME",    "TIMESTAMP", "BINARY",  "LONG BINARY"};
+  static const std::set<std::string> postgres = {
+      "BIGINT",      "SERIAL", "BIGSERIAL", "SMALLSERIAL", "DOUBLE PRECISION",  "UUID", "JSON", "JSONB",
+      "TIMESTAMPTZ", "TIMETZ", "INTERVAL",  "BYTEA",       "CHARACTER VARYING", "INET", "CIDR", "XML"};
+  static const std::set<std::string> sqlite = {"BIGINT", "DOUBLE", "INT", "NUMERIC", "DATETIME"};
+  static const std::set<std::string> none;
+  switch (target) {
+    case TBuildTarget::InterBase4:
+      return interbase;
+    case TBuildTarget::Oracle7:
+      return oracle;
+    case TBuildTarget::SqlBase:
+      return sqlbase;
+    case TBuildTarget::SqlServer4:
+    case TBuildTarget::Sybase4:
+      return sqlserver;
+    case TBuildTarget::Watcom4:
+      return watcom;
+    case TBuildTarget::PostgreSQL:
+      return postgres;
+    case TBuildTarget::SQLite:
+      return sqlite;
+    default:
+      return none;
+  }
+}
+
+int KindOf(const std::string& upper) {
+  static const std::vector<std::pair<std::string, int>> names = {
+      {"CHAR", kChar},          {"CHARACTER", kChar},    {"VARCHAR", kVarChar}, {"INTEGER", kInteger},
+      {"INT", kInteger},        {"SMALLINT", kSmallInt}, {"DECIMAL", kDecimal}, {"NUMERIC", kNumeric},
+      {"FLOAT", kFloat},        {"DOUBLE", kFloat},      {"REAL", kFloat},      {"MONEY", kMoney},
+      {"CURRENCY", kMoney},     {"DATE", kDate},         {"TIME", kTime},       {"DATETIME", kDateTime},
+      {"TIMESTAMP", kDateTime}, {"BOOLEAN", kBoolean},   {"BOOL", kBoolean},    {"BLOB", kBlob},
+      {"GRAPHIC", kBlob},       {"TEXT", kText},         {"MEMO", kText},       {"BYTE", kByte},
+      {"BYTES", kByte},
+  };
+  for (const auto& [name, kind] : names)
+    if (name == upper) return kind;
+  return -1;
+}
+
+std::string ArgsText(const std::vector<int>& args) {
+  if (args.empty()) return {};
+  std::string out = "(";
+  for (std::size_t i = 0; i < args.size(); ++i) out += (i ? "," : "") + std::to_string(args[i]);
+  return out + ")";
+}
+
+// The arguments a kind takes, after defaults; nothing when they do not fit the kind.
+std::optional<std::vector<int>> KindArgs(int kind, TBuildTarget target, std::vector<int> args) {
+  switch (kind) {
+    case kChar:
+      if (args.empty()) args = {1};
+      return args.size() == 1 ? std::optional(args) : std::nullopt;
+    case kVarChar: {
+      const bool lengthOptional = target == TBuildTarget::PostgreSQL || target == TBuildTarget::SQLite;
+      if (args.size() == 1 || (args.empty() && lengthOptional)) return args;
+      return std::nullopt;
+    }
+    case kDecimal:
+    case kNumeric:
+      return args.size() <= 2 ? std::optional(args) : std::nullopt;
+    case kByte:
+      return args.size() <= 1 ? std::optional(args) : std::nullopt;
+    default:
+      return args.empty() ? std::optional(args) : std::nullopt;
+  }
+}
+
+std::string Fill(const char* pattern, const std::vector<int>& args) {
+  std::string out = pattern;
+  const auto at = out.find("{}");
+  if (at != std::string::npos) out.replace(at, 2, ArgsText(args));
+  return out;
+}
+
+const std::set<std::string>& ReservedWords(TBuildTarget target) {
+  // Words reserved by SQL itself and by most of the servers.
+  static const std::set<std::string> common = {"ADD",
+                                               "ALL",
+                                               "ALTER",
+                                               "AND",
+                                               "ANY",
+                                               "AS",
+                                               "ASC",
+                                               "AUTHORIZATION",
+                                               "BEGIN",
+                                               "BETWEEN",
+                                               "BY",
+                                               "CASCADE",
+                                               "CASE",
+                                               "CAST",
+                                               "CHAR",
+                                               "CHARACTER",
+                                               "CHECK",
+                                               "CLOSE",
+                                               "COLUMN",
+                                               "COMMIT",
+                                               "CONSTRAINT",
+                                               "CREATE",
+                                               "CROSS",
+                                               "CURRENT",
+                                               "CURRENT_DATE",
+                                               "CURRENT_TIME",
+                                               "CURRENT_TIMESTAMP",
+                                               "CURRENT_USER",
+                                               "CURSOR",
+                                               "DATE",
+                                               "DECIMAL",
+                                               "DECLARE",
+                                               "DEFAULT",
+                                               "DELETE",
+                                               "DESC",
+                                               "DISTINCT",
+                                               "DOMAIN",
+                                               "DOUBLE",
+                                               "DROP",
+                                               "ELSE",
+                                               "END",
+                                               "ESCAPE",
+                                               "EXCEPT",
+                                               "EXISTS",
+                                               "FETCH",
+                                               "FLOAT",
+                                               "FOR",
+                                               "FOREIGN",
+                                               "FROM",
+                                               "FULL",
+                                               "GRANT",
+                                               "GROUP",
+                                               "HAVING",
+                                               "IN",
+                                               "INDEX",
+                                               "INNER",
+                                               "INSERT",
+                                               "INTEGER",
+                                               "INTERSECT",
+                                               "INTO",
+                                               "IS",
+                                               "JOIN",
+                                               "KEY",
+                                               "LEFT",
+                                               "LIKE",
+                                               "NATURAL",
+                                               "NOT",
+                                               "NULL",
+                                               "NUMERIC",
+                                               "OF",
+                                               "ON",
+                                               "OPEN",
+                                               "OPTION",
+                                               "OR",
+                                               "ORDER",
+                                               "OUTER",
+                                               "PRIMARY",
+                                               "PRIVILEGES",
+                                               "PROCEDURE",
+                                               "PUBLIC",
+                                               "REFERENCES",
+                                               "REVOKE",
+                                               "RIGHT",
+                                               "ROLLBACK",
+                                               "SELECT",
+                                               "SET",
+                                               "SMALLINT",
+                                               "SOME",
+                                               "TABLE",
+                                               "THEN",
+                                               "TIME",
+                                               "TIMESTAMP",
+                                               "TO",
+                                               "TRANSACTION",
+                                               "UNION",
+                                               "UNIQUE",
+                                               "UPDATE",
+                                               "USER",
+                                               "USING",
+                                               "VALUES",
+                                               "VARCHAR",
+                                               "VIEW",
+                                               "WHEN",
+                                               "WHERE",
+                                               "WITH"};
+  static const std::set<std::string> oracle = [] {
+    auto words = common;
+    words.insert({"ACCESS",    "AUDIT",   "CLUSTER",    "COMMENT",   "COMPRESS", "CONNECT",
+                  "EXCLUSIVE", "FILE",    "IDENTIFIED", "INCREMENT", "INITIAL",  "LEVEL",
+                  "LOCK",      "LONG",    "MODE",       "MODIFY",    "NUMBER",   "OFFLINE",
+                  "ONLINE",    "PCTFREE", "RAW",        "RENAME",    "RESOURCE", "ROW",
+                  "ROWID",     "ROWNUM",  "ROWS",       "SESSION",   "SHARE",    "SIZE",
+                  "START",     "SYNONYM", "SYSDATE",    "UID",       "VALIDATE", "VARCHAR2"});
+    return words;
+  }();
+  static const std::set<std::string> sqlserver = [] {
+    auto words = common;
+    words.insert({"BROWSE",  "BULK",     "CLUSTERED",    "COMPUTE",  "DATABASE",   "DUMP",      "EXEC",
+                  "EXECUTE", "FILE",     "GOTO",         "HOLDLOCK", "IDENTITY",   "IF",        "KILL",
+                  "LOAD",    "NOCHECK",  "NONCLUSTERED", "PRINT",    "PROC",       "RAISERROR", "READTEXT",
+                  "RETURN",  "RULE",     "SAVE",         "SHUTDOWN", "STATISTICS", "TEXTSIZE",  "TRAN",
+                  "TRIGGER", "TRUNCATE", "WHILE",        "WRITETEXT"});
+    return words;
+  }();
+  static const std::set<std::string> postgres = [] {
+    auto words = common;
+    words.insert({"ANALYSE",        "ANALYZE",      "ARRAY",   "ASYMMETRIC", "BOTH",        "COLLATE",
+                  "CONCURRENTLY",   "DEFERRABLE",   "DO",      "FALSE",      "FREEZE",      "ILIKE",
+                  "INITIALLY",      "ISNULL",       "LATERAL", "LEADING",    "LIMIT",       "LOCALTIME",
+                  "LOCALTIMESTAMP", "NOTNULL",      "OFFSET",  "ONLY",       "OVERLAPS",    "PLACING",
+                  "RETURNING",      "SESSION_USER", "SIMILAR", "SYMMETRIC",  "TABLESAMPLE", "TRAILING",
+                  "TRUE",           "VARIADIC",     "VERBOSE", "WINDOW"});
+    return words;
+  }();
+  static const std::set<std::string> sqlite = [] {
+    auto words = common;
+    words.insert({"ABORT",   "AUTOINCREMENT", "CONFLICT", "DEFERRABLE", "GLOB",    "IF",
+                  "INDEXED", "INITIALLY",     "ISNULL",   "LIMIT",      "NOTNULL", "OFFSET",
+                  "PRAGMA",  "RAISE",         "REGEXP",   "REINDEX",    "RELEASE", "REPLACE",
+                  "TEMP",    "TEMPORARY",     "TRIGGER",  "VACUUM",     "VIRTUAL"});
+    return words;
+  }();
+  static const std::set<std::string> others = [] {
+    auto words = common;
+    words.insert({"BLOB", "COMPUTED", "DATABASE", "EXECUTE", "GENERATOR", "IF", "LONG", "MODULE", "PLAN",
+                  "READ", "RETURNS", "ROW", "SHADOW", "TRIGGER", "WHILE"});
+    return words;
+  }();
+  switch (target) {
+    case TBuildTarget::Oracle7:
+      return oracle;
+    case TBuildTarget::SqlServer4:
+    case TBuildTarget::Sybase4:
+      return sqlserver;
+    case TBuildTarget::PostgreSQL:
+      return postgres;
+    case TBuildTarget::SQLite:
+      return sqlite;
+    default:
+      return others;
+  }
+}
+
+}  // namespace
+
+const std::vector<TTargetInfo>& BuildTargets() {
+  static const std::vector<TTargetInfo> targets = {
+      {TBuildTarget::Dbase, "Dbase", false, false},
+      {TBuildTarget::Paradox, "Paradox", false, false},
+      {TBuildTarget::InterBase4, "InterBase4", true, true},
+      {TBuildTarget::Oracle7, "Oracle7", false, true},
+      {TBuildTarget::SqlBase, "SqlBase", false, true},
+      {TBuildTarget::SqlServer4, "SqlServer4", true, true},
+      {TBuildTarget::Sybase4, "Sybase4", true, true},
+      {TBuildTarget::Watcom4, "Watcom4", true, true},
+      {TBuildTarget::PostgreSQL, "PostgreSQL", true, true},
+      {TBuildTarget::SQLite, "SQLite", false, true},
+  };
+  return targets;
+}
+
+const TTargetInfo& TargetInfo(TBuildTarget target) {
+  return BuildTargets()[static_cast<std::size_t>(target)];
+}
+
+std::optional<TBuildTarget> FindTarget(std::string_view name) {
+  for (const auto& info : BuildTargets())
+    if (name == info.Name) return info.Target;
+  return std::nullopt;
+}
+
+std::optional<TTypeSpec> ParseTypeSpec(std::string_view text) {
+  std::size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  TTypeSpec spec;
+  skipBlanks();
+  while (i < text.size() && (IsAsciiLetter(text[i]) || IsAsciiDigit(text[i]) || text[i] == '_')) {
+    const std::size_t start = i;
+    while (i < text.size() && (IsAsciiLetter(text[i]) || IsAsciiDigit(text[i]) || text[i] == '_')) ++i;
+    if (!spec.Base.empty()) spec.Base += ' ';
+    spec.Base.append(text.substr(start, i - start));
+    skipBlanks();
+  }
+  if (spec.Base.empty() || !IsAsciiLetter(spec.Base[0])) return std::nullopt;
+  if (i < text.size() && text[i] == '(') {
+    ++i;
+    for (;;) {
+      skipBlanks();
+      const std::size_t start = i;
+      while (i < text.size() && IsAsciiDigit(text[i]) && i - start < 6) ++i;
+      if (i == start) return std::nullopt;
+      spec.Args.push_back(std::stoi(std::string(text.substr(start, i - start))));
+      skipBlanks();
+      if (i < text.size() && text[i] == ',' && spec.Args.size() < 2) {
+        ++i;
+        continue;
+      }
+      if (i < text.size() && text[i] == ')') break;
+      return std::nullopt;
+    }
+    ++i;
+    skipBlanks();
+  }
+  if (i != text.size()) return std::nullopt;
+  return spec;
+}
+
+std::optional<TKindedType> CommonType(const TTypeSpec& spec) {
+  const int kind = KindOf(UpperAscii(spec.Base));
+  if (kind < 0) return std::nullopt;
+  auto args = KindArgs(kind, TBuildTarget::Dbase, spec.Args);
+  if (!args) return std::nullopt;
+  return TKindedType{static_cast<TTypeKind>(kind), *args};
+}
+
+TMappedType MapType(TBuildTarget target, const TTypeSpec& spec) {
+  const std::string upper = UpperAscii(spec.Base);
+  const int kind = KindOf(upper);
+  if (kind >= 0) {
+    auto args = KindArgs(kind, target, spec.Args);
+    if (!args) return {"", true};
+    const int slot = kind == kByte && !args->empty() ? kBytes : kind;
+    return {Fill(KindTable(target)[static_cast<std::size_t>(slot)], *args), true};
+  }
+  if (NativeTypes(target).count(upper) != 0) return {upper + ArgsText(spec.Args), true};
+  return {"", false};
+}
+
+bool TDialect::NeedsQuotes(std::string_view name) const {
+  if (name.empty()) return true;
+  const bool underscoreFirst = target_ == TBuildTarget::PostgreSQL || target_ == TBuildTarget::SQLite ||
+                               target_ == TBuildTarget::SqlServer4 || target_ == TBuildTarget::Sybase4 ||
+                               target_ == TBuildTarget::Watcom4;
+  if (!IsAsciiLetter(name[0]) && !(underscoreFirst && name[0] == '_')) return true;
+  for (char c : name) {
+    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') return true;
+    // The server folds plain names to lower case; keep the model's spelling.
+    if (target_ == TBuildTarget::PostgreSQL && c >= 'A' && c <= 'Z') return true;
+  }
+  return ReservedWords(target_).count(UpperAscii(name)) != 0;
+}
+
+std::string TDialect::Name(std::string_view name) const {
+  if (!NeedsQuotes(name)) return std::string(name);
+  const bool brackets = target_ == TBuildTarget::SqlServer4;
+  const char open = brackets ? '[' : '"';
+  const char close = brackets ? ']' : '"';
+  std::string out(1, open);
+  for (char c : name) {
+    out += c;
+    if (c == close) out += c;
+  }
+  out += close;
+  return out;
+}
+
+std::size_t TDialect::MaxNameLength() const {
+  switch (target_) {
+    case TBuildTarget::InterBase4:
+      return 31;
+    case TBuildTarget::Oracle7:
+    case TBuildTarget::SqlServer4:
+    case TBuildTarget::Sybase4:
+      return 30;
+    case TBuildTarget::SqlBase:
+      return 18;
+    case TBuildTarget::Watcom4:
+      return 128;
+    case TBuildTarget::PostgreSQL:
+      return 63;
+    default:
+      return 0;
+  }
+}
+
+std::string TDialect::Terminator() const {
+  return target_ == TBuildTarget::SqlServer4 || target_ == TBuildTarget::Sybase4 ? "\ngo" : ";";
+}
+
+std::string TDialect::Literal(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace tavix

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavix {
+
+// The build targets in the order of the target list.
+enum class TBuildTarget {
+  Dbase,
+  Paradox,
+  InterBase4,
+  Oracle7,
+  SqlBase,
+  SqlServer4,
+  Sybase4,
+  Watcom4,
+  PostgreSQL,
+  SQLite,
+};
+
+struct TTargetInfo {
+  TBuildTarget Target;
+  const char* Name;
+  bool CreateDomain;  // whether "Create Domain" is enabled while the target is chosen
+  bool Sql;           // false: the target builds table files, not a script
+};
+
+// Every target, in list order.
+const std::vector<TTargetInfo>& BuildTargets();
+const TTargetInfo& TargetInfo(TBuildTarget target);
+// The target named `name` (exact text of the list), if any.
+std::optional<TBuildTarget> FindTarget(std::string_view name);
+
+// A column type as the model holds it, taken apart: "Decimal(10,2)" is Decimal with 10, 2.
+struct TTypeSpec {
+  std::string Base;  // words of letters, digits and '_', single blanks between them
+  std::vector<int> Args;
+};
+
+// Parses a model type text; nothing when it is not a plain type name with at most two
+// numeric arguments (such text is never copied into a script).
+std::optional<TTypeSpec> ParseTypeSpec(std::string_view text);
+
+struct TMappedType {
+  std::string Text;   // the target's type, empty when it could not be mapped
+  bool Known = true;  // false: kept as written because neither mapped nor known
+};
+
+// The common types the model knows by name.
+enum class TTypeKind {
+  Char,
+  VarChar,
+  Integer,
+  SmallInt,
+  Decimal,
+  Numeric,
+  Float,
+  Money,
+  Date,
+  Time,
+  DateTime,
+  Boolean,
+  Blob,
+  Text,
+  Byte
+};
+
+struct TKindedType {
+  TTypeKind Kind;
+  std::vector<int> Args;  // after defaults: Char alone is Char(1)
+};
+
+// The common type a parsed type names, when its arguments fit it.
+std::optional<TKindedType> CommonType(const TTypeSpec& spec);
+
+// The target's type for a parsed model type.
+TMappedType MapType(TBuildTarget target, const TTypeSpec& spec);
+
+// An SQL dialect's rules for names.
+class TDialect {
+ public:
+  explicit TDialect(TBuildTarget target) : target_(target) {}
+  TBuildTarget Target() const { return target_; }
+
+  // The name as it must be written: quoted when it is not a plain identifier, is a
+  // reserved word, or (where the server folds plain names) would lose its letter case.
+  std::string Name(std::string_view name) const;
+  bool NeedsQuotes(std::string_view name) const;
+  std::size_t MaxNameLength() const;
+
+  // Statement end in the script text.
+  std::string Terminator() const;
+  // A literal string of the dialect.
+  static std::string Literal(std::string_view text);
+
+ private:
+  TBuildTarget target_;
+};
+
+}  // namespace tavix

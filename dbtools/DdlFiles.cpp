@@ -1,0 +1,222 @@
+#include "dbtools/DdlFiles.h"
+
+#include <paradox.h>
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "dbtools/DdlModel.h"
+#include "platform/TextRules.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A field of a table file: name, the file format's type code, length and decimals.
+struct TFileField {
+  std::string Name;
+  int Type = 0;
+  int Length = 0;
+  int Decimals = 0;
+};
+
+int Arg(const TKindedType& t, std::size_t i, int fallback) {
+  return i < t.Args.size() ? t.Args[i] : fallback;
+}
+
+std::optional<TKindedType> KindOfColumn(const TDrawingSurface& surface, const TColumnPlan& c,
+                                        const std::string& table, std::vector<std::string>& progress) {
+  const std::string type = ResolveDomains(surface, c.Attribute->ColumnType());
+  const auto spec = ParseTypeSpec(type);
+  auto kind = spec ? CommonType(*spec) : std::nullopt;
+  if (!kind)
+    progress.push_back("Type \"" + type + "\" of column \"" + c.Name + "\" of table \"" + table +
+                       "\" cannot be mapped; written as Char(10).");
+  return kind;
+}
+
+TFileField DbaseField(const std::optional<TKindedType>& kind) {
+  if (!kind) return {"", FTString, 10, 0};
+  const int width = std::clamp(Arg(*kind, 0, 10), 1, 254);
+  switch (kind->Kind) {
+    case TTypeKind::Char:
+    case TTypeKind::VarChar:
+    case TTypeKind::Byte:
+      return {"", FTString, kind->Args.empty() ? 1 : width, 0};
+    case TTypeKind::Integer:
+      return {"", FTInteger, 11, 0};
+    case TTypeKind::SmallInt:
+      return {"", FTInteger, 6, 0};
+    case TTypeKind::Decimal:
+    case TTypeKind::Numeric: {
+      const int precision = std::clamp(Arg(*kind, 0, 15), 1, 18);
+      const int scale = std::clamp(Arg(*kind, 1, 0), 0, precision - 1);
+      return {"", FTDouble, precision + 2, scale};
+    }
+    case TTypeKind::Float:
+      return {"", FTDouble, 20, 6};
+    case TTypeKind::Money:
+      return {"", FTDouble, 19, 4};
+    case TTypeKind::Date:
+      return {"", FTDate, 8, 0};
+    case TTypeKind::Time:
+      return {"", FTString, 8, 0};
+    case TTypeKind::DateTime:
+      return {"", FTString, 19, 0};
+    case TTypeKind::Boolean:
+      return {"", FTLogical, 1, 0};
+    default:
+      return {"", FTString, 254, 0};  // Blob, Text: no memo file is written
+  }
+}
+
+TFileField ParadoxField(const std::optional<TKindedType>& kind) {
+  if (!kind) return {"", pxfAlpha, 10, 0};
+  const int length = std::clamp(Arg(*kind, 0, 1), 1, 255);
+  switch (kind->Kind) {
+    case TTypeKind::Char:
+    case TTypeKind::VarChar:
+      return {"", pxfAlpha, length, 0};
+    case TTypeKind::Integer:
+      return {"", pxfLong, 4, 0};
+    case TTypeKind::SmallInt:
+      return {"", pxfShort, 2, 0};
+    case TTypeKind::Decimal:
+    case TTypeKind::Numeric:
+      return {"", pxfBCD, 17, std::clamp(Arg(*kind, 1, 0), 0, 32)};
+    case TTypeKind::Float:
+      return {"", pxfNumber, 8, 0};
+    case TTypeKind::Money:
+      return {"", pxfCurrency, 8, 0};
+    case TTypeKind::Date:
+      return {"", pxfDate, 4, 0};
+    case TTypeKind::Time:
+      return {"", pxfTime, 4, 0};
+    case TTypeKind::DateTime:
+      return {"", pxfTimestamp, 8, 0};
+    case TTypeKind::Boolean:
+      return {"", pxfLogical, 1, 0};
+    case TTypeKind::Blob:
+      return {"", pxfBLOb, 10, 0};
+    case TTypeKind::Text:
+      return {"", pxfMemoBLOb, 10, 0};
+    case TTypeKind::Byte:
+      return {"", pxfBytes, length, 0};
+  }
+  return {"", pxfAlpha, 10, 0};
+}
+
+// Field names cut to the format's length and kept unique within the table.
+void NameFields(std::vector<TFileField>& fields, const TTablePlan& table, std::size_t maxLength) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::string name = CutText(table.Columns[i].Name, maxLength);
+    for (int n = 2; std::any_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(i),
+                                [&](const TFileField& f) { return SameText(f.Name, name); });
+         ++n) {
+      const std::string suffix = "_" + std::to_string(n);
+      name = CutText(table.Columns[i].Name, maxLength - suffix.size()) + suffix;
+    }
+    fields[i].Name = name;
+  }
+}
+
+bool WriteDbase(const std::string& path, const std::vector<TFileField>& fields, std::string& error) {
+  DBFHandle dbf = DBFCreate(path.c_str());
+  if (dbf == nullptr) {
+    error = "cannot create the file";
+    return false;
+  }
+  bool ok = true;
+  for (const auto& f : fields)
+    ok = ok && DBFAddField(dbf, f.Name.c_str(), static_cast<DBFFieldType>(f.Type), f.Length, f.Decimals) >= 0;
+  DBFClose(dbf);
+  if (!ok) error = "a field could not be added";
+  return ok;
+}
+
+bool WriteParadox(const std::string& path, const std::string& table, const std::vector<TFileField>& fields,
+                  int keys, std::string& error) {
+  std::unique_ptr<pxdoc_t, void (*)(pxdoc_t*)> doc(PX_new(), PX_delete);
+  if (!doc) {
+    error = "the Paradox library could not start";
+    return false;
+  }
+  // The library frees the field array and names itself, so they come from its allocator.
+  auto* px = static_cast<pxfield_t*>(doc->malloc(doc.get(), sizeof(pxfield_t) * fields.size(), "fields"));
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    px[i].px_fname = static_cast<char*>(doc->malloc(doc.get(), fields[i].Name.size() + 1, "field name"));
+    std::memcpy(px[i].px_fname, fields[i].Name.c_str(), fields[i].Name.size() + 1);
+    px[i].px_ftype = static_cast<char>(fields[i].Type);
+    px[i].px_flen = fields[i].Length;
+    px[i].px_fdc = fields[i].Decimals;
+  }
+  const int type = keys > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB;
+  if (PX_create_file(doc.get(), px, static_cast<int>(fields.size()), path.c_str(), type) < 0) {
+    error = "cannot create the file";
+    return false;
+  }
+  PX_set_tablename(doc.get(), CutText(table, 79).c_str());
+  if (keys > 0) PX_set_value(doc.get(), "numprimkeys", static_cast<float>(keys));
+  PX_close(doc.get());
+  return true;
+}
+
+}  // namespace
+
+std::string SafeFileName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    out += plain ? c : '_';
+  }
+  return out.empty() ? "_" : out;
+}
+
+TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
+                           const std::vector<std::string>& selection, const std::string& folder,
+                           bool replace) {
+  TFileBuild result;
+  const TBuildPlan plan = PlanBuild(surface, selection);
+  result.Progress = plan.Notes;
+  const bool dbase = target == TBuildTarget::Dbase;
+  for (const auto& table : plan.Tables) {
+    std::vector<TFileField> fields;
+    for (const auto& c : table.Columns) {
+      const auto kind = KindOfColumn(surface, c, table.Name, result.Progress);
+      fields.push_back(dbase ? DbaseField(kind) : ParadoxField(kind));
+    }
+    NameFields(fields, table, dbase ? 10 : 25);
+    const std::string path =
+        (fs::path(folder) / (SafeFileName(table.Name) + (dbase ? ".DBF" : ".DB"))).string();
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+      if (!replace) {
+        result.Progress.push_back("Table \"" + table.Name + "\" left as it is: " + path + " exists.");
+        continue;
+      }
+      fs::remove(path, ec);
+      if (!dbase) fs::remove(fs::path(path).replace_extension(".PX"), ec);
+    }
+    std::string error;
+    const bool ok =
+        dbase ? WriteDbase(path, fields, error)
+              : WriteParadox(path, table.Name, fields, static_cast<int>(table.KeyColumns().size()), error);
+    if (!ok) {
+      result.Ok = false;
+      result.Progress.push_back("Table \"" + table.Name + "\" not built: " + path + ": " + error + ".");
+      break;
+    }
+    result.Files.push_back(path);
+    result.Progress.push_back("Table \"" + table.Name + "\" built: " + path);
+  }
+  return result;
+}
+
+}  // namespace tavix

@@ -1,0 +1,120 @@
+#include "dbtools/DdlModel.h"
+
+#include <algorithm>
+
+#include "platform/TextRules.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+bool Selected(const std::vector<std::string>& selection, const std::string& name) {
+  return std::any_of(selection.begin(), selection.end(),
+                     [&](const std::string& s) { return SameText(s, name); });
+}
+
+bool Taken(const std::vector<TColumnPlan>& columns, const std::string& name) {
+  return std::any_of(columns.begin(), columns.end(),
+                     [&](const TColumnPlan& c) { return SameText(c.Name, name); });
+}
+
+void AddColumns(TTablePlan& table, const TAttributeList& list, bool key, std::vector<std::string>& notes) {
+  for (const auto& entry : list) {
+    const TAttribute* a = entry.Object;
+    std::string name = !a->ColumnName().empty() ? a->ColumnName() : a->Name();
+    if (name.empty()) name = "Column" + std::to_string(table.Columns.size() + 1);
+    // Two copies of one parent key (a self-relation, two relations to one parent) would
+    // otherwise give the table the same column twice.
+    if (Taken(table.Columns, name)) {
+      std::string unique;
+      for (int n = 2; unique.empty() || Taken(table.Columns, unique); ++n)
+        unique = name + "_" + std::to_string(n);
+      notes.push_back("Column \"" + name + "\" of table \"" + table.Name + "\" is built as \"" + unique +
+                      "\": the table has a column of that name.");
+      name = unique;
+    }
+    table.Columns.push_back({name, a, key, key || !a->AllowNulls});
+  }
+}
+
+void PlanForeignKeys(const TDrawingSurface& surface, TBuildPlan& plan) {
+  for (const auto& entry : surface.Relations) {
+    const TRelation& r = *entry.Object;
+    if (r.ForeignKeys().Empty() || r.Parent == nullptr || r.Child == nullptr) continue;
+    const TTablePlan* child = plan.TableOf(r.Child);
+    const TTablePlan* parent = plan.TableOf(r.Parent);
+    if (child == nullptr) continue;
+    if (parent == nullptr) {
+      plan.Notes.push_back("Foreign key of relation \"" + r.RelationName() + "\" left out: table of \"" +
+                           r.Parent->EntityName() + "\" is not built.");
+      continue;
+    }
+    TForeignKeyPlan fk{child, parent, {}, {}};
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(r.ForeignKeys().Count()); ++i) {
+      const TColumnPlan* copy = child->ColumnOf(r.ForeignKeys().Object(i));
+      const TColumnPlan* source = parent->ColumnOf(r.ForeignKeySource(i));
+      if (copy == nullptr || source == nullptr || !source->Key) break;
+      fk.Columns.push_back(copy->Name);
+      fk.References.push_back(source->Name);
+    }
+    if (fk.Columns.size() == r.ForeignKeys().Count()) plan.ForeignKeys.push_back(std::move(fk));
+  }
+}
+
+}  // namespace
+
+std::vector<const TColumnPlan*> TTablePlan::KeyColumns() const {
+  std::vector<const TColumnPlan*> out;
+  for (const auto& c : Columns)
+    if (c.Key) out.push_back(&c);
+  return out;
+}
+
+const TColumnPlan* TTablePlan::ColumnOf(const TAttribute* attribute) const {
+  for (const auto& c : Columns)
+    if (c.Attribute == attribute) return &c;
+  return nullptr;
+}
+
+const TTablePlan* TBuildPlan::TableOf(const TEntity* entity) const {
+  for (const auto& t : Tables)
+    if (t.Entity == entity) return &t;
+  return nullptr;
+}
+
+TBuildPlan PlanBuild(const TDrawingSurface& surface, const std::vector<std::string>& selection) {
+  TBuildPlan plan;
+  plan.Tables.reserve(surface.Entities.Count());
+  for (const auto& entry : surface.Entities) {
+    const TEntity* e = entry.Object;
+    if (!Selected(selection, e->EntityName())) continue;
+    TTablePlan table;
+    table.Entity = e;
+    table.Name = !e->TableName().empty() ? e->TableName() : BlanksToUnderscores(e->EntityName());
+    const auto same = std::find_if(plan.Tables.begin(), plan.Tables.end(),
+                                   [&](const TTablePlan& t) { return SameText(t.Name, table.Name); });
+    if (same != plan.Tables.end()) {
+      plan.Notes.push_back("Table \"" + table.Name + "\" of \"" + e->EntityName() + "\" left out: \"" +
+                           same->Entity->EntityName() + "\" has a table of that name.");
+      continue;
+    }
+    AddColumns(table, e->PrimaryKey(), true, plan.Notes);
+    AddColumns(table, e->Attributes(), false, plan.Notes);
+    plan.Tables.push_back(std::move(table));
+  }
+  PlanForeignKeys(surface, plan);
+  return plan;
+}
+
+std::string ResolveDomains(const TDrawingSurface& surface, const std::string& type) {
+  std::string current = type;
+  for (int depth = 0; depth < 16; ++depth) {
+    const TDomain* d = surface.Domains.Find(current);
+    if (d == nullptr) break;
+    current = d->DataType();
+  }
+  return current;
+}
+
+}  // namespace tavix

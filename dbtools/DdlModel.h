@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavix {
+
+class TAttribute;
+class TDrawingSurface;
+class TEntity;
+
+// One column to build: the attribute's column name (its name when it has none), made
+// unique within the table.
+struct TColumnPlan {
+  std::string Name;
+  const TAttribute* Attribute = nullptr;
+  bool Key = false;
+  bool NotNull = false;  // always for key columns
+};
+
+struct TTablePlan {
+  std::string Name;
+  const TEntity* Entity = nullptr;
+  std::vector<TColumnPlan> Columns;  // key columns first, in key order, then the others
+
+  std::vector<const TColumnPlan*> KeyColumns() const;
+  // The column built for `attribute`, or nullptr.
+  const TColumnPlan* ColumnOf(const TAttribute* attribute) const;
+};
+
+// A foreign key that a relation's copies make, between two planned tables.
+struct TForeignKeyPlan {
+  const TTablePlan* Child = nullptr;
+  const TTablePlan* Parent = nullptr;
+  std::vector<std::string> Columns;     // in the child
+  std::vector<std::string> References;  // the parent's key columns, same order
+};
+
+struct TBuildPlan {
+  std::vector<TTablePlan> Tables;  // in the order of the surface's Entities list
+  std::vector<TForeignKeyPlan> ForeignKeys;
+  // What the build had to change or leave out, for the progress text.
+  std::vector<std::string> Notes;
+
+  const TTablePlan* TableOf(const TEntity* entity) const;
+};
+
+// The tables of the entities named in `selection` (ASCII case folded) and the foreign keys
+// of the relations between them. Tables keep their addresses: ForeignKeys point into Tables.
+TBuildPlan PlanBuild(const TDrawingSurface& surface, const std::vector<std::string>& selection);
+
+// A column type with domain names followed to the data type they stand for (a chain that
+// loops or runs too deep ends at the last name reached).
+std::string ResolveDomains(const TDrawingSurface& surface, const std::string& type);
+
+}  // namespace tavix

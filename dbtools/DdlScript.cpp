@@ -1,0 +1,214 @@
+#include "dbtools/DdlScript.h"
+
+#include "dbtools/DdlModel.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+bool Dialect(TBuildTarget t, std::initializer_list<TBuildTarget> any) {
+  for (TBuildTarget a : any)
+    if (a == t) return true;
+  return false;
+}
+
+class TScriptWriter {
+ public:
+  TScriptWriter(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options)
+      : surface_(surface),
+        target_(target),
+        dialect_(target),
+        options_(options),
+        domains_(options.CreateDomain && TargetInfo(target).CreateDomain) {
+    script_.Target = target;
+  }
+
+  TDdlScript Write(const TBuildPlan& plan) {
+    script_.Notes = plan.Notes;
+    if (options_.DropTable) DropAll(plan);
+    if (domains_)
+      for (const auto& entry : surface_.Domains) CreateDomain(*entry.Object);
+    if (options_.CreateTable)
+      for (const auto& table : plan.Tables) CreateTable(table, plan);
+    else if (target_ == TBuildTarget::SQLite && !plan.ForeignKeys.empty())
+      script_.Notes.push_back("Foreign keys left out: SQLite declares them only with Create Table.");
+    if (options_.PrimaryKeyIndex) PrimaryKeyIndexes(plan);
+    if (options_.ForeignKeyIndex) ForeignKeyIndexes(plan);
+    if (target_ != TBuildTarget::SQLite) AddForeignKeys(plan);
+    if (target_ == TBuildTarget::Sybase4 && quoted_)
+      script_.Statements.insert(script_.Statements.begin(), "set quoted_identifier on");
+    return std::move(script_);
+  }
+
+ private:
+  std::string Name(const std::string& name) {
+    const std::size_t max = dialect_.MaxNameLength();
+    if (max != 0 && name.size() > max)
+      Note("Name \"" + name + "\" is longer than " + std::to_string(max) + " characters for " +
+           TargetInfo(target_).Name + ".");
+    if (dialect_.NeedsQuotes(name)) quoted_ = true;
+    return dialect_.Name(name);
+  }
+
+  std::string NameList(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + Name(n);
+    return out;
+  }
+
+  void Note(std::string text) { script_.Notes.push_back(std::move(text)); }
+  void Add(std::string statement) { script_.Statements.push_back(std::move(statement)); }
+
+  // The target's type for a model type text; `what` names the column or domain in notes.
+  std::string Type(const std::string& modelType, const std::string& what) {
+    if (domains_ && surface_.Domains.Find(modelType) != nullptr)
+      return Name(surface_.Domains.Find(modelType)->Name());
+    const std::string resolved = ResolveDomains(surface_, modelType);
+    const auto spec = ParseTypeSpec(resolved);
+    const TMappedType mapped = spec ? MapType(target_, *spec) : TMappedType{"", true};
+    if (!mapped.Text.empty()) return mapped.Text;
+    if (spec && !mapped.Known) {
+      Note("Type \"" + resolved + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
+           "; written as it is.");
+      return UpperAscii(spec->Base) + (spec->Args.empty() ? "" : Args(spec->Args));
+    }
+    const std::string fallback = MapType(target_, *ParseTypeSpec("Char(10)")).Text;
+    Note("Type \"" + resolved + "\" of " + what + " cannot be mapped to " + TargetInfo(target_).Name +
+         "; written as " + fallback + ".");
+    return fallback;
+  }
+
+  static std::string Args(const std::vector<int>& args) {
+    std::string out = "(";
+    for (std::size_t i = 0; i < args.size(); ++i) out += (i ? "," : "") + std::to_string(args[i]);
+    return out + ")";
+  }
+
+  void DropAll(const TBuildPlan& plan) {
+    for (auto t = plan.Tables.rbegin(); t != plan.Tables.rend(); ++t) {
+      const std::string name = Name(t->Name);
+      if (target_ == TBuildTarget::PostgreSQL)
+        Add("DROP TABLE IF EXISTS " + name + " CASCADE");
+      else if (target_ == TBuildTarget::SQLite)
+        Add("DROP TABLE IF EXISTS " + name);
+      else if (target_ == TBuildTarget::Oracle7)
+        Add("DROP TABLE " + name + " CASCADE CONSTRAINTS");
+      else
+        Add("DROP TABLE " + name);
+    }
+    if (!domains_) return;
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(surface_.Domains.Count()) - 1; i >= 0; --i) {
+      const std::string& domain = surface_.Domains.Object(i)->Name();
+      if (target_ == TBuildTarget::PostgreSQL)
+        Add("DROP DOMAIN IF EXISTS " + Name(domain));
+      else if (Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4}))
+        Add("EXEC sp_droptype " + TDialect::Literal(domain));
+      else
+        Add("DROP DOMAIN " + Name(domain));
+    }
+  }
+
+  void CreateDomain(const TDomain& domain) {
+    // The domain's own type, never itself.
+    const bool saved = domains_;
+    domains_ = false;
+    const std::string type = Type(domain.DataType(), "domain \"" + domain.Name() + "\"");
+    domains_ = saved;
+    if (Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4}))
+      Add("EXEC sp_addtype " + TDialect::Literal(domain.Name()) + ", " + TDialect::Literal(type));
+    else if (target_ == TBuildTarget::Watcom4)
+      Add("CREATE DOMAIN " + Name(domain.Name()) + " " + type);
+    else
+      Add("CREATE DOMAIN " + Name(domain.Name()) + " AS " + type);
+  }
+
+  void CreateTable(const TTablePlan& table, const TBuildPlan& plan) {
+    const bool explicitNull = Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4});
+    std::string s = "CREATE TABLE " + Name(table.Name) + " (";
+    const char* sep = "\n  ";
+    for (const auto& c : table.Columns) {
+      s += sep + Name(c.Name) + " " +
+           Type(c.Attribute->ColumnType(), "column \"" + c.Name + "\" of table \"" + table.Name + "\"");
+      if (c.NotNull)
+        s += " NOT NULL";
+      else if (explicitNull)
+        s += " NULL";
+      sep = ",\n  ";
+    }
+    std::vector<std::string> keys;
+    for (const TColumnPlan* k : table.KeyColumns()) keys.push_back(k->Name);
+    if (!keys.empty()) s += sep + std::string("PRIMARY KEY (") + NameList(keys) + ")";
+    if (target_ == TBuildTarget::SQLite)
+      for (const auto& fk : plan.ForeignKeys)
+        if (fk.Child == &table)
+          s += sep + std::string("FOREIGN KEY (") + NameList(fk.Columns) + ") REFERENCES " +
+               Name(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
+    Add(s + "\n)");
+  }
+
+  void PrimaryKeyIndexes(const TBuildPlan& plan) {
+    for (const auto& table : plan.Tables) {
+      std::vector<std::string> keys;
+      for (const TColumnPlan* k : table.KeyColumns()) keys.push_back(k->Name);
+      if (keys.empty()) continue;
+      Add("CREATE UNIQUE INDEX " + Name("XPK" + table.Name) + " ON " + Name(table.Name) + " (" +
+          NameList(keys) + ")");
+    }
+  }
+
+  void ForeignKeyIndexes(const TBuildPlan& plan) {
+    for (const auto& table : plan.Tables) {
+      int n = 0;
+      for (const auto& fk : plan.ForeignKeys) {
+        if (fk.Child != &table) continue;
+        Add("CREATE INDEX " + Name("XIF" + std::to_string(++n) + table.Name) + " ON " + Name(table.Name) +
+            " (" + NameList(fk.Columns) + ")");
+      }
+    }
+  }
+
+  void AddForeignKeys(const TBuildPlan& plan) {
+    int n = 0;
+    for (const auto& fk : plan.ForeignKeys) {
+      const std::string refs = Name(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
+      if (target_ == TBuildTarget::SqlBase)
+        Add("ALTER TABLE " + Name(fk.Child->Name) + " FOREIGN KEY " + Name("FK" + std::to_string(++n)) +
+            " (" + NameList(fk.Columns) + ") REFERENCES " + refs);
+      else
+        Add("ALTER TABLE " + Name(fk.Child->Name) + " ADD FOREIGN KEY (" + NameList(fk.Columns) +
+            ") REFERENCES " + refs);
+    }
+  }
+
+  const TDrawingSurface& surface_;
+  TBuildTarget target_;
+  TDialect dialect_;
+  TBuildOptions options_;
+  bool domains_;
+  bool quoted_ = false;
+  TDdlScript script_;
+};
+
+}  // namespace
+
+std::string TDdlScript::Text() const {
+  const std::string end = TDialect(Target).Terminator();
+  std::string out;
+  for (const auto& s : Statements) out += s + end + "\n\n";
+  return out;
+}
+
+TDdlScript GenerateScript(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options,
+                          const std::vector<std::string>& selection) {
+  if (!TargetInfo(target).Sql) {
+    TDdlScript none;
+    none.Target = target;
+    none.Notes.push_back(std::string(TargetInfo(target).Name) +
+                         " tables are built as files, not by a script.");
+    return none;
+  }
+  return TScriptWriter(surface, target, options).Write(PlanBuild(surface, selection));
+}
+
+}  // namespace tavix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dbtools/DdlDialect.h"
+
+namespace tavix {
+
+class TDrawingSurface;
+
+// The check boxes of the build dialog's Options page.
+struct TBuildOptions {
+  bool CreateTable = true;
+  bool DropTable = false;
+  bool PrimaryKeyIndex = true;
+  bool ForeignKeyIndex = true;
+  bool CreateDomain = true;  // takes effect only where the target has domains
+};
+
+struct TDdlScript {
+  TBuildTarget Target = TBuildTarget::InterBase4;
+  std::vector<std::string> Statements;  // without terminators, ready to execute one by one
+  // Names changed, parts left out and types that could not be mapped, for the progress text.
+  std::vector<std::string> Notes;
+
+  // The script file: every statement with the dialect's terminator.
+  std::string Text() const;
+};
+
+// The schema of the selected entities for an SQL target (Dbase and Paradox give an empty
+// script with a note: they are built as table files).
+TDdlScript GenerateScript(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options,
+                          const std::vector<std::string>& selection);
+
+}  // namespace tavix

@@ -1,0 +1,189 @@
+#include "dbtools/Erbuild.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "dbtools/ReverseEngineer.h"
+#include "platform/MessageService.h"
+#include "platform/TextRules.h"
+
+namespace tavix {
+
+namespace {
+
+// A run shorter than this shows no progress; longer ones move the bar.
+constexpr qint64 kProgressDelayMs = 300;
+constexpr qint64 kProgressStepMs = 50;
+
+QWidget* NamedPage(const char* name, QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(name);
+  return page;
+}
+
+}  // namespace
+
+TBuildDlg::TBuildDlg(TDbSession& session, QWidget* parent)
+    : QDialog(parent), Table1(session), session_(session) {
+  setObjectName("BuildDlg");
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  Notebook1 = new QStackedWidget(this);
+  Notebook1->setObjectName("Notebook1");
+  OptionsPage = NamedPage("Options", Notebook1);
+  DestinationPage = NamedPage("Destination", Notebook1);
+  Notebook1->addWidget(OptionsPage);
+  Notebook1->addWidget(DestinationPage);
+  Notebook1->addWidget(MakeProgressPage());
+  Notebook1->addWidget(MakeDatabasesPage());
+
+  OKBtn = new QPushButton("OK", this);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setObjectName("CancelBtn");
+  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  buttons->addStretch();
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(Notebook1, 1);
+  layout->addLayout(buttons);
+}
+
+QWidget* TBuildDlg::MakeProgressPage() {
+  QWidget* page = NamedPage("Progress", Notebook1);
+  ProgressText = new QPlainTextEdit(page);
+  ProgressText->setObjectName("ProgressText");
+  ProgressText->setReadOnly(true);
+  ProgressBar = new QProgressBar(page);
+  ProgressBar->setObjectName("ProgressBar");
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(ProgressText);
+  layout->addWidget(ProgressBar);
+  return page;
+}
+
+QWidget* TBuildDlg::MakeDatabasesPage() {
+  QWidget* page = NamedPage("Databases", Notebook1);
+  ListBox1 = new QListWidget(page);
+  ListBox1->setObjectName("ListBox1");
+  Edit2 = new QLineEdit(page);
+  Edit2->setObjectName("Edit2");
+  connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ListBox1Click(item); });
+  auto* layout = new QVBoxLayout(page);
+  auto* listLabel = new QLabel("Database Directory", page);
+  listLabel->setBuddy(ListBox1);
+  auto* nameLabel = new QLabel("Database", page);
+  nameLabel->setBuddy(Edit2);
+  layout->addWidget(listLabel);
+  layout->addWidget(ListBox1);
+  layout->addWidget(nameLabel);
+  layout->addWidget(Edit2);
+  return page;
+}
+
+void TBuildDlg::PrepareBuildDlg(TDrawingSurface& surface) {
+  const auto& entities = surface.Entities;
+  if (!surface_) {
+    SelectedTables.clear();
+    for (std::size_t i = 0; i < entities.Count(); ++i)
+      SelectedTables.push_back(entities.Text(static_cast<std::ptrdiff_t>(i)));
+  } else {
+    for (auto i = SelectedTables.size(); i-- > 0;) {
+      bool present = false;
+      for (std::size_t k = 0; k < entities.Count() && !present; ++k)
+        present = SameText(entities.Text(static_cast<std::ptrdiff_t>(k)), SelectedTables[i]);
+      if (!present) SelectedTables.erase(SelectedTables.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  surface_ = &surface;
+  if (ReEngineer) OKBtn->setEnabled(true);
+}
+
+void TBuildDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormActivate();
+}
+
+void TBuildDlg::FormActivate() {
+  if (ReEngineer) {
+    setWindowTitle("Tavix - Build Information Model");
+    FillDatabaseList();
+    Notebook1->setCurrentIndex(pgDatabases);
+  } else {
+    setWindowTitle("Tavix - Build Database");
+    Notebook1->setCurrentIndex(pgOptions);
+  }
+  ProgressText->clear();
+  ProgressBar->reset();
+  OKBtn->setText("OK");
+  OKBtn->setFocus();
+}
+
+void TBuildDlg::FillDatabaseList() {
+  ListBox1->clear();
+  for (const auto& name : session_.ListDatabaseNames()) ListBox1->addItem(QString::fromStdString(name));
+}
+
+void TBuildDlg::ListBox1Click(QListWidgetItem* item) {
+  if (item) Edit2->setText(item->text());
+}
+
+void TBuildDlg::OKBtnClick() {
+  if (ReEngineer) {
+    RunReverseEngineer();
+    accept();
+    return;
+  }
+  if (Notebook1->currentIndex() == pgOptions) {
+    FillDatabaseList();
+    Notebook1->setCurrentIndex(pgDatabases);
+    OKBtn->setText("Build");
+    return;
+  }
+  if (OnBuildDatabase) OnBuildDatabase();
+  accept();
+}
+
+void TBuildDlg::RunReverseEngineer() {
+  if (!surface_) return;
+  run_clock_.start();
+  last_update_ = 0;
+  try {
+    ReverseEngineer(Edit2->text().toStdString(), session_, Table1, *surface_,
+                    [this](std::size_t done, std::size_t total, const std::string& table) {
+                      ShowProgress(done, total, table);
+                    });
+  } catch (const EDatabaseError& e) {
+    Table1.Close();
+    Messages().Error(e.what());
+  }
+}
+
+void TBuildDlg::ShowProgress(std::size_t done, std::size_t total, const std::string& table) {
+  const qint64 now = run_clock_.elapsed();
+  if (now < kProgressDelayMs || (now - last_update_ < kProgressStepMs && done < total)) return;
+  last_update_ = now;
+  if (Notebook1->currentIndex() != pgProgress) {
+    Notebook1->setCurrentIndex(pgProgress);
+    ProgressBar->setRange(0, static_cast<int>(total));
+  }
+  ProgressBar->setValue(static_cast<int>(done));
+  if (!table.empty())
+    ProgressText->appendPlainText(
+        QString("Table %1 of %2: %3").arg(done + 1).arg(total).arg(QString::fromStdString(table)));
+  // The run stays on this thread; only painting is let through, not the user's input.
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace tavix

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbtools/DbSession.h"
+#include "surface/DrawingSurface.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace tavix {
+
+// The build dialog: reverse engineering a database into the model (ReEngineer true) or
+// building a database from the model (ReEngineer false). Created once and reused.
+class TBuildDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum TPage { pgOptions = 0, pgDestination = 1, pgProgress = 2, pgDatabases = 3 };
+
+  explicit TBuildDlg(TDbSession& session, QWidget* parent = nullptr);
+
+  bool ReEngineer = false;
+  // Entity names the database build covers.
+  std::vector<std::string> SelectedTables;
+  // Run when the build-database mode's OK starts the build.
+  std::function<void()> OnBuildDatabase;
+
+  void PrepareBuildDlg(TDrawingSurface& surface);
+  void FormActivate();
+  void ListBox1Click(QListWidgetItem* item);
+  void OKBtnClick();
+  TDrawingSurface* Surface() const { return surface_; }
+  TDbSession& Session() const { return session_; }
+
+  QStackedWidget* Notebook1;
+  QWidget* OptionsPage;
+  QWidget* DestinationPage;
+  QPlainTextEdit* ProgressText;
+  QProgressBar* ProgressBar;
+  QListWidget* ListBox1;
+  QLineEdit* Edit2;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  TDbTable Table1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* MakeProgressPage();
+  QWidget* MakeDatabasesPage();
+  void FillDatabaseList();
+  void RunReverseEngineer();
+  void ShowProgress(std::size_t done, std::size_t total, const std::string& table);
+
+  TDbSession& session_;
+  TDrawingSurface* surface_ = nullptr;
+  QElapsedTimer run_clock_;
+  qint64 last_update_ = 0;
+};
+
+}  // namespace tavix

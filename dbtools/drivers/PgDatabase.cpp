@@ -1,0 +1,182 @@
+#include "dbtools/drivers/PgDatabase.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <set>
+
+namespace tavix {
+
+namespace {
+
+using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+std::string FirstLine(const char* text) {
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  const auto nl = s.find('\n');
+  return nl == std::string::npos ? s : s.substr(0, nl);
+}
+
+void Wipe(std::string& secret) {
+  volatile char* p = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+const std::set<std::string>& StringTypes() {
+  static const std::set<std::string> types = {"varchar", "bpchar"};
+  return types;
+}
+
+struct TKindOf {
+  const char* Type;
+  TFieldKind Kind;
+  int Size;
+};
+
+constexpr TKindOf kKinds[] = {
+    {"int2", ftSmallint, 0},      {"int4", ftInteger, 0},
+    {"int8", ftInteger, 0},       {"oid", ftInteger, 0},
+    {"numeric", ftBCD, 0},        {"money", ftCurrency, 0},
+    {"float4", ftFloat, 0},       {"float8", ftFloat, 0},
+    {"bool", ftBoolean, 0},       {"date", ftDate, 0},
+    {"time", ftTime, 0},          {"timetz", ftTime, 0},
+    {"timestamp", ftDateTime, 0}, {"timestamptz", ftDateTime, 0},
+    {"text", ftMemo, 0},          {"json", ftMemo, 0},
+    {"jsonb", ftMemo, 0},         {"xml", ftMemo, 0},
+    {"bytea", ftBlob, 0},         {"char", ftString, 1},
+    {"name", ftString, 63},       {"uuid", ftString, 36},
+};
+
+// Catalog of the visible tables. $1: include the system schemas.
+constexpr const char* kTablesSql =
+    "SELECT c.oid, CASE WHEN n.nspname = current_schema() THEN c.relname"
+    " ELSE n.nspname || '.' || c.relname END,"
+    " n.nspname IN ('pg_catalog', 'information_schema')"
+    " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND NOT c.relispartition"
+    " AND n.nspname <> 'pg_toast' AND n.nspname NOT LIKE 'pg\\_temp\\_%' AND n.nspname NOT LIKE "
+    "'pg\\_toast\\_temp\\_%'"
+    " AND ($1::boolean OR n.nspname NOT IN ('pg_catalog', 'information_schema'))"
+    " AND pg_catalog.has_schema_privilege(n.oid, 'USAGE')"
+    " ORDER BY n.nspname <> current_schema(), n.nspname COLLATE \"C\", c.relname COLLATE \"C\"";
+
+// Columns of the tables just listed, passed back as one bound array of oids.
+constexpr const char* kColumnsSql =
+    "SELECT a.attrelid, a.attname, bt.typname,"
+    " CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END,"
+    " COALESCE(a.attnum = ANY (i.indkey::int2[]), false)"
+    " FROM pg_catalog.pg_attribute a"
+    " JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
+    " JOIN pg_catalog.pg_type bt ON bt.oid = CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END"
+    " LEFT JOIN pg_catalog.pg_index i ON i.indrelid = a.attrelid AND i.indisprimary"
+    " WHERE a.attrelid = ANY ($1::oid[]) AND a.attnum > 0 AND NOT a.attisdropped"
+    " ORDER BY a.attrelid, a.attnum";
+
+}  // namespace
+
+TFieldDef PgField(const std::string& name, const std::string& typeName, int typmod, bool inKey) {
+  TFieldDef f;
+  f.Name = name;
+  f.InKey = inKey;
+  if (StringTypes().count(typeName)) {
+    f.Kind = typmod >= 4 ? ftString : ftMemo;
+    if (f.Kind == ftString) f.Size = ClampFieldSize(typmod - 4);
+    return f;
+  }
+  for (const auto& k : kKinds)
+    if (typeName == k.Type) {
+      f.Kind = k.Kind;
+      f.Size = static_cast<std::uint16_t>(k.Size);
+    }
+  return f;
+}
+
+TPgDatabase::TPgDatabase(const TDatabaseSpec& spec, ILoginPrompt* login) : name_(spec.Name) {
+  Connect(spec, login);
+}
+
+TPgDatabase::~TPgDatabase() { PQfinish(conn_); }
+
+void TPgDatabase::Connect(const TDatabaseSpec& spec, ILoginPrompt* login) {
+  std::string user = spec.User;
+  std::string password;
+  std::string refusal;
+  for (;;) {
+    std::vector<const char*> keys = {"host", "port", "dbname", "user", "application_name", "connect_timeout"};
+    std::vector<const char*> values = {spec.Host.empty() ? nullptr : spec.Host.c_str(),
+                                       spec.Port.empty() ? nullptr : spec.Port.c_str(),
+                                       spec.DbName.empty() ? nullptr : spec.DbName.c_str(),
+                                       user.empty() ? nullptr : user.c_str(),
+                                       "tavix",
+                                       "15"};
+    if (!password.empty()) {
+      keys.push_back("password");
+      values.push_back(password.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PQfinish(conn_);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    Wipe(password);
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
+    const std::string why = conn_ ? FirstLine(PQerrorMessage(conn_)) : "out of memory";
+    const bool wantsLogin = conn_ && (PQconnectionNeedsPassword(conn_) || PQconnectionUsedPassword(conn_));
+    if (!wantsLogin) throw EDatabaseError("Cannot open database \"" + name_ + "\": " + why);
+    if (!login) throw EDatabaseError("Login to database \"" + name_ + "\" refused: " + why);
+    if (!login->Ask(name_, refusal, user, password))
+      throw EDatabaseError("Login to database \"" + name_ + "\" cancelled.");
+    refusal = why;
+  }
+}
+
+void TPgDatabase::LoadCatalog() {
+  if (loaded_) return;
+  const char* all[] = {"true"};
+  TResult tables(PQexecParams(conn_, kTablesSql, 1, nullptr, all, nullptr, nullptr, 0), &PQclear);
+  ++queries_;
+  if (PQresultStatus(tables.get()) != PGRES_TUPLES_OK)
+    throw EDatabaseError("Cannot read the tables of \"" + name_ + "\": " + FirstLine(PQerrorMessage(conn_)));
+  std::string oids = "{";
+  std::map<std::string, std::string> byOid;
+  for (int r = 0; r < PQntuples(tables.get()); ++r) {
+    TTableEntry e{PQgetvalue(tables.get(), r, 0), PQgetvalue(tables.get(), r, 1),
+                  PQgetvalue(tables.get(), r, 2)[0] == 't'};
+    oids += (r ? "," : "") + e.Oid;
+    byOid[e.Oid] = e.Name;
+    fields_[e.Name];
+    tables_.push_back(std::move(e));
+  }
+  oids += "}";
+  const char* params[] = {oids.c_str()};
+  TResult columns(PQexecParams(conn_, kColumnsSql, 1, nullptr, params, nullptr, nullptr, 0), &PQclear);
+  ++queries_;
+  if (PQresultStatus(columns.get()) != PGRES_TUPLES_OK)
+    throw EDatabaseError("Cannot read the columns of \"" + name_ + "\": " + FirstLine(PQerrorMessage(conn_)));
+  for (int r = 0; r < PQntuples(columns.get()); ++r) {
+    auto& list = fields_[byOid[PQgetvalue(columns.get(), r, 0)]];
+    list.push_back(PgField(PQgetvalue(columns.get(), r, 1), PQgetvalue(columns.get(), r, 2),
+                           std::atoi(PQgetvalue(columns.get(), r, 3)),
+                           PQgetvalue(columns.get(), r, 4)[0] == 't'));
+  }
+  loaded_ = true;
+}
+
+std::vector<std::string> TPgDatabase::TableNames(bool withSystemTables) {
+  LoadCatalog();
+  std::vector<std::string> names;
+  for (const auto& t : tables_)
+    if (withSystemTables || !t.System) names.push_back(t.Name);
+  return names;
+}
+
+std::vector<TFieldDef> TPgDatabase::Fields(const std::string& table) {
+  LoadCatalog();
+  const auto it = fields_.find(table);
+  if (it == fields_.end())
+    throw EDatabaseError("Cannot open table \"" + table + "\": it is not a table of \"" + name_ + "\".");
+  return it->second;
+}
+
+}  // namespace tavix

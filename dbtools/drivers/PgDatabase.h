@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbtools/DbAccess.h"
+
+struct pg_conn;
+
+namespace tavix {
+
+// A PostgreSQL database over one connection. The whole catalog is read in two statements
+// (tables, then their columns) whatever the number of tables; no name is ever pasted into
+// SQL. libpq's own password file (~/.pgpass, PGPASSFILE) is used when the user keeps one.
+class TPgDatabase : public IDatabase {
+ public:
+  TPgDatabase(const TDatabaseSpec& spec, ILoginPrompt* login);
+  ~TPgDatabase() override;
+
+  bool IsSqlBased() const override { return true; }
+  std::vector<std::string> TableNames(bool withSystemTables) override;
+  std::vector<TFieldDef> Fields(const std::string& table) override;
+  int CatalogQueries() const override { return queries_; }
+
+ private:
+  struct TTableEntry {
+    std::string Oid;
+    std::string Name;  // as listed: schema-qualified outside the default schema
+    bool System = false;
+  };
+  void Connect(const TDatabaseSpec& spec, ILoginPrompt* login);
+  void LoadCatalog();
+
+  std::string name_;
+  pg_conn* conn_ = nullptr;
+  int queries_ = 0;
+  bool loaded_ = false;
+  std::vector<TTableEntry> tables_;
+  std::map<std::string, std::vector<TFieldDef>> fields_;  // by listed name
+};
+
+// Kind and size of a column from its (base) type name and type modifier.
+TFieldDef PgField(const std::string& name, const std::string& typeName, int typmod, bool inKey);
+
+}  // namespace tavix

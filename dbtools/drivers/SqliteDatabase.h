@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbtools/DbAccess.h"
+
+struct sqlite3;
+
+namespace tavix {
+
+// An SQLite file, opened read-only. The catalog is read once, in one statement.
+class TSqliteDatabase : public IDatabase {
+ public:
+  explicit TSqliteDatabase(const std::string& path);
+  ~TSqliteDatabase() override;
+
+  bool IsSqlBased() const override { return true; }
+  std::vector<std::string> TableNames(bool withSystemTables) override;
+  std::vector<TFieldDef> Fields(const std::string& table) override;
+  int CatalogQueries() const override { return queries_; }
+
+ private:
+  void LoadCatalog();
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  int queries_ = 0;
+  bool loaded_ = false;
+  std::vector<std::string> names_;  // every table, internal ones included, in catalog order
+  std::map<std::string, std::vector<TFieldDef>> fields_;
+};
+
+// Kind and size from a declared column type, by SQLite's type-affinity rules.
+TFieldDef SqliteField(const std::string& name, const std::string& declaredType, bool inKey);
+
+// Runs SQL on an SQLite file, creating it; raises EDatabaseError with SQLite's message.
+void ExecuteSqlite(const std::string& path, const std::string& sql);
+
+// Writes the sample database (customers, orders, products) to `path`.
+void CreateSampleDatabase(const std::string& path);
+
+}  // namespace tavix

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbFixture.h"
+#include "dbtools/DbSession.h"
+
+namespace tavix::test {
+namespace {
+
+TEST(DatabaseConfig, SectionsGiveDriverAndPlaceButNeverAPassword) {
+  const auto config = ParseDatabaseConfig(
+      "; databases\n"
+      "[Shop]\n"
+      "driver = PostgreSQL\n"
+      "host = db.example.org\n"
+      "port = 5433\n"
+      "dbname = shop\n"
+      "user = alice\n"
+      "password = secret\n"
+      "\n"
+      "[Legacy]\r\n"
+      "driver=files\r\n"
+      "path=/data/legacy tables\r\n"
+      "[shop]\n"
+      "driver = sqlite\n"
+      "colour = blue\n");
+  ASSERT_EQ(config.Databases.size(), 2u);
+  const TDatabaseSpec* shop = config.Find("SHOP");
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(shop->Driver, "postgresql");
+  EXPECT_EQ(shop->Host, "db.example.org");
+  EXPECT_EQ(shop->Port, "5433");
+  EXPECT_EQ(shop->DbName, "shop");
+  EXPECT_EQ(shop->User, "alice");
+  EXPECT_EQ(config.Find("legacy")->Path, "/data/legacy tables");
+  ASSERT_EQ(config.Warnings.size(), 4u);
+  EXPECT_EQ(config.Warnings[0], "Line 8: passwords are not kept in the configuration; ignored.");
+  for (const auto& w : config.Warnings) EXPECT_EQ(w.find("secret"), std::string::npos) << w;
+}
+
+TEST(DatabaseConfig, TheSampleIsConfiguredUnlessTheFileNamesItItself) {
+  TTempDir dir;
+  auto config = LoadDatabaseConfig(dir / "missing.ini", dir.Path());
+  ASSERT_EQ(config.Databases.size(), 1u);
+  EXPECT_EQ(config.Databases[0].Name, "Sample");
+  EXPECT_EQ(config.Databases[0].Path, dir / "Sample.sqlite");
+  EXPECT_TRUE(config.Databases[0].CreateIfMissing);
+  std::ofstream(dir / "databases.ini") << "[sample]\ndriver=files\npath=/elsewhere\n";
+  config = LoadDatabaseConfig(dir / "databases.ini", dir.Path());
+  ASSERT_EQ(config.Databases.size(), 1u);
+  EXPECT_EQ(config.Databases[0].Path, "/elsewhere");
+  EXPECT_FALSE(config.Databases[0].CreateIfMissing);
+}
+
+TEST(DatabaseConfig, PathsFollowTheXdgFolders) {
+  const std::string oldConfig = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+  setenv("XDG_CONFIG_HOME", "/x/conf", 1);
+  setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+  setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(DatabaseConfigPath(), "/x/conf/tavix/databases.ini");
+  EXPECT_EQ(TavixDataDir(), "/home/u/.local/share/tavix");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DatabaseConfigPath(), "/home/u/.config/tavix/databases.ini");
+  unsetenv("XDG_DATA_HOME");
+  if (!oldConfig.empty()) setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+}
+
+TEST(ResolveDatabaseName, UnconfiguredNamesAreOpenedByWhatTheyAre) {
+  TTempDir dir;
+  std::ofstream(dir / "notes.txt") << "hello, not a database at all";
+  std::ofstream(dir / "real.sqlite", std::ios::binary) << std::string("SQLite format 3\0rest", 20);
+  EXPECT_EQ(ResolveDatabaseName(dir.Path()).Driver, "files");
+  EXPECT_EQ(ResolveDatabaseName(dir / "real.sqlite").Driver, "sqlite");
+  const auto pg = ResolveDatabaseName("postgresql://bob@127.0.0.1:6543/stock");
+  EXPECT_EQ(pg.Driver, "postgresql");
+  EXPECT_EQ(pg.User, "bob");
+  EXPECT_EQ(pg.Host, "127.0.0.1");
+  EXPECT_EQ(pg.Port, "6543");
+  EXPECT_EQ(pg.DbName, "stock");
+  EXPECT_EQ(pg.Name, "postgresql://bob@127.0.0.1:6543/stock");
+  const auto bare = ResolveDatabaseName("postgres://localhost");
+  EXPECT_EQ(bare.Host, "localhost");
+  EXPECT_TRUE(bare.User.empty() && bare.Port.empty() && bare.DbName.empty());
+
+  const struct {
+    std::string Name;
+    const char* Message;
+  } failures[] = {
+      {"", "No database name given."},
+      {dir / "notes.txt", "the file is not an SQLite database."},
+      {dir / "absent",
+       "not found: it is not a configured name, a folder, an SQLite file or a postgresql:// address."},
+      {"postgresql://bob:hunter2@host/db", "must not hold a password"},
+      {"postgresql://host:54x/db", "port that is not a number"},
+      {"postgresql://host/db?sslmode=disable", "has options"},
+  };
+  for (const auto& f : failures) {
+    try {
+      ResolveDatabaseName(f.Name);
+      ADD_FAILURE() << f.Name;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(f.Message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos);
+    }
+  }
+}
+
+TEST(TablePattern, WildcardsIgnoringCase) {
+  EXPECT_TRUE(MatchesTablePattern("orders", "*.*"));
+  EXPECT_TRUE(MatchesTablePattern("CUSTOMER.DB", "*.db"));
+  EXPECT_FALSE(MatchesTablePattern("CUSTOMER.DBF", "*.db"));
+  EXPECT_TRUE(MatchesTablePattern("CUSTOMER.DBF", "c?stomer.*"));
+  EXPECT_FALSE(MatchesTablePattern("CUSTOMER", "ORD*"));
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  TDatabaseConfig config;
+  TFakeOpener opener;
+};
+
+TEST_F(SessionTest, DatabaseNamesAreConfiguredAndOpenOnesSortedWithoutCaseAndOnce) {
+  TTempDir dir;
+  for (const char* n : {"zeta", "Alpha", "beta"}) config.Databases.push_back(Configured(n));
+  opener.Add("Alpha");
+  opener.Add(dir.Path());
+  opener.Add("postgresql://h/db");
+  TDbSession session(config, opener);
+  session.ListTableNames("ALPHA", "*.*", true, false);
+  session.ListTableNames(dir.Path(), "*.*", true, false);
+  session.ListTableNames("postgresql://h/db", "*.*", true, false);
+  EXPECT_EQ(session.ListDatabaseNames(),
+            (std::vector<std::string>{"Alpha", "beta", "postgresql://h/db", "zeta"}));
+  EXPECT_EQ(opener.Opens, 3) << "ALPHA is the configured Alpha, opened once";
+  session.ListTableNames("alpha", "*.*", true, false);
+  EXPECT_EQ(opener.Opens, 3) << "an open database stays open";
+}
+
+TEST_F(SessionTest, ExtensionsAndPatternsAndSqlFlag) {
+  config.Databases.push_back(Configured("Files"));
+  config.Databases.push_back(Configured("Sql"));
+  auto& files = opener.Add("Files");
+  files.Tables = {{"CUSTOMER.DB", {}}, {"ORDERS.DBF", {}}};
+  auto& sql = opener.Add("Sql");
+  sql.Sql = true;
+  sql.Tables = {{"dbo.orders", {}}};
+  TDbSession session(config, opener);
+  EXPECT_FALSE(session.IsSqlBased("Files")) << "not open yet";
+  EXPECT_EQ(session.ListTableNames("Files", "*.*", true, false),
+            (std::vector<std::string>{"CUSTOMER.DB", "ORDERS.DBF"}));
+  EXPECT_EQ(session.ListTableNames("Files", "*.*", false, false),
+            (std::vector<std::string>{"CUSTOMER", "ORDERS"}));
+  EXPECT_EQ(session.ListTableNames("Files", "*.dbf", true, false), (std::vector<std::string>{"ORDERS.DBF"}));
+  EXPECT_EQ(session.ListTableNames("Sql", "*.*", false, false), (std::vector<std::string>{"dbo.orders"}));
+  EXPECT_FALSE(session.IsSqlBased("Files"));
+  EXPECT_TRUE(session.IsSqlBased("Sql"));
+}
+
+TEST_F(SessionTest, TableReaderSettingsChangeOnlyWhileClosed) {
+  config.Databases.push_back(Configured("Files"));
+  opener.Add("Files").Tables = {{"A.DB", {Fld("K", ftInteger, 0, true), Fld("N", ftString, 20)}}};
+  TDbSession session(config, opener);
+  TDbTable table(session);
+  table.SetDatabaseName("Files");
+  EXPECT_THROW(table.Open(), EDatabaseError) << "no table name";
+  table.SetTableName("A.DB");
+  table.Open();
+  ASSERT_EQ(table.FieldCount(), 2u);
+  EXPECT_EQ(table.Field(1).Name, "N");
+  EXPECT_EQ(table.Field(1).Size, 20);
+  EXPECT_TRUE(table.Field(0).InKey);
+  EXPECT_THROW(table.SetTableName("B.DB"), EDatabaseError);
+  EXPECT_EQ(table.TableName(), "A.DB");
+  table.Close();
+  table.SetTableName("B.DB");
+  EXPECT_THROW(table.Open(), EDatabaseError);
+  EXPECT_FALSE(table.Active());
+}
+
+TEST(ValidUtf8, KeepsGoodTextAndReadsStrayBytesAsLatin1) {
+  EXPECT_EQ(ValidUtf8("Stra\xc3\x9f"
+                      "e"),
+            "Stra\xc3\x9f"
+            "e");
+  EXPECT_EQ(ValidUtf8("Gr\xfc\xdf"), "Gr\xc3\xbc\xc3\x9f");
+  EXPECT_EQ(ValidUtf8("\xe2\x82"), "\xc3\xa2\xc2\x82");
+}
+
+}  // namespace
+}  // namespace tavix::test
