@@ -191,17 +191,50 @@ void ReadLabels(TTextFileReader& file, TDrawingSurface& surface) {
   }
 }
 
-// Step 13: every box laid out, every relation routed and drawn as unselected.
-void Finish(TDrawingSurface& surface) {
-  for (const auto& entry : surface.Entities) surface.LayoutEntity(*entry.Object);
-  for (const auto& entry : surface.Relations) {
-    TRelation& r = *entry.Object;
-    r.SetSelected(true);
-    r.SetSelected(false);
-    r.SetDetached(false);
+// Boxes are measured and lines routed once, when everything has been read. Left to the
+// surface, every copy a relation adds lays its child out again, and every layout routes
+// every line of the box, which made reading grow with entities times relations; routing
+// with boxes not yet measured also moved the lines away from where the file has them.
+class TDeferredLayout {
+ public:
+  explicit TDeferredLayout(TDrawingSurface& surface) : surface_(surface), canvas_(surface.MeasureCanvas()) {
+    surface_.SetMeasureCanvas(nullptr);
   }
-  surface.InvalidateAll();
-}
+  ~TDeferredLayout() { surface_.SetMeasureCanvas(canvas_); }
+  TDeferredLayout(const TDeferredLayout&) = delete;
+  TDeferredLayout& operator=(const TDeferredLayout&) = delete;
+
+  // Step 13: every box laid out, every label sized, every relation routed once and drawn
+  // as unselected.
+  void Finish() {
+    surface_.SetMeasureCanvas(canvas_);
+    {
+      // The boxes first, with no relation to route yet; each line once all are measured.
+      TNameList<TRelation> relations;
+      std::swap(relations, surface_.Relations);
+      TSwapBack back{relations, surface_.Relations};
+      for (const auto& entry : surface_.Entities) surface_.LayoutEntity(*entry.Object);
+    }
+    for (const auto& entry : surface_.Labels) entry.Object->AdjustSize();
+    for (const auto& entry : surface_.Relations) {
+      TRelation& r = *entry.Object;
+      r.NameLabel().AdjustSize();
+      r.SetSelected(true);
+      r.SetSelected(false);
+      r.SetDetached(false);
+    }
+    surface_.InvalidateAll();
+  }
+
+ private:
+  struct TSwapBack {
+    TNameList<TRelation>& a;
+    TNameList<TRelation>& b;
+    ~TSwapBack() { std::swap(a, b); }
+  };
+  TDrawingSurface& surface_;
+  TCanvas* canvas_;
+};
 
 }  // namespace
 
@@ -220,6 +253,7 @@ TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface) {
     return TReadOutcome::NotADiagram;
   }
   TReadOutcome outcome = TReadOutcome::Read;
+  TDeferredLayout layout(surface);
   try {
     TMigrationGuard guard(surface.Relations, content.size() * kCopiesPerByte + kCopiesSlack);
     ReadHeaderValues(file, surface);
@@ -231,7 +265,7 @@ TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface) {
     Messages().Error(kCorrupted);
     outcome = TReadOutcome::Corrupted;
   }
-  Finish(surface);
+  layout.Finish();
   return outcome;
 }
 
