@@ -65,7 +65,8 @@ TFilterDlg::TFilterDlg(QWidget* parent) : QDialog(parent) {
   available->addWidget(AvailableListBox);
   auto* buttons = new QVBoxLayout;
   buttons->addStretch();
-  for (QToolButton* b : {AddAllButton, AddSelectedButton, ClearSelectedButton, ClearAllButton}) buttons->addWidget(b);
+  for (QToolButton* b : {AddAllButton, AddSelectedButton, ClearSelectedButton, ClearAllButton})
+    buttons->addWidget(b);
   buttons->addStretch();
   auto* selected = new QVBoxLayout;
   selected->addWidget(new QLabel("Selected Objects", this));
@@ -91,7 +92,8 @@ TFilterDlg::TFilterDlg(QWidget* parent) : QDialog(parent) {
   connect(HelpBtn, &QPushButton::clicked, this, &TFilterDlg::HelpBtnClick);
 }
 
-void TFilterDlg::LoadFilter(const std::vector<std::string>& entityNames, const std::vector<std::string>& selection) {
+void TFilterDlg::LoadFilter(const std::vector<std::string>& entityNames,
+                            const std::vector<std::string>& selection) {
   const TFilterLists lists = LoadFilterLists(entityNames, selection);
   AvailableListBox->clear();
   SelectedListBox->clear();
@@ -101,7 +103,8 @@ void TFilterDlg::LoadFilter(const std::vector<std::string>& entityNames, const s
 
 std::vector<std::string> TFilterDlg::SelectedObjects() const {
   std::vector<std::string> out;
-  for (int i = 0; i < SelectedListBox->count(); ++i) out.push_back(SelectedListBox->item(i)->text().toStdString());
+  for (int i = 0; i < SelectedListBox->count(); ++i)
+    out.push_back(SelectedListBox->item(i)->text().toStdString());
   return out;
 }
 

@@ -76,7 +76,8 @@ QWidget* TGenDlg::OptionsPage() {
   page->setObjectName("Options");
   RadioGroup1 = RadioGroup(page, "RadioGroup1", "Form Style", MdiFrameButton, "MDI Frame", NormalFrameButton,
                            "Normal Frame");
-  RadioGroup2 = RadioGroup(page, "RadioGroup2", "Presentation", StandardButton, "Standard", GridButton, "Grid");
+  RadioGroup2 =
+      RadioGroup(page, "RadioGroup2", "Presentation", StandardButton, "Standard", GridButton, "Grid");
   Edit2 = new QLineEdit("Pilot", page);
   Edit2->setObjectName("Edit2");
   Edit2->setMaxLength(8);
@@ -118,7 +119,8 @@ QWidget* TGenDlg::DestinationPage() {
   box->addWidget(dir);
   box->addWidget(DirectoryListBox1);
   connect(DriveComboBox1, &QComboBox::textActivated, DirectoryListBox1, &TDirectoryListBox::SetDirectory);
-  connect(DirectoryListBox1, &TDirectoryListBox::DirectoryChanged, DriveComboBox1, &TDriveComboBox::SelectDriveOf);
+  connect(DirectoryListBox1, &TDirectoryListBox::DirectoryChanged, DriveComboBox1,
+          &TDriveComboBox::SelectDriveOf);
   DriveComboBox1->SelectDriveOf(DirectoryListBox1->Directory());
   return page;
 }
@@ -183,7 +185,8 @@ void TGenDlg::Build() {
   const TAppBuild result =
       BuildApplication(*surface_, options, SelectedForms, DirectoryListBox1->Directory().toStdString());
   for (const auto& line : result.Progress) ProgressText->appendPlainText(QString::fromStdString(line));
-  if (!result.Ok) Messages().Error(result.Progress.empty() ? "The application was not built." : result.Progress.back());
+  if (!result.Ok)
+    Messages().Error(result.Progress.empty() ? "The application was not built." : result.Progress.back());
 }
 
 }  // namespace tavix

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/ModelFixture.h"
+
+namespace tavix::test {
+
+// A model with a domain, a chain of primary relations (Region -> Store -> Order), a
+// self-relation on Order and names that need quotes ("Order", "Unit Price ($)").
+class BuildFixture : public SurfaceFixture {
+ protected:
+  void BuildChainModel() {
+    auto amount = std::make_unique<TDomain>();
+    amount->SetName("Amount");
+    amount->SetDataType("Decimal(12,2)");
+    surface.AddDomain(std::move(amount));
+
+    region = Entity("Region");
+    Key(region, "Id");
+    region->ChangeColumnType(true, 0, "Integer");
+    NonKey(region, "Name")->AllowNulls = false;
+    region->ChangeColumnType(false, 0, "VarChar(40)");
+
+    store = Entity("Store");
+    Key(store, "Store No");
+    store->ChangeColumnType(true, 0, "Integer");
+    Relate(region, store)->SetRelateToPrimaryKey(true);
+
+    order = Entity("Order");
+    Key(order, "Order No");
+    order->ChangeColumnType(true, 0, "Integer");
+    Relate(store, order)->SetRelateToPrimaryKey(true);
+    NonKey(order, "Unit Price ($)");
+    order->ChangeColumnType(false, 0, "Amount");
+    Relate(order, order);
+  }
+
+  std::vector<std::string> AllNames() const {
+    std::vector<std::string> out;
+    for (const auto& e : surface.Entities) out.push_back(e.Text);
+    return out;
+  }
+
+  TEntity* region = nullptr;
+  TEntity* store = nullptr;
+  TEntity* order = nullptr;
+};
+
+// A fresh folder under the system temp folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavix-dbbuild-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace tavix::test

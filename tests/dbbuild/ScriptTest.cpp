@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dbbuild/BuildFixture.h"
+#include "dbtools/DdlScript.h"
+
+namespace tavix::test {
+namespace {
+
+std::string Expected(const std::string& target) {
+  std::ifstream in(std::string(TAVIX_DBBUILD_EXPECTED) + "/" + target + ".sql", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const auto& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class ScriptTest : public BuildFixture {
+ protected:
+  TDdlScript Script(TBuildTarget target, const TBuildOptions& options = {}) {
+    return GenerateScript(surface, target, options, AllNames());
+  }
+};
+
+// The whole script of every SQL target for the chain model, with the default options
+// (Create Table, both indexes, Create Domain where the target has domains).
+TEST_F(ScriptTest, EverySqlTargetWritesItsDialect) {
+  BuildChainModel();
+  for (const auto& t : BuildTargets()) {
+    if (!t.Sql) continue;
+    SCOPED_TRACE(t.Name);
+    const TDdlScript s = Script(t.Target);
+    const std::string expected = Expected(t.Name);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(s.Text(), expected);
+    // The self-relation's copies cannot share the key columns' names.
+    EXPECT_TRUE(Contains(s.Notes, "Column \"Id\" of table \"Order\" is built as \"Id_2\""));
+  }
+}
+
+TEST_F(ScriptTest, FileTargetsWriteNoScript) {
+  BuildChainModel();
+  for (TBuildTarget t : {TBuildTarget::Dbase, TBuildTarget::Paradox}) {
+    const TDdlScript s = Script(t);
+    EXPECT_TRUE(s.Statements.empty());
+    ASSERT_EQ(s.Notes.size(), 1u);
+  }
+}
+
+struct QuoteCase {
+  TBuildTarget Target;
+  const char* Name;
+  const char* Written;
+};
+
+TEST(DialectTest, QuotesNamesByEachDialectsRule) {
+  const QuoteCase cases[] = {
+      {TBuildTarget::InterBase4, "Customer", "Customer"},
+      {TBuildTarget::InterBase4, "Order", "\"Order\""},
+      {TBuildTarget::InterBase4, "_tmp", "\"_tmp\""},
+      {TBuildTarget::InterBase4, "Say \"hi\"", "\"Say \"\"hi\"\"\""},
+      {TBuildTarget::Oracle7, "Rowid", "\"Rowid\""},
+      {TBuildTarget::Oracle7, "Number", "\"Number\""},
+      {TBuildTarget::SqlServer4, "Unit Price ($)", "[Unit Price ($)]"},
+      {TBuildTarget::SqlServer4, "a]b", "[a]]b]"},
+      {TBuildTarget::SqlServer4, "_tmp", "_tmp"},
+      {TBuildTarget::SqlServer4, "Identity", "[Identity]"},
+      {TBuildTarget::Sybase4, "select", "\"select\""},
+      {TBuildTarget::PostgreSQL, "customer", "customer"},
+      {TBuildTarget::PostgreSQL, "Customer", "\"Customer\""},
+      {TBuildTarget::PostgreSQL, "limit", "\"limit\""},
+      {TBuildTarget::SQLite, "Customer", "Customer"},
+      {TBuildTarget::SQLite, "2nd", "\"2nd\""},
+      {TBuildTarget::SQLite, "Pragma", "\"Pragma\""},
+      {TBuildTarget::Watcom4, "Käse", "\"Käse\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(TargetInfo(c.Target).Name) + " " + c.Name);
+    EXPECT_EQ(TDialect(c.Target).Name(c.Name), c.Written);
+  }
+}
+
+struct TypeCase {
+  TBuildTarget Target;
+  const char* ModelType;
+  const char* Written;  // empty: cannot be mapped
+};
+
+TEST(DialectTest, MapsTheCommonTypesAndKeepsNativeOnes) {
+  const TypeCase cases[] = {
+      {TBuildTarget::InterBase4, "Char(10)", "CHAR(10)"},
+      {TBuildTarget::InterBase4, "char", "CHAR(1)"},
+      {TBuildTarget::InterBase4, "Boolean", "SMALLINT"},
+      {TBuildTarget::InterBase4, "Text", "BLOB SUB_TYPE 1"},
+      {TBuildTarget::InterBase4, "Byte(16)", "CHAR(16) CHARACTER SET OCTETS"},
+      {TBuildTarget::Oracle7, "VarChar(30)", "VARCHAR2(30)"},
+      {TBuildTarget::Oracle7, "Decimal(20,4)", "NUMBER(20,4)"},
+      {TBuildTarget::Oracle7, "DateTime", "DATE"},
+      {TBuildTarget::Oracle7, "Blob", "LONG RAW"},
+      {TBuildTarget::Oracle7, "varchar2(12)", "VARCHAR2(12)"},
+      {TBuildTarget::SqlBase, "Money", "DECIMAL(15,4)"},
+      {TBuildTarget::SqlServer4, "Money", "MONEY"},
+      {TBuildTarget::SqlServer4, "Boolean", "BIT"},
+      {TBuildTarget::SqlServer4, "Byte", "BINARY(1)"},
+      {TBuildTarget::SqlServer4, "tinyint", "TINYINT"},
+      {TBuildTarget::Sybase4, "Time", "DATETIME"},
+      {TBuildTarget::Watcom4, "Float", "DOUBLE"},
+      {TBuildTarget::Watcom4, "Blob", "LONG BINARY"},
+      {TBuildTarget::PostgreSQL, "DateTime", "TIMESTAMP"},
+      {TBuildTarget::PostgreSQL, "Money", "NUMERIC(19,4)"},
+      {TBuildTarget::PostgreSQL, "Blob", "BYTEA"},
+      {TBuildTarget::PostgreSQL, "VarChar", "VARCHAR"},
+      {TBuildTarget::PostgreSQL, "jsonb", "JSONB"},
+      {TBuildTarget::PostgreSQL, " Numeric ( 8 , 2 ) ", "NUMERIC(8,2)"},
+      {TBuildTarget::SQLite, "Float", "DOUBLE"},
+      {TBuildTarget::SQLite, "Boolean", "BOOLEAN"},
+      {TBuildTarget::Oracle7, "VarChar", ""},
+      {TBuildTarget::InterBase4, "Integer(4)", ""},
+      {TBuildTarget::InterBase4, "Char(1,2)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(TargetInfo(c.Target).Name) + " " + c.ModelType);
+    const auto spec = ParseTypeSpec(c.ModelType);
+    ASSERT_TRUE(spec.has_value());
+    EXPECT_EQ(MapType(c.Target, *spec).Text, c.Written);
+  }
+}
+
+TEST(DialectTest, RefusesTypeTextThatIsNotAPlainType) {
+  for (const char* text : {"", "Integer); DROP TABLE x; --", "Char(10", "Char(a)", "Decimal(1,2,3)", "'x'",
+                           "Char(10) NOT NULL", "(5)", "9Lives"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseTypeSpec(text).has_value());
+  }
+}
+
+TEST(DialectTest, TargetListAndDomainRule) {
+  const std::vector<std::pair<const char*, bool>> expected = {
+      {"Dbase", false},     {"Paradox", false},   {"InterBase4", true}, {"Oracle7", false},
+      {"SqlBase", false},   {"SqlServer4", true}, {"Sybase4", true},    {"Watcom4", true},
+      {"PostgreSQL", true}, {"SQLite", false}};
+  ASSERT_EQ(BuildTargets().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_STREQ(BuildTargets()[i].Name, expected[i].first);
+    EXPECT_EQ(BuildTargets()[i].CreateDomain, expected[i].second) << expected[i].first;
+    EXPECT_EQ(FindTarget(expected[i].first), BuildTargets()[i].Target);
+  }
+  EXPECT_FALSE(FindTarget("sqlite").has_value());
+}
+
+TEST_F(ScriptTest, DropTableComesFirstLastTableFirst) {
+  BuildChainModel();
+  TBuildOptions o;
+  o.DropTable = true;
+  const TDdlScript pg = Script(TBuildTarget::PostgreSQL, o);
+  ASSERT_GE(pg.Statements.size(), 5u);
+  EXPECT_EQ(pg.Statements[0], "DROP TABLE IF EXISTS \"Order\" CASCADE");
+  EXPECT_EQ(pg.Statements[1], "DROP TABLE IF EXISTS \"Store\" CASCADE");
+  EXPECT_EQ(pg.Statements[2], "DROP TABLE IF EXISTS \"Region\" CASCADE");
+  EXPECT_EQ(pg.Statements[3], "DROP DOMAIN IF EXISTS \"Amount\"");
+  EXPECT_EQ(pg.Statements[4], "CREATE DOMAIN \"Amount\" AS DECIMAL(12,2)");
+
+  const TDdlScript oracle = Script(TBuildTarget::Oracle7, o);
+  EXPECT_EQ(oracle.Statements[0], "DROP TABLE \"Order\" CASCADE CONSTRAINTS");
+  EXPECT_EQ(oracle.Statements[3].rfind("CREATE TABLE Region", 0), 0u);
+  const TDdlScript sybase = Script(TBuildTarget::Sybase4, o);
+  EXPECT_EQ(sybase.Statements[1], "DROP TABLE \"Order\"");
+  EXPECT_EQ(sybase.Statements[4], "EXEC sp_droptype 'Amount'");
+}
+
+TEST_F(ScriptTest, OptionsLeaveOutTheirParts) {
+  BuildChainModel();
+  TBuildOptions o;
+  o.PrimaryKeyIndex = false;
+  o.ForeignKeyIndex = false;
+  o.CreateDomain = false;
+  const TDdlScript ib = Script(TBuildTarget::InterBase4, o);
+  const std::string text = ib.Text();
+  EXPECT_EQ(text.find("CREATE DOMAIN"), std::string::npos);
+  EXPECT_EQ(text.find("INDEX"), std::string::npos);
+  // Without domains the column takes the domain's own type.
+  EXPECT_NE(text.find("\"Unit Price ($)\" DECIMAL(12,2),"), std::string::npos);
+  EXPECT_NE(text.find("ALTER TABLE Store ADD FOREIGN KEY (Id) REFERENCES Region (Id)"), std::string::npos);
+
+  o.CreateTable = false;
+  const TDdlScript sqlite = Script(TBuildTarget::SQLite, o);
+  EXPECT_TRUE(sqlite.Statements.empty());
+  EXPECT_TRUE(Contains(sqlite.Notes, "SQLite declares them only with Create Table"));
+}
+
+TEST_F(ScriptTest, DomainsFollowTheTargetNotJustTheCheckBox) {
+  BuildChainModel();
+  const TDdlScript sqlite = Script(TBuildTarget::SQLite);  // Create Domain checked, not available
+  EXPECT_EQ(sqlite.Text().find("DOMAIN"), std::string::npos);
+  EXPECT_NE(sqlite.Text().find("\"Unit Price ($)\" DECIMAL(12,2),"), std::string::npos);
+}
+
+TEST_F(ScriptTest, UnmappableTypesAreReportedAndNeverCopied) {
+  TEntity* e = Entity("Item");
+  Key(e, "Id");
+  NonKey(e, "Shape");
+  NonKey(e, "Evil");
+  e->ChangeColumnType(false, 0, "Geometry");
+  e->ChangeColumnType(false, 1, "Integer); DROP TABLE Item; --");
+  const TDdlScript s = Script(TBuildTarget::PostgreSQL);
+  const std::string text = s.Text();
+  EXPECT_NE(text.find("\"Shape\" GEOMETRY,"), std::string::npos);
+  EXPECT_NE(text.find("\"Evil\" CHAR(10)"), std::string::npos);
+  EXPECT_EQ(text.find("DROP"), std::string::npos);
+  EXPECT_TRUE(Contains(s.Notes,
+                       "Type \"Geometry\" of column \"Shape\" of table \"Item\" is not known to PostgreSQL"));
+  EXPECT_TRUE(Contains(s.Notes,
+                       "Type \"Integer); DROP TABLE Item; --\" of column \"Evil\" of table \"Item\" cannot "
+                       "be mapped to PostgreSQL; written as CHAR(10)."));
+}
+
+TEST_F(ScriptTest, SelectionLimitsTablesAndForeignKeys) {
+  BuildChainModel();
+  const TDdlScript s = GenerateScript(surface, TBuildTarget::InterBase4, {}, {"store", "ORDER"});
+  const std::string text = s.Text();
+  EXPECT_EQ(text.find("CREATE TABLE Region"), std::string::npos);
+  EXPECT_NE(text.find("CREATE TABLE Store"), std::string::npos);
+  EXPECT_EQ(text.find("REFERENCES Region"), std::string::npos);
+  EXPECT_NE(text.find("REFERENCES Store (Store_No, Id)"), std::string::npos);
+  EXPECT_TRUE(
+      Contains(s.Notes, "Foreign key of relation \"Relation1\" left out: table of \"Region\" is not built."));
+}
+
+TEST_F(ScriptTest, ATableNameUsedTwiceIsBuiltOnce) {
+  TEntity* a = Entity("Customer");
+  TEntity* b = Entity("Client");
+  a->SetTableName("PARTY");
+  b->SetTableName("party");
+  Key(a, "Id");
+  Key(b, "Id");
+  const TDdlScript s = Script(TBuildTarget::SQLite);
+  EXPECT_EQ(s.Statements[0].rfind("CREATE TABLE PARTY (", 0), 0u);
+  EXPECT_EQ(s.Text().find("CREATE TABLE party"), std::string::npos);
+  EXPECT_TRUE(
+      Contains(s.Notes, "Table \"party\" of \"Client\" left out: \"Customer\" has a table of that name."));
+}
+
+TEST_F(ScriptTest, NamesTooLongForTheServerAreReported) {
+  TEntity* e = Entity("Very Long Entity Name");
+  Key(e, "Id");
+  const TDdlScript s = Script(TBuildTarget::SqlBase);
+  EXPECT_TRUE(Contains(s.Notes, "Name \"Very_Long_Entity_Name\" is longer than 18 characters for SqlBase."));
+  EXPECT_TRUE(Script(TBuildTarget::PostgreSQL).Notes.empty());
+}
+
+TEST_F(ScriptTest, SybaseTurnsQuotingOnOnlyWhenItQuotes) {
+  TEntity* e = Entity("Customer");
+  Key(e, "Id");
+  EXPECT_EQ(Script(TBuildTarget::Sybase4).Statements[0].rfind("CREATE TABLE Customer", 0), 0u);
+  NonKey(e, "Price ($)");
+  EXPECT_EQ(Script(TBuildTarget::Sybase4).Statements[0], "set quoted_identifier on");
+}
+
+TEST_F(ScriptTest, EmptyAndNullableColumns) {
+  TEntity* e = Entity("Thing");
+  TAttribute* nameless = NonKey(e, "");
+  nameless->AllowNulls = false;
+  NonKey(e, "Note");
+  const TDdlScript s = Script(TBuildTarget::SqlServer4);
+  EXPECT_EQ(s.Statements[0], "CREATE TABLE Thing (\n  Column1 CHAR(10) NOT NULL,\n  Note CHAR(10) NULL\n)");
+}
+
+}  // namespace
+}  // namespace tavix::test
