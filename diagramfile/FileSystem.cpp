@@ -57,6 +57,8 @@ class TPosixFileSystem final : public IFileSystem {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) return Cause(errno);
     if (S_ISDIR(st.st_mode)) return Cause(EISDIR);
+    // A device or pipe could feed the reader without end.
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
     content.clear();
     char buffer[65536];
     for (;;) {

@@ -181,6 +181,7 @@ TEST_F(SafeSaveTest, ReadingAFileBackAndTheReadOutcomes) {
   EXPECT_EQ(missing.message,
             "Cannot open \"" + (dir_ / "none.ERD").string() + "\": No such file or directory.");
   EXPECT_EQ(ReadDiagramFile(*s, dir_.string()).outcome, TReadOutcome::CannotOpen);
+  EXPECT_EQ(ReadDiagramFile(*s, "/dev/zero").message, "Cannot open \"/dev/zero\": not a regular file.");
 
   Put(file_, "hello\r\n");
   EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::NotADiagram);
