@@ -17,12 +17,30 @@
 #include "app/DiagramDocument.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
+#include "editor/ObjEdit.h"
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/SurfaceWidget.h"
 #include "reports/WindowCommands.h"
 
 namespace tavix {
+
+namespace {
+
+// The one objects editor of the run: a window of its own owned by the main window, made
+// the first time it is needed and only hidden when closed, so its current objects last.
+TObjectEditor& ObjectEditorOf(QWidget& main) {
+  auto* editor = main.findChild<TObjectEditor*>(QString(), Qt::FindDirectChildrenOnly);
+  return editor ? *editor : *new TObjectEditor(&main);
+}
+
+void ShowModeless(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+}  // namespace
 
 TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
     : QMainWindow(parent), surface_(std::make_unique<TDrawingSurface>()) {
@@ -204,7 +222,15 @@ void TSDIAppForm::ExitItemClick() { close(); }
 
 // ---- Edit menu --------------------------------------------------------------------------
 
-void TSDIAppForm::AddDomainItemClick() { NotAvailable("Add Domain"); }
+void TSDIAppForm::AddDomainItemClick() {
+  SetTool(dtPointer);
+  TDomain* domain = surface_->AddDomain(std::make_unique<TDomain>());
+  TObjectEditor& editor = ObjectEditorOf(*this);
+  editor.Surface = surface_.get();
+  editor.ShowDomain(domain);
+  editor.ShowPage(TObjectEditor::pgDomains);
+  ShowModeless(editor);
+}
 
 void TSDIAppForm::AddEntityItemClick() { SetTool(dtEntity); }
 
@@ -281,26 +307,76 @@ void TSDIAppForm::AboutItemClick() {
 
 void TSDIAppForm::AddDomain2Click() { AddDomainItemClick(); }
 
-void TSDIAppForm::AddEntity2Click() { NotAvailable("Add Entity Here"); }
+// Add Entity Here: the new box's corner goes where the right click was; the click was
+// recorded in screen coordinates, so scrolling the diagram does not move the box.
+void TSDIAppForm::AddEntity2Click() {
+  SetTool(dtPointer);
+  auto entity = std::make_unique<TEntity>(surface_.get());
+  const TPoint at = surface_->ScreenToClient(TPoint{surface_->MousePositionX, surface_->MousePositionY});
+  entity->SetBounds(at.X, at.Y, entity->Width(), entity->Height());
+  ClickedEntity = surface_->AddEntity(std::move(entity));
+  surface_->LayoutEntity(*ClickedEntity);
+  ClickedEntity->Invalidate();
+  OpenEntityPage(*ClickedEntity);
+}
 
 void TSDIAppForm::AddRelation2Click() { OneToManyItemClick(); }
 
-void TSDIAppForm::EditDomain1Click() { NotAvailable("Edit Domain"); }
+void TSDIAppForm::EditDomain1Click() {
+  SetTool(dtPointer);
+  TObjectEditor& editor = ObjectEditorOf(*this);
+  editor.Surface = surface_.get();
+  editor.ShowPage(TObjectEditor::pgDomains);
+  ShowModeless(editor);
+}
 
-void TSDIAppForm::EditEntity1Click() { NotAvailable("Edit Entity"); }
+void TSDIAppForm::EditEntity1Click() {
+  SetTool(dtPointer);
+  if (ClickedEntity) OpenEntityPage(*ClickedEntity);
+}
 
-void TSDIAppForm::EditTable1Click() { NotAvailable("Edit Table"); }
+void TSDIAppForm::EditTable1Click() {
+  SetTool(dtPointer);
+  if (ClickedEntity) OpenTablePage(*ClickedEntity);
+}
 
-void TSDIAppForm::EditRelation1Click() { NotAvailable("Edit Relation"); }
+void TSDIAppForm::EditRelation1Click() {
+  SetTool(dtPointer);
+  if (ClickedRelation) OpenRelationPage(*ClickedRelation);
+}
 
 // ---- objects editor pages ---------------------------------------------------------------
-// These run on every placed entity and label too, so until the editor exists they say so
-// in the status line rather than in a box after each placement.
 
-void TSDIAppForm::OpenEntityPage(TEntity&) { ShowHint("The objects editor is not available yet."); }
+void TSDIAppForm::OpenEntityPage(TEntity& entity) {
+  TObjectEditor& editor = ObjectEditorOf(*this);
+  editor.Surface = surface_.get();
+  editor.ShowEntity(&entity);
+  editor.ShowPage(TObjectEditor::pgEntities);
+  ShowModeless(editor);
+}
 
-void TSDIAppForm::OpenRelationPage(TRelation&) { ShowHint("The objects editor is not available yet."); }
+void TSDIAppForm::OpenTablePage(TEntity& entity) {
+  TObjectEditor& editor = ObjectEditorOf(*this);
+  editor.Surface = surface_.get();
+  editor.ShowEntity(&entity);
+  editor.ShowPage(TObjectEditor::pgTables);
+  ShowModeless(editor);
+}
 
-void TSDIAppForm::OpenTextPage(TTextLabel&) { ShowHint("The objects editor is not available yet."); }
+void TSDIAppForm::OpenRelationPage(TRelation& relation) {
+  TObjectEditor& editor = ObjectEditorOf(*this);
+  editor.Surface = surface_.get();
+  editor.ShowRelation(&relation);
+  editor.ShowPage(TObjectEditor::pgRelations);
+  ShowModeless(editor);
+}
+
+void TSDIAppForm::OpenTextPage(TTextLabel& label) {
+  TObjectEditor& editor = ObjectEditorOf(*this);
+  editor.Surface = surface_.get();
+  editor.ShowLabel(&label);
+  editor.ShowPage(TObjectEditor::pgText);
+  ShowModeless(editor);
+}
 
 }  // namespace tavix

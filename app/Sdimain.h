@@ -107,6 +107,7 @@ class TSDIAppForm : public QMainWindow {
 
   // ---- the objects editor's pages, opened by double clicks and by placing objects
   void OpenEntityPage(TEntity& entity);
+  void OpenTablePage(TEntity& entity);
   void OpenRelationPage(TRelation& relation);
   void OpenTextPage(TTextLabel& label);
 

@@ -82,9 +82,7 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
 }
 
 TEST_F(CommandsTest, CommandsStillToComeSayInABoxThatTheyAreNotAvailable) {
-  const char* items[] = {"AddDomainItem", "DatabaseBuildItem", "FormsBuildItem", "ReEngineerItem",
-                         "AddDomain2",    "AddEntity2",        "EditDomain1",    "EditEntity1",
-                         "EditTable1",    "EditRelation1"};
+  const char* items[] = {"DatabaseBuildItem", "FormsBuildItem", "ReEngineerItem"};
   for (const char* name : items) {
     SCOPED_TRACE(name);
     messages.shown.clear();

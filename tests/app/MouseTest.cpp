@@ -271,9 +271,12 @@ TEST_F(MouseTest, TextLabelMovesWithTheMouseAndDeleteCurrentRemovesItAfterAClick
 
 TEST_F(MouseTest, DoubleClicksReachTheEditorHandlers) {
   TEntity* e = PlaceEntity({100, 100});
-  form->StatusBar->clear();
+  const auto editors = form->findChildren<QWidget*>("ObjectEditor", Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(editors.size(), 1);
+  editors[0]->hide();
   QTest::mouseDClick(Host(), Qt::LeftButton, Qt::NoModifier, Centre(*e));
-  EXPECT_EQ(form->StatusBar->text().toStdString(), "The objects editor is not available yet.");
+  EXPECT_TRUE(editors[0]->isVisible());
+  EXPECT_EQ(editors[0]->windowTitle(), "Tavix - Objects Editor");
   EXPECT_TRUE(messages.shown.empty()) << "a double click opens no box";
 }
 
