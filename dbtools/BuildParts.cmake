@@ -8,6 +8,7 @@ add_library(tavix_dbbuild_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DdlDialect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdlFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdlModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DdlRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdlScript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdlSelection.cpp
 )

@@ -1,6 +1,9 @@
 #include "dbtools/DdlFiles.h"
 
+// pxlib declares its functions without C linkage.
+extern "C" {
 #include <paradox.h>
+}
 #include <shapefil.h>
 
 #include <algorithm>

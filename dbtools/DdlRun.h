@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavix {
+
+struct TDdlScript;
+
+// Where a script runs: one statement at a time; a failure raises an exception whose
+// message is the server's.
+class ISqlExecutor {
+ public:
+  virtual ~ISqlExecutor() = default;
+  virtual void ExecuteSql(const std::string& sql) = 0;
+};
+
+struct TRunResult {
+  bool Ok = true;
+  std::size_t Done = 0;  // statements run before the failing one (all when Ok)
+  std::string Message;   // why it stopped, naming the statement
+};
+
+// Runs the script in one transaction: every statement or, at the first that fails, none
+// (the transaction is rolled back). `progress` hears one line per step.
+TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
+                     const std::function<void(const std::string&)>& progress);
+
+}  // namespace tavix
