@@ -9,10 +9,12 @@ TGraphicControl::~TGraphicControl() { SetParent(nullptr); }
 void TGraphicControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   Invalidate();
+  const TRect old = BoundsRect();
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
+  if (parent_) parent_->grid_.Move(this, old, BoundsRect());
   Invalidate();
 }
 
@@ -26,12 +28,15 @@ void TGraphicControl::SetParent(TControlHost* parent) {
   if (parent == parent_) return;
   if (parent_) {
     Invalidate();
+    parent_->grid_.Remove(this, BoundsRect());
     parent_->controls_.erase(place_);
     if (parent_->OnControlRemoved) parent_->OnControlRemoved(*this);
   }
   parent_ = parent;
   if (parent_) {
     place_ = parent_->controls_.insert(parent_->controls_.end(), this);
+    stack_key_ = ++parent_->front_key_;
+    parent_->grid_.Insert(this, BoundsRect());
     Invalidate();
   }
 }
@@ -40,6 +45,7 @@ void TGraphicControl::BringToFront() {
   if (!parent_) return;
   auto& list = parent_->controls_;
   list.splice(list.end(), list, place_);
+  stack_key_ = ++parent_->front_key_;
   Invalidate();
 }
 
@@ -47,6 +53,7 @@ void TGraphicControl::SendToBack() {
   if (!parent_) return;
   auto& list = parent_->controls_;
   list.splice(list.begin(), list, place_);
+  stack_key_ = --parent_->back_key_;
   Invalidate();
 }
 
@@ -59,11 +66,19 @@ TControlHost::~TControlHost() {
 }
 
 TGraphicControl* TControlHost::ControlAt(int x, int y) const {
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    TGraphicControl* c = *it;
-    if (c->Visible() && c->BoundsRect().Contains(x, y)) return c;
-  }
-  return nullptr;
+  TGraphicControl* top = nullptr;
+  for (TGraphicControl* c : grid_.Near({x, y, x + 1, y + 1}))
+    if (c->Visible() && c->BoundsRect().Contains(x, y) && (!top || c->stack_key_ > top->stack_key_)) top = c;
+  return top;
+}
+
+std::vector<TGraphicControl*> TControlHost::ControlsIn(const TRect& area) const {
+  std::vector<TGraphicControl*> out;
+  for (TGraphicControl* c : grid_.Near(area))
+    if (c->Visible() && c->BoundsRect().Intersects(area)) out.push_back(c);
+  std::sort(out.begin(), out.end(),
+            [](const TGraphicControl* a, const TGraphicControl* b) { return a->stack_key_ < b->stack_key_; });
+  return out;
 }
 
 void TControlHost::SetSize(int width, int height) {

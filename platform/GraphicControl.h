@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/ControlGrid.h"
 #include "platform/Geometry.h"
 
 namespace tavix {
@@ -89,6 +92,8 @@ class TGraphicControl {
   bool visible_ = true;
   TControlHost* parent_ = nullptr;
   std::list<TGraphicControl*>::iterator place_;
+  // Rises with the place in the host's stacking order (front is highest).
+  std::int64_t stack_key_ = 0;
 };
 
 // What a graphic control is drawn on: the surface. Keeps the stacking order (back to front)
@@ -106,6 +111,9 @@ class TControlHost {
 
   // The topmost visible control whose bounds hold the client point, or nullptr.
   TGraphicControl* ControlAt(int x, int y) const;
+  // The visible controls with bounds that meet the area, back to front. Found through a
+  // grid of the host's area, so a window-sized area costs the same in any diagram.
+  std::vector<TGraphicControl*> ControlsIn(const TRect& area) const;
 
   // Repaint requests; the window that shows the host sets OnInvalidate.
   void InvalidateRect(const TRect& rect) {
@@ -139,6 +147,9 @@ class TControlHost {
  private:
   friend class TGraphicControl;
   std::list<TGraphicControl*> controls_;
+  TControlGrid grid_;
+  std::int64_t front_key_ = 0;
+  std::int64_t back_key_ = 0;
   TCanvas* measure_ = nullptr;
   int width_ = 25;
   int height_ = 25;

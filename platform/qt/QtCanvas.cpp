@@ -113,10 +113,35 @@ const QStaticText& TQtTextMetrics::LaidOut(const std::string& text) {
   return *t.laidOut;
 }
 
+const QImage& TQtTextMetrics::Picture(const std::string& text, QRgb color, QPoint* offset) {
+  TQtTextCache::Text& t = cache_.TextOf(*current_, text);
+  if (t.picture.isNull() || t.pictureColor != color) {
+    const QString s = QString::fromUtf8(text);
+    // Room for what the glyphs draw outside the advance (italic overhang, bearings).
+    const QRect ink = current_->metrics->boundingRect(s);
+    const QRect cell(0, -current_->ascent, t.width, current_->height);
+    const QRect area = ink.united(cell).adjusted(-1, -1, 1, 1);
+    t.picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    t.picture.fill(Qt::transparent);
+    QPainter p(&t.picture);
+    p.setFont(current_->qfont);
+    p.setPen(QColor(color));
+    p.drawText(QPoint(-area.left(), -area.top()), s);
+    p.end();
+    t.pictureColor = color;
+    t.pictureOffset = QPoint(area.left(), area.top() + current_->ascent);
+  }
+  *offset = t.pictureOffset;
+  return t.picture;
+}
+
 // ---- TQtCanvas ---------------------------------------------------------------------------
 
 TQtCanvas::TQtCanvas(QPainter& painter, int dpi, TQtTextCache* shared)
-    : painter_(painter), raster_ops_(HasRealRasterOps(painter)) {
+    : painter_(painter),
+      raster_ops_(HasRealRasterOps(painter)),
+      text_pictures_(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+                     painter.worldTransform().type() <= QTransform::TxTranslate) {
   if (dpi <= 0) dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
   if (!shared || shared->Dpi() != dpi) {
     own_cache_ = std::make_unique<TQtTextCache>(dpi);
@@ -182,6 +207,12 @@ void TQtCanvas::TextOut(int x, int y, const std::string& text) {
   if (text.empty()) return;
   ApplyComposition(QPainter::CompositionMode_SourceOver);
   const QRgb color = ToQColor(metrics_->Font().Color).rgb();
+  if (text_pictures_) {
+    QPoint offset;
+    const QImage& picture = metrics_->Picture(text, color, &offset);
+    painter_.drawImage(At(x, y) + offset, picture);
+    return;
+  }
   if (applied_.pen != color || applied_.penWidth != 0) {
     painter_.setPen(QColor(color));
     applied_.pen = color;

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QStaticText>
 #include <memory>
@@ -36,6 +37,11 @@ class TQtTextCache {
   struct Text {
     int width = 0;
     std::unique_ptr<QStaticText> laidOut;  // made on first drawing
+    // The text already drawn, for pixel devices: a transparent picture in one colour and
+    // where its top-left lies from the text's own top-left point.
+    QImage picture;
+    QRgb pictureColor = 0;
+    QPoint pictureOffset;
   };
   struct FontEntry {
     QFont qfont;
@@ -67,6 +73,8 @@ class TQtTextMetrics {
   int Ascent() const { return current_->ascent; }
   // The text laid out for drawing in the current font.
   const QStaticText& LaidOut(const std::string& text);
+  // The text drawn in a colour on a transparent picture, and where that picture goes.
+  const QImage& Picture(const std::string& text, QRgb color, QPoint* offset);
   TQtTextCache& Cache() const { return cache_; }
 
  private:
@@ -164,6 +172,8 @@ class TQtCanvas : public TCanvas {
   std::unique_ptr<TQtTextCache> own_cache_;
   std::unique_ptr<TQtTextMetrics> metrics_;
   bool raster_ops_;
+  // Pixel devices without scaling draw texts as cached pictures: the same pixels, far faster.
+  bool text_pictures_;
   PainterState applied_;
   TColor pen_color_ = clBlack;
   int pen_width_ = 1;

@@ -29,9 +29,9 @@ TRect Intersection(const TRect& a, const TRect& b) {
 // Boxes size themselves as they paint. Laying out the ones in the area first lets the
 // relations they re-route land before the strips are collected for painting.
 void LayOutBoxesIn(TDrawingSurface& surface, const TRect& area) {
-  for (const auto& entry : surface.Entities) {
-    TEntity& e = *entry.Object;
-    if (e.Visible() && !e.Dragging && e.BoundsRect().Intersects(area)) surface.LayoutEntity(e);
+  for (TGraphicControl* c : surface.ControlsIn(area)) {
+    auto* e = dynamic_cast<TEntity*>(c);
+    if (e && !e->Dragging && e->Owner() == &surface) surface.LayoutEntity(*e);
   }
 }
 
@@ -60,12 +60,7 @@ void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& cli
     canvas.SetClipRect(area);
     surface.PaintNameBox(canvas);
     LayOutBoxesIn(surface, area);
-    std::vector<TGraphicControl*> visible;
-    for (TGraphicControl* c : surface.Controls()) {
-      const TRect b = c->BoundsRect();
-      if (c->Visible() && !b.IsEmpty() && b.Intersects(area)) visible.push_back(c);
-    }
-    for (TGraphicControl* c : visible) PaintControl(*c, canvas, area);
+    for (TGraphicControl* c : surface.ControlsIn(area)) PaintControl(*c, canvas, area);
     canvas.SetOrigin(0, 0);
     canvas.SetClipRect(area);
     surface.PaintDragFigures(canvas);

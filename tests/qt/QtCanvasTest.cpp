@@ -144,6 +144,48 @@ TEST(QtCanvas, TextIsDrawnBelowItsTopLeftPointInTheFontColour) {
   EXPECT_TRUE(reddish);
 }
 
+TEST(QtCanvas, CachedTextPicturesGiveThePixelsOfDirectDrawing) {
+  struct Case {
+    const char* text;
+    bool italic;
+    TColor color;
+  } cases[] = {
+      {"Customer Id(FK)", false, clBlack}, {"fjord: Char(10)", true, clBlack}, {"Relation12", false, clRed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TFont font;
+    font.Italic = c.italic;
+    font.Color = c.color;
+    const QImage cached = Drawn(
+        [&](TCanvas& canvas) {
+          canvas.SetFont(font);
+          canvas.TextOut(5, 3, c.text);
+          canvas.TextOut(5, 3 + 20, c.text);  // the second time from the cache
+        },
+        140, 50);
+    QImage direct = test::WhiteImage(140, 50);
+    {
+      QPainter painter(&direct);
+      const QFont q = ToQFont(font, 96);
+      painter.setFont(q);
+      painter.setPen(QColor(c.color == clRed ? Qt::red : Qt::black));
+      const int ascent = QFontMetrics(q).ascent();
+      painter.drawText(QPoint(5, 3 + ascent), QString::fromUtf8(c.text));
+      painter.drawText(QPoint(5, 23 + ascent), QString::fromUtf8(c.text));
+    }
+    int worst = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 140; ++x) {
+        const QColor a = cached.pixelColor(x, y);
+        const QColor b = direct.pixelColor(x, y);
+        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue())});
+      }
+    EXPECT_LE(worst, 2);
+    EXPECT_FALSE(InkBox(cached).isNull());
+  }
+}
+
 TEST(QtCanvas, MeasuringAndDrawingCanvasesAgreeAtTheScreenResolution) {
   EXPECT_EQ(ScreenLogicalDpi(), 96);  // offscreen
   TQtMeasureCanvas measure;

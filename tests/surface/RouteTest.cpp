@@ -352,7 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SegmentCase{false, 3, {}, {P{{-1, 0}, {3, 4}, {-1, 8}}}},
                     SegmentCase{false, 4, {}, {P{{80, 0}, {76, 4}, {80, 8}}}},
                     SegmentCase{false, 5, {P{{3, 1}, {10, 8}}}, {P{{-1, 0}, {3, 4}, {-1, 8}}}},
-                    SegmentCase{false, 6, {P{{70, 1}, {77, 8}}}, {P{{80, 0}, {76, 4}, {80, 8}}}}));
+                    SegmentCase{false, 6, {P{{70, 1}, {77, 8}}}, {P{{80, 0}, {76, 4}, {80, 8}}}}),
+    [](const testing::TestParamInfo<SegmentCase>& info) {
+      return std::string(info.param.vertical ? "Vertical" : "Horizontal") + std::to_string(info.param.mark);
+    });
 
 TEST_F(Route, SegmentScaleMultipliesPlaceLengthAndMarkRadius) {
   TRelation relation(&surface);

@@ -1,0 +1,75 @@
+#include "platform/ControlGrid.h"
+
+#include <algorithm>
+
+namespace tavix {
+
+// Floor division, so that cells to the left of and above the origin are cells too.
+int TControlGrid::CellOf(int v) { return v >= 0 ? v / kCellSize : -((-v + kCellSize - 1) / kCellSize); }
+
+bool TControlGrid::Oversized(const TRect& b) {
+  const long long w = static_cast<long long>(CellOf(b.Right - 1)) - CellOf(b.Left) + 1;
+  const long long h = static_cast<long long>(CellOf(b.Bottom - 1)) - CellOf(b.Top) + 1;
+  return w * h > 4096;
+}
+
+void TControlGrid::Insert(TGraphicControl* control, const TRect& b) {
+  if (b.IsEmpty()) return;
+  if (Oversized(b)) {
+    oversized_.push_back(control);
+    return;
+  }
+  for (int cy = CellOf(b.Top); cy <= CellOf(b.Bottom - 1); ++cy)
+    for (int cx = CellOf(b.Left); cx <= CellOf(b.Right - 1); ++cx) cells_[Key(cx, cy)].push_back(control);
+}
+
+void TControlGrid::Remove(TGraphicControl* control, const TRect& b) {
+  if (b.IsEmpty()) return;
+  if (Oversized(b)) {
+    std::erase(oversized_, control);
+    return;
+  }
+  for (int cy = CellOf(b.Top); cy <= CellOf(b.Bottom - 1); ++cy)
+    for (int cx = CellOf(b.Left); cx <= CellOf(b.Right - 1); ++cx) {
+      auto it = cells_.find(Key(cx, cy));
+      if (it == cells_.end()) continue;
+      auto& v = it->second;
+      auto at = std::find(v.begin(), v.end(), control);
+      if (at != v.end()) {
+        *at = v.back();
+        v.pop_back();
+      }
+      if (v.empty()) cells_.erase(it);
+    }
+}
+
+void TControlGrid::Move(TGraphicControl* control, const TRect& from, const TRect& to) {
+  const bool sameCells = !from.IsEmpty() && !to.IsEmpty() && CellOf(from.Left) == CellOf(to.Left) &&
+                         CellOf(from.Top) == CellOf(to.Top) &&
+                         CellOf(from.Right - 1) == CellOf(to.Right - 1) &&
+                         CellOf(from.Bottom - 1) == CellOf(to.Bottom - 1);
+  if (sameCells) return;
+  Remove(control, from);
+  Insert(control, to);
+}
+
+std::vector<TGraphicControl*> TControlGrid::Near(const TRect& area) const {
+  std::vector<TGraphicControl*> out(oversized_);
+  if (area.IsEmpty()) return out;
+  if (Oversized(area)) {
+    for (const auto& cell : cells_) out.insert(out.end(), cell.second.begin(), cell.second.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+  for (int cy = CellOf(area.Top); cy <= CellOf(area.Bottom - 1); ++cy)
+    for (int cx = CellOf(area.Left); cx <= CellOf(area.Right - 1); ++cx) {
+      auto it = cells_.find(Key(cx, cy));
+      if (it != cells_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace tavix
