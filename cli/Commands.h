@@ -27,4 +27,9 @@ int Resave(const TArguments& args);
 int Merge(const TArguments& args);
 int Render(const TArguments& args);
 
+// Report commands (ReportCommands.cpp).
+int Check(const TArguments& args);
+int Report(const TArguments& args);
+int Print(const TArguments& args);
+
 }  // namespace tavix::cli

@@ -17,6 +17,15 @@ const TCommand kCommands[] = {
     {"merge", "merge BASE.ERD OTHER.ERD OUT.ERD", "open BASE, merge OTHER into it, write OUT", &Merge},
     {"render", "render IN.ERD OUT [--mode name|keys|attributes|schema]",
      "draw the diagram as the window shows it to OUT (.png, .svg or .pdf)", &Render},
+    {"check", "check IN.ERD", "print the consistency check report on standard output", &Check},
+    {"report",
+     "report IN.ERD OUT.TXT [--table-name] [--entity-desc] [--no-primary-key] [--pk-column-name]\n"
+     "      [--pk-nullability] [--pk-desc] [--no-attributes] [--attr-column-name] [--attr-nullability]\n"
+     "      [--attr-desc] [--tabular]",
+     "write the entity report to OUT, one switch per check box of the report dialog", &Report},
+    {"print", "print IN.ERD OUT.PDF [--pages all|LIST] [--page-size A4|Letter]",
+     "print the diagram's pages to a PDF as Print does; LIST names pages across,down from 1: 1,1;2,1",
+     &Print},
 };
 
 std::string Usage() {

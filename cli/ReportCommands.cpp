@@ -1,0 +1,100 @@
+// The report commands: the consistency check, the entity report and printing to PDF.
+#include <cstdio>
+#include <stdexcept>
+
+#include "cli/CliSupport.h"
+#include "reports/DiagramPrint.h"
+#include "reports/EntityReport.h"
+#include "reports/ModelCheck.h"
+
+namespace tavix::cli {
+
+int Check(const TArguments& args) {
+  const TParsed parsed = Parse(args, {});
+  ExpectOperands(parsed, 1);
+  TCliSurface surface;
+  if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
+  for (const std::string& line : CheckInformationModel(*surface)) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  return Outcome();
+}
+
+namespace {
+
+// One switch per check box of the report dialog; each turns its box's initial state over.
+struct TReportSwitch {
+  const char* name;
+  bool TEntityReportOptions::*option;
+  bool value;
+};
+
+const TReportSwitch kReportSwitches[] = {
+    {"--table-name", &TEntityReportOptions::TableName, true},
+    {"--entity-desc", &TEntityReportOptions::EntityDesc, true},
+    {"--no-primary-key", &TEntityReportOptions::PrimaryKey, false},
+    {"--pk-column-name", &TEntityReportOptions::PKColName, true},
+    {"--pk-nullability", &TEntityReportOptions::PKNull, true},
+    {"--pk-desc", &TEntityReportOptions::PKDesc, true},
+    {"--no-attributes", &TEntityReportOptions::Attributes, false},
+    {"--attr-column-name", &TEntityReportOptions::AttrColName, true},
+    {"--attr-nullability", &TEntityReportOptions::AttrNull, true},
+    {"--attr-desc", &TEntityReportOptions::AttrDesc, true},
+    {"--tabular", &TEntityReportOptions::Tabular, true},
+};
+
+bool ApplySwitch(const std::string& arg, TEntityReportOptions& options) {
+  for (const TReportSwitch& s : kReportSwitches) {
+    if (arg != s.name) continue;
+    options.*(s.option) = s.value;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int Report(const TArguments& args) {
+  TEntityReportOptions options;
+  std::vector<std::string> operands;
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0) {
+      operands.push_back(arg);
+    } else if (!ApplySwitch(arg, options)) {
+      throw TUsageError("unknown option \"" + arg + "\"");
+    }
+  }
+  if (operands.size() != 2) throw TUsageError("report takes IN.ERD OUT.TXT");
+  TCliSurface surface;
+  if (!ReadInto(*surface, operands[0])) return kExitFailed;
+  try {
+    WriteEntityReport(operands[1], *surface, options);
+  } catch (const std::runtime_error& e) {
+    Say(e.what());
+    return kExitFailed;
+  }
+  return Outcome();
+}
+
+int Print(const TArguments& args) {
+  const TParsed parsed = Parse(args, {"--pages", "--page-size"});
+  ExpectOperands(parsed, 2);
+  const std::string pageSize = parsed.Option("--page-size").value_or("A4");
+  if (pageSize != "A4" && pageSize != "Letter")
+    throw TUsageError("unknown page size \"" + pageSize + "\" (A4 or Letter)");
+  std::vector<TPage> pages;
+  if (const auto list = parsed.Option("--pages"); list && *list != "all") {
+    const auto parsedPages = ParsePageList(*list);
+    if (!parsedPages) throw TUsageError("--pages takes all or across,down pairs from 1 such as 1,1;2,1");
+    pages = *parsedPages;
+  }
+  TCliSurface surface;
+  if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
+  const TPdfPrintResult result = PrintDiagramToPdf(*surface, parsed.operands[1], pageSize, pages);
+  if (!result.ok) {
+    Say(result.message);
+    return kExitFailed;
+  }
+  return Outcome();
+}
+
+}  // namespace tavix::cli
