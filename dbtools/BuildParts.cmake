@@ -22,3 +22,7 @@ if(TAVIX_BUILD_GUI)
   )
   target_link_libraries(tavix_dbbuild PUBLIC tavix_dbbuild_core tavix_qtplatform Qt6::Widgets)
 endif()
+
+# The drivers' writing side lives with the build that alone uses it.
+target_sources(tavix_dbdrivers PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DdlDrivers.cpp)
+target_link_libraries(tavix_dbbuild_core PUBLIC tavix_dbdrivers)

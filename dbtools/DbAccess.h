@@ -74,6 +74,12 @@ class IDatabase {
   virtual std::vector<TFieldDef> Fields(const std::string& table) = 0;
   // Statements sent to read the catalog so far (drivers that do not count give 0).
   virtual int CatalogQueries() const { return 0; }
+  // Runs one SQL statement (building a database from the model); raises EDatabaseError with
+  // the server's message. Drivers that run no SQL refuse.
+  virtual void ExecuteSql(const std::string& sql) {
+    (void)sql;
+    throw EDatabaseError("This database does not run SQL statements.");
+  }
 };
 
 // Opens databases by their spec; the drivers live behind it.

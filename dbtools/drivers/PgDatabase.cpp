@@ -102,7 +102,6 @@ TPgDatabase::~TPgDatabase() { PQfinish(conn_); }
 void TPgDatabase::Connect(const TDatabaseSpec& spec, ILoginPrompt* login) {
   std::string user = spec.User;
   std::string password;
-  std::string refusal;
   for (;;) {
     std::vector<const char*> keys = {"host", "port", "dbname", "user", "application_name", "connect_timeout"};
     std::vector<const char*> values = {spec.Host.empty() ? nullptr : spec.Host.c_str(),
@@ -119,15 +118,17 @@ void TPgDatabase::Connect(const TDatabaseSpec& spec, ILoginPrompt* login) {
     values.push_back(nullptr);
     PQfinish(conn_);
     conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    const bool triedPassword = !password.empty();
     Wipe(password);
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
     const std::string why = conn_ ? FirstLine(PQerrorMessage(conn_)) : "out of memory";
     const bool wantsLogin = conn_ && (PQconnectionNeedsPassword(conn_) || PQconnectionUsedPassword(conn_));
     if (!wantsLogin) throw EDatabaseError("Cannot open database \"" + name_ + "\": " + why);
     if (!login) throw EDatabaseError("Login to database \"" + name_ + "\" refused: " + why);
+    // The first request, before any password was tried, carries no refusal.
+    const std::string refusal = triedPassword ? why : std::string();
     if (!login->Ask(name_, refusal, user, password))
       throw EDatabaseError("Login to database \"" + name_ + "\" cancelled.");
-    refusal = why;
   }
 }
 

@@ -22,6 +22,8 @@ class TPgDatabase : public IDatabase {
   std::vector<std::string> TableNames(bool withSystemTables) override;
   std::vector<TFieldDef> Fields(const std::string& table) override;
   int CatalogQueries() const override { return queries_; }
+  // On the one connection; the catalog is read afresh afterwards.
+  void ExecuteSql(const std::string& sql) override;
 
  private:
   struct TTableEntry {

@@ -21,12 +21,18 @@ class TSqliteDatabase : public IDatabase {
   std::vector<std::string> TableNames(bool withSystemTables) override;
   std::vector<TFieldDef> Fields(const std::string& table) override;
   int CatalogQueries() const override { return queries_; }
+  // Writes through a second, writable connection; the catalog is read afresh afterwards.
+  void ExecuteSql(const std::string& sql) override;
 
  private:
   void LoadCatalog();
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  struct TCloser {
+    void operator()(sqlite3* db) const;
+  };
+  std::unique_ptr<sqlite3, TCloser> writer_;
   int queries_ = 0;
   bool loaded_ = false;
   std::vector<std::string> names_;  // every table, internal ones included, in catalog order

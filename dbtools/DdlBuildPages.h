@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+#include "dbtools/DdlScript.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tavix {
+
+class TBuildDlg;
+class TDbSession;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TDrawingSurface;
+class TFilterDlg;
+
+// The build dialog's build-database mode: its Options and Destination pages, the filter
+// button, and the build that OK starts on the Databases page. Owned by the dialog.
+class TBuildDatabasePages : public QObject {
+  Q_OBJECT
+ public:
+  TBuildDatabasePages(TBuildDlg& dialog, TFilterDlg& filter);
+
+  void UpdateFilterButton();
+  void FilterButtonClick();
+  void TargetServerComboBoxChange();
+  void DirectoryListBox1Change();
+
+  TBuildOptions Options() const;
+  TBuildTarget Target() const;
+  // The build for the chosen database, options, target and selection; every step goes to
+  // the dialog's ProgressText. Returns whether it went through.
+  bool BuildDatabase();
+
+  QCheckBox* CreateTableCheckBox;
+  QCheckBox* DropTableCheckBox;
+  QCheckBox* PrimaryKeyCheckBox;
+  QCheckBox* ForeignKeyCheckBox;
+  QCheckBox* CreateDomainCheckBox;
+  QCheckBox* CreateTriggerCheckBox;
+  QComboBox* TargetServerComboBox;
+  QPushButton* FilterButton;
+  TDriveComboBox* DriveComboBox1;
+  TDirectoryListBox* DirectoryListBox1;
+  QLineEdit* Edit1;
+
+ private:
+  void FormCreate();
+  void MakeOptionsPage();
+  void MakeDestinationPage();
+  void Say(const std::string& line);
+  bool BuildScript(const std::string& database);
+  bool BuildFiles();
+
+  TBuildDlg& dialog_;
+  TFilterDlg& filter_;
+};
+
+// The file name of the script for a database name: its last path part without extension,
+// made safe; "schema" when nothing is left.
+std::string ScriptFileName(const std::string& database, const std::string& diagramName);
+
+// Why a script for `target` is not run on `database`, or empty when it can be run there:
+// only SQLite and PostgreSQL targets run, each on a database of its own kind.
+std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSession& session);
+
+}  // namespace tavix

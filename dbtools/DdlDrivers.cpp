@@ -1,0 +1,47 @@
+// The writing side of the SQL drivers, used only by the database build: reverse
+// engineering opens SQLite files read-only and never writes to a server.
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include "dbtools/drivers/PgDatabase.h"
+#include "dbtools/drivers/SqliteDatabase.h"
+
+namespace tavix {
+
+void TSqliteDatabase::TCloser::operator()(sqlite3* db) const { sqlite3_close(db); }
+
+void TSqliteDatabase::ExecuteSql(const std::string& sql) {
+  if (!writer_) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, TCloser> opened(db);
+    if (rc != SQLITE_OK)
+      throw EDatabaseError("Cannot write to SQLite database \"" + path_ + "\": " +
+                           (db ? sqlite3_errmsg(db) : "out of memory"));
+    sqlite3_exec(opened.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    writer_ = std::move(opened);
+  }
+  loaded_ = false;
+  names_.clear();
+  fields_.clear();
+  char* error = nullptr;
+  if (sqlite3_exec(writer_.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string why = error ? error : sqlite3_errmsg(writer_.get());
+    sqlite3_free(error);
+    throw EDatabaseError(why);
+  }
+}
+
+void TPgDatabase::ExecuteSql(const std::string& sql) {
+  loaded_ = false;
+  tables_.clear();
+  fields_.clear();
+  PGresult* result = PQexec(conn_, sql.c_str());
+  const ExecStatusType status = PQresultStatus(result);
+  std::string why = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : PQerrorMessage(conn_);
+  PQclear(result);
+  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw EDatabaseError(why.empty() ? "failed" : why);
+}
+
+}  // namespace tavix
