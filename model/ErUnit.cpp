@@ -340,6 +340,9 @@ void TEntity::SetListText(bool isKey, std::ptrdiff_t position, const std::string
 
 void TEntity::MoveAttribute(bool isKey, std::ptrdiff_t from, std::ptrdiff_t to) {
   TAttributeList& list = isKey ? primary_key_ : attributes_;
+  // Both checked first, so a bad target cannot drop the attribute from its list.
+  CheckPosition("TEntity::MoveAttribute", from, list.Count());
+  CheckPosition("TEntity::MoveAttribute", to, list.Count());
   if (from == to) return;
   std::string text = list.Text(from);
   TAttribute* a = list.Object(from);

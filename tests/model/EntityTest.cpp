@@ -179,6 +179,22 @@ TEST_F(EntityModel, ForeignKeyCopiesResistDeleteAndTypeChangeButNotRename) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// The reader restores the file's order of the lists: an entry moved to a position shifts
+// those between by one.
+TEST_F(EntityModel, MovingAnAttributeShiftsThoseBetween) {
+  TEntity* e = Entity("Order");
+  for (const char* name : {"A", "B", "C", "D"}) NonKey(e, name);
+  TAttribute* b = e->Attributes().Object(1);
+  e->MoveAttribute(false, 1, 3);
+  EXPECT_EQ(Names(e->Attributes()), (std::vector<std::string>{"A", "C", "D", "B"}));
+  EXPECT_EQ(e->Attributes().Object(3), b);
+  e->MoveAttribute(false, 3, 0);
+  EXPECT_EQ(Names(e->Attributes()), (std::vector<std::string>{"B", "A", "C", "D"}));
+  Key(e, "K");
+  e->MoveAttribute(true, 0, 0);
+  EXPECT_EQ(Names(e->PrimaryKey()), std::vector<std::string>{"K"});
+}
+
 // Positions come from the same lists; one from outside is a caller's error that must stop
 // loudly and leave memory and the entity untouched.
 TEST_F(EntityModel, PositionsOutsideTheListsFailLoudly) {
@@ -198,6 +214,9 @@ TEST_F(EntityModel, PositionsOutsideTheListsFailLoudly) {
       [&] { e->SetColumnType(false, 1, "Integer"); },
       [&] { e->ChangeColumnType(true, -1, "x"); },
       [&] { e->ChangeColumnType(false, 9, "x"); },
+      [&] { e->MoveAttribute(false, 0, 1); },
+      [&] { e->MoveAttribute(true, 1, 0); },
+      [&] { e->SetListText(true, 1, "x"); },
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
 #ifdef NDEBUG

@@ -123,6 +123,27 @@ TEST_F(Migration, ARelationFromAnEntityToItselfCopiesIntoItsOwnAttributes) {
   EXPECT_EQ(Keys(employee), Strings{"EmployeeNo"});
 }
 
+// A relation put into Relations by hand, past the surface's add operation, is still found:
+// the lookups fall back to walking the list.
+TEST_F(Migration, ARelationAddedToTheListDirectlyStillCarriesKeys) {
+  TEntity* customer = Entity("Customer");
+  TEntity* order = Entity("Order");
+  TRelation* added = Relate(customer, order);
+  auto r = std::make_unique<TRelation>(&surface);
+  r->Parent = customer;
+  r->Child = order;
+  TRelation* direct = r.release();
+  surface.Relations.Add("Direct", direct);  // the surface frees it
+  Key(customer, "Id");
+  EXPECT_EQ(NonKeys(order), (Strings{"Id", "Id"}));
+  EXPECT_EQ(added->ForeignKeys().Count(), 1u);
+  EXPECT_EQ(direct->ForeignKeys().Count(), 1u);
+  EXPECT_EQ(surface.RelationsTouching(*order), (std::vector<TRelation*>{added, direct}));
+  surface.DeleteEntity(0);
+  EXPECT_TRUE(surface.Relations.Empty());
+  EXPECT_TRUE(order->Attributes().Empty());
+}
+
 // Region -> Store -> Sale, both primary relations.
 class Chain : public Migration {
  protected:

@@ -184,7 +184,8 @@ TEST_F(Collections, DeletingADomainLeavesTheAttributesThatNameIt) {
   EXPECT_EQ(e->Attributes().Object(0)->ColumnType(), "Money");
 }
 
-// Customer -> Order, Customer -> Invoice, Region -> Customer, Order -> Invoice.
+// Customer -> Order, Region -> Customer, Order -> Invoice, Customer -> Invoice,
+// Customer -> Customer.
 TEST_F(Collections, DeletingAnEntityTakesEveryRelationItTakesPartIn) {
   TEntity* region = Entity("Region");
   TEntity* customer = Entity("Customer");
@@ -197,6 +198,7 @@ TEST_F(Collections, DeletingAnEntityTakesEveryRelationItTakesPartIn) {
   TRelation* fromRegion = Relate(region, customer);
   TRelation* between = Relate(order, invoice);
   TRelation* toInvoice = Relate(customer, invoice);
+  TRelation* self = Relate(customer, customer);  // parent and child: goes once
   fromRegion->SetRelateToPrimaryKey(true);
   ASSERT_EQ(Names(order->Attributes()), (Strings{"CustNo", "RegionId"}));
   ASSERT_EQ(Names(invoice->Attributes()), (Strings{"OrderNo", "CustNo", "RegionId"}));
@@ -204,7 +206,7 @@ TEST_F(Collections, DeletingAnEntityTakesEveryRelationItTakesPartIn) {
   // The relations go from the last in the list to the first, each with its three strips
   // and its name label, each taking its copies; then the box.
   std::vector<const TGraphicControl*> expected;
-  for (TRelation* r : {toInvoice, fromRegion, toOrder}) {
+  for (TRelation* r : {self, toInvoice, fromRegion, toOrder}) {
     for (auto s = r->Segments().rbegin(); s != r->Segments().rend(); ++s) expected.push_back(s->get());
     expected.push_back(&r->NameLabel());
   }
