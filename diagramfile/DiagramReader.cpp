@@ -182,9 +182,8 @@ void ReadLabels(TTextFileReader& file, TDrawingSurface& surface) {
     label->SetBounds(left, top, label->Width(), label->Height());
     std::string caption;
     for (int j = 0, lines = ReadCount(file); j < lines && !file.AtEnd(); ++j) {
-      caption += file.ReadLine();
-      caption += "\r\n";
-      if (caption.size() > kMaxText) break;
+      const std::string line = file.ReadLine();
+      if (caption.size() <= kMaxText) caption += line + "\r\n";  // the rest is cut below
     }
     label->SetCaption(CutText(caption));
     surface.AddLabel(std::move(label));

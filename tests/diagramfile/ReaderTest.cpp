@@ -225,6 +225,19 @@ TEST_F(ReaderTest, CountersAdvanceForEveryObjectRead) {
   EXPECT_EQ(surface.Labels.Object(0)->Caption(), "Note\r\n");
 }
 
+TEST_F(ReaderTest, LongLabelCaptionsAreCutAndTheNextLabelStillRead) {
+  auto lines = OrderLineFile("V1.01-KT");
+  const std::string part(200, 'x');
+  lines.back() = "2";
+  lines = lines + std::vector<std::string>{"5 5", "3", part, part, part, "50 60", "1", "Next"};
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  ASSERT_EQ(surface.Labels.Count(), 2u);
+  EXPECT_EQ(surface.Labels.Object(0)->Caption(), CutText(part + "\r\n" + part + "\r\n"));
+  EXPECT_EQ(surface.Labels.Object(0)->Caption().size(), 255u);
+  EXPECT_EQ(surface.Labels.Object(1)->Caption(), "Next\r\n");
+  EXPECT_EQ(surface.Labels.Object(1)->Left(), 50);
+}
+
 TEST_F(ReaderTest, FileEndingAfterACompleteRecordLoadsWhatItHolds) {
   auto lines = OrderLineFile("V1.01-KT");
   lines.resize(14);  // ends after the first entity record, the count promising two
