@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -26,7 +27,8 @@ TObjectEditor::TObjectEditor(QWidget* parent) : QWidget(parent, Qt::Window) {
   TabSet->setExpanding(false);
   TabSet->setDrawBase(true);
   for (int i = 0; i < Notebook->count(); ++i) TabSet->addTab(Notebook->widget(i)->windowTitle());
-  connect(TabSet, &QTabBar::tabBarClicked, this, [this](int index) {
+  // Any change of tab by the user (mouse or keyboard); ShowPage changes it silently.
+  connect(TabSet, &QTabBar::currentChanged, this, [this](int index) {
     if (index >= 0) TabSetClick(index);
   });
 
@@ -81,7 +83,10 @@ void TObjectEditor::ShowLabel(TTextLabel* label) {
 }
 
 void TObjectEditor::ShowPage(int index) {
-  TabSet->setCurrentIndex(index);
+  {
+    const QSignalBlocker block(TabSet);
+    TabSet->setCurrentIndex(index);
+  }
   Notebook->setCurrentIndex(index);
   RefreshPage();
 }

@@ -300,6 +300,10 @@ TEST_F(FrameTest, ChangingPagesKeepsTheCurrentEntity) {
   QTest::mouseClick(editor.TabSet, Qt::LeftButton, {}, editor.TabSet->tabRect(0).center());
   EXPECT_EQ(editor.Memo1->toPlainText(), "OrderId");
   EXPECT_TRUE(editor.PageLoaded);
+  // The keyboard changes pages too.
+  editor.TabSet->setFocus();
+  QTest::keyClick(editor.TabSet, Qt::Key_Right);
+  EXPECT_EQ(editor.PageIndex(), TObjectEditor::pgRelations);
 }
 
 }  // namespace
