@@ -26,6 +26,30 @@ QCheckBox* Box(QWidget* parent, const char* name, const char* caption, bool chec
 TReportDlg::TReportDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("ReportDlg");
   setWindowTitle("Tavix - Entity Report");
+  QGroupBox* content = BuildContent();
+  QGroupBox* format = BuildFormat();
+  QLayout* buttons = BuildButtons();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(content);
+  layout->addWidget(format);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(PrimaryKeyCheckBox, &QCheckBox::toggled, this, &TReportDlg::PrimaryKeyCheckBoxClick);
+  connect(AttributeCheckBox, &QCheckBox::toggled, this, &TReportDlg::AttributeCheckBoxClick);
+  connect(RelationCheckBox, &QCheckBox::toggled, this, &TReportDlg::RelationCheckBoxClick);
+  connect(OKBtn, &QPushButton::clicked, this, &TReportDlg::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  ChooseSaveFile = [this] {
+    const auto dialog = SaveDialog();
+    return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
+               ? dialog->selectedFiles().first()
+               : QString();
+  };
+}
+
+QGroupBox* TReportDlg::BuildContent() {
   auto* content = new QGroupBox("Content", this);
   TableNameCheckBox = Box(content, "TableNameCheckBox", "Table Name", false);
   EntityDescCheckBox = Box(content, "EntityDescCheckBox", "Description", false);
@@ -60,7 +84,10 @@ TReportDlg::TReportDlg(QWidget* parent) : QDialog(parent) {
   place(AttrDescCheckBox, 3, 3, true);
   place(RelationCheckBox, 4, 3, false);
   place(RelDescCheckBox, 5, 3, true);
+  return content;
+}
 
+QGroupBox* TReportDlg::BuildFormat() {
   auto* format = new QGroupBox("Format", this);
   RadioButton1 = new QRadioButton("Labelled", format);
   RadioButton1->setObjectName("RadioButton1");
@@ -71,7 +98,10 @@ TReportDlg::TReportDlg(QWidget* parent) : QDialog(parent) {
   formatLayout->addWidget(RadioButton1);
   formatLayout->addWidget(RadioButton2);
   formatLayout->addStretch();
+  return format;
+}
 
+QLayout* TReportDlg::BuildButtons() {
   OKBtn = new QPushButton("OK", this);
   OKBtn->setObjectName("OKBtn");
   OKBtn->setDefault(true);
@@ -82,25 +112,7 @@ TReportDlg::TReportDlg(QWidget* parent) : QDialog(parent) {
   buttons->addStretch();
   buttons->addWidget(OKBtn);
   buttons->addWidget(CancelBtn);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(content);
-  layout->addWidget(format);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(PrimaryKeyCheckBox, &QCheckBox::toggled, this, &TReportDlg::PrimaryKeyCheckBoxClick);
-  connect(AttributeCheckBox, &QCheckBox::toggled, this, &TReportDlg::AttributeCheckBoxClick);
-  connect(RelationCheckBox, &QCheckBox::toggled, this, &TReportDlg::RelationCheckBoxClick);
-  connect(OKBtn, &QPushButton::clicked, this, &TReportDlg::OKBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-
-  ChooseSaveFile = [this] {
-    const auto dialog = SaveDialog();
-    return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
-               ? dialog->selectedFiles().first()
-               : QString();
-  };
+  return buttons;
 }
 
 std::unique_ptr<QFileDialog> TReportDlg::SaveDialog() {

@@ -8,6 +8,8 @@
 
 class QCheckBox;
 class QFileDialog;
+class QGroupBox;
+class QLayout;
 class QPushButton;
 class QRadioButton;
 
@@ -56,6 +58,10 @@ class TReportDlg : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QGroupBox* BuildContent();
+  QGroupBox* BuildFormat();
+  QLayout* BuildButtons();
+
   const TDrawingSurface* surface_ = nullptr;
 };
 
