@@ -1,7 +1,9 @@
 #include "app/AppForms.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/AboutBox.h"
@@ -39,6 +41,9 @@ TAppForms::~TAppForms() {
 
 void TAppForms::Create() {
   SDIAppForm = std::make_unique<TSDIAppForm>();
+  // Where no window manager maximizes it, the window still covers the screen.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    SDIAppForm->setGeometry(screen->availableGeometry());
   SDIAppForm->showMaximized();
   QWidget* main = SDIAppForm.get();
   ObjectEditor = std::make_unique<TPlaceholderForm>("ObjectEditor", "Objects Editor", main);

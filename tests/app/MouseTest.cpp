@@ -1,4 +1,6 @@
 // Drawing with the mouse on the surface's host widget, as a person does it.
+#include <QApplication>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "AppFixture.h"
@@ -182,6 +184,19 @@ TEST_F(BoxDragTest, RightPressesOnARelationAndOnTheEmptySurfacePopTheirMenus) {
   EXPECT_TRUE(form->DrawingSurfacePopupMenu->isVisible());
   EXPECT_EQ(form->DrawingSurfacePopupMenu->pos(), Host()->mapToGlobal(empty));
   form->DrawingSurfacePopupMenu->hide();
+}
+
+TEST_F(BoxDragTest, ADragBegunAsTheSecondPressOfADoubleClickMovesTheBoxes) {
+  // A quick click and press on the same box reach the window as a double click.
+  const QPoint from = Centre(*d);
+  Click(from);
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(from), Host()->mapToGlobal(QPointF(from)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Host(), &second);
+  Move(from + QPoint(20, 10));
+  Move(from + QPoint(40, 20));
+  Release(from + QPoint(40, 20));
+  EXPECT_EQ(QPoint(d->Left(), d->Top()), QPoint(540, 520));
 }
 
 // Parent above child: a vertical route whose middle piece runs across the gap.
