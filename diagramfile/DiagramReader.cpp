@@ -46,7 +46,26 @@ int ReadCount(TTextFileReader& file) {
   return n;
 }
 
-void ReadObjects(TTextFileReader& file, TDrawingSurface& surface, TMigrationGuard& guard) {
+// The entities and relations read from this file, in file order, with the names the file
+// gives them. The foreign-key and order sections repeat the same objects in the same
+// order: the record at position i belongs to the object read at position i when it names
+// it; only a record that does not is looked up by name, first match. So two relations of
+// one name, and an entity renamed by a merge, get their own records.
+struct TReadObjects {
+  std::vector<std::pair<std::string, TEntity*>> entities;
+  std::vector<std::pair<std::string, TRelation*>> relations;
+};
+
+template <class T>
+T* RecordOwner(const std::vector<std::pair<std::string, T*>>& read, int position, const std::string& name,
+               const TNameList<T>& all) {
+  const auto at = static_cast<std::size_t>(position);
+  if (at < read.size() && SameText(read[at].first, name)) return read[at].second;
+  return all.Find(name);
+}
+
+void ReadObjects(TTextFileReader& file, TDrawingSurface& surface, TMigrationGuard& guard,
+                 TReadObjects& read) {
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto domain = std::make_unique<TDomain>();
     ReadRecord(file, *domain);
@@ -54,17 +73,17 @@ void ReadObjects(TTextFileReader& file, TDrawingSurface& surface, TMigrationGuar
   }
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto entity = std::make_unique<TEntity>(&surface);
-    ReadRecord(file, *entity);
-    surface.AddEntity(std::move(entity));
+    std::string name = ReadRecord(file, *entity);
+    read.entities.emplace_back(std::move(name), surface.AddEntity(std::move(entity)));
   }
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto relation = std::make_unique<TRelation>(&surface);
     bool primary = false;
-    ReadRecord(file, *relation, surface.Entities, primary);
+    std::string name = ReadRecord(file, *relation, surface.Entities, primary);
     guard.Admit(*relation, primary);
     if (primary && !relation->PresetRelateToPrimaryKey(true))
       throw TFileFormatError("not a primary relation");
-    surface.AddRelation(std::move(relation));
+    read.relations.emplace_back(std::move(name), surface.AddRelation(std::move(relation)));
   }
 }
 
@@ -131,12 +150,12 @@ void ApplyKeyRecords(std::vector<TKeyRecord>& records, const TDrawingSurface& su
     for (const auto& [entry, values] : record.copies) RestoreCopy(*record.relation, entry, *values);
 }
 
-void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface) {
+void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface, const TReadObjects& read) {
   std::vector<TKeyRecord> records;
   try {
     for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
       TKeyRecord record;
-      record.relation = surface.Relations.Find(file.ReadLine());
+      record.relation = RecordOwner(read.relations, i, file.ReadLine(), surface.Relations);
       if (!record.relation) throw TFileFormatError("relation not found");
       const std::size_t keys = record.relation->Parent->PrimaryKey().Count();
       for (std::size_t j = 0; j < keys; ++j) {
@@ -164,9 +183,9 @@ void ReadListOrder(TTextFileReader& file, TEntity& entity, bool key) {
   }
 }
 
-void ReadOrder(TTextFileReader& file, TDrawingSurface& surface) {
+void ReadOrder(TTextFileReader& file, TDrawingSurface& surface, const TReadObjects& read) {
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
-    TEntity* e = surface.Entities.Find(file.ReadLine());
+    TEntity* e = RecordOwner(read.entities, i, file.ReadLine(), surface.Entities);
     if (!e) throw TFileFormatError("entity not found");
     ReadListOrder(file, *e, true);
     ReadListOrder(file, *e, false);
@@ -256,9 +275,10 @@ TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface) {
   try {
     TMigrationGuard guard(surface.Relations, content.size() * kCopiesPerByte + kCopiesSlack);
     ReadHeaderValues(file, surface);
-    ReadObjects(file, surface, guard);
-    ReadForeignKeys(file, surface);
-    if (header == "V1.01-KT") ReadOrder(file, surface);
+    TReadObjects read;
+    ReadObjects(file, surface, guard, read);
+    ReadForeignKeys(file, surface, read);
+    if (header == "V1.01-KT") ReadOrder(file, surface, read);
     ReadLabels(file, surface);
   } catch (const TFileFormatError&) {
     Messages().Error(kCorrupted);

@@ -127,8 +127,9 @@ void ReadRecord(TTextFileReader& file, TAttribute& attribute) {
   ReadDescription(file, attribute.Description);
 }
 
-void ReadRecord(TTextFileReader& file, TEntity& entity) {
-  entity.SetEntityName(file.ReadLine());
+std::string ReadRecord(TTextFileReader& file, TEntity& entity) {
+  std::string name = file.ReadLine();
+  entity.SetEntityName(name);
   entity.SetTableName(file.ReadLine());
   const int x = file.ReadInteger();
   const int y = file.ReadInteger();
@@ -140,12 +141,14 @@ void ReadRecord(TTextFileReader& file, TEntity& entity) {
   for (int i = 0; i < d && !file.AtEnd(); ++i) entity.Description.push_back(file.ReadLine());
   ReadAttributes(file, entity, k, true);
   ReadAttributes(file, entity, a, false);
+  return name;
 }
 
-void ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
-                bool& primary) {
+std::string ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
+                       bool& primary) {
   std::string line = file.ReadLine();
-  relation.SetRelationName(CutField(line));
+  std::string name = CutField(line);
+  relation.SetRelationName(name);
   const std::string parent = CutField(line);
   const std::string child = CutField(line);
   relation.Parent = entities.Find(parent);
@@ -161,6 +164,7 @@ void ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEnt
   }
   file.SkipLine();
   ReadDescription(file, relation.Description);
+  return name;
 }
 
 }  // namespace tavix

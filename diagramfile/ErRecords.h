@@ -28,12 +28,13 @@ void ReadDescription(TTextFileReader& file, TDescription& description);
 void ReadRecord(TTextFileReader& file, TDomain& domain);
 // Replaces name, column name (when valid), nulls and type; appends the description.
 void ReadRecord(TTextFileReader& file, TAttribute& attribute);
-// The entity is owned by its surface but not yet added to it.
-void ReadRecord(TTextFileReader& file, TEntity& entity);
+// The entity is owned by its surface but not yet added to it. Returns the name the file
+// gives it (the entity keeps an empty one when the name is taken).
+std::string ReadRecord(TTextFileReader& file, TEntity& entity);
 // Parent and child are the first entities of `entities` with the names given; throws
 // TFileFormatError when either is missing. `primary` receives the relate-to choice, which
-// the caller applies once it has checked it.
-void ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
-                bool& primary);
+// the caller applies once it has checked it. Returns the name the file gives it.
+std::string ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
+                       bool& primary);
 
 }  // namespace tavix

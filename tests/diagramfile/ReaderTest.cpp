@@ -182,7 +182,7 @@ TEST_F(ReaderTest, MergeRenamesAClashingEntityAndAttachesRelationsToTheOldOne) {
                                                          "0",
                                                          "2",
                                                          "Customer",
-                                                         "CustNo",
+                                                         "Id",
                                                          "Order",
                                                          "No",
                                                          "CustNo",
@@ -201,17 +201,63 @@ TEST_F(ReaderTest, MergeRenamesAClashingEntityAndAttachesRelationsToTheOldOne) {
   EXPECT_EQ(surface.RelationCounter, 2);
 }
 
-TEST_F(ReaderTest, MergeWhoseSectionsDoNotFitTheOldEntityIsCorrupted) {
+// The order and foreign-key sections repeat the objects of the file in file order, so a
+// record goes to the object read at its position when it names it: an entity renamed by a
+// merge gets its own order, two relations of one name their own copies.
+TEST_F(ReaderTest, MergeAppliesTheOrderRecordToTheRenamedEntity) {
   TEntity* old = Entity("Customer", 5, 5);
   Key(old, "CustNo");
-  const auto lines =
-      Header() + std::vector<std::string>{"0", "1", "Customer", "CUST2", "10 10 0 1 0", "Id,Id,FALSE,Integer",
-                                          "0", "0", "0",        "1",     "Customer",    "Id",
-                                          "0"};
-  EXPECT_EQ(Read(lines), TReadOutcome::Corrupted);
-  EXPECT_EQ(messages.Texts().back(), kCorrupted);
-  EXPECT_EQ(surface.Entities.Count(), 2u);
+  const auto lines = Header() + std::vector<std::string>{"0",           "1",
+                                                         "Customer",    "CUST2",
+                                                         "10 10 0 2 0", "Id,Id,FALSE,Integer",
+                                                         "0",           "Code,Code,FALSE,Integer",
+                                                         "0",           "0",
+                                                         "0",           "1",
+                                                         "Customer",    "Code",
+                                                         "Id",          "0"};
+  EXPECT_EQ(Read(lines), TReadOutcome::Read);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Duplicate Entity Name \"Customer\"."}));
+  ASSERT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(Names(surface.Entities.Object(1)->PrimaryKey()), (std::vector<std::string>{"Code", "Id"}));
   EXPECT_EQ(Names(old->PrimaryKey()), (std::vector<std::string>{"CustNo"}));
+}
+
+TEST_F(ReaderTest, RelationsOfOneNameGetTheirOwnForeignKeyRecords) {
+  const std::vector<std::string> body = {"0",
+                                         "3",
+                                         "A",
+                                         "A",
+                                         "0 0 0 1 0",
+                                         "K,K,TRUE,X",
+                                         "0",
+                                         "B",
+                                         "B",
+                                         "0 0 0 1 0",
+                                         "L,L,TRUE,X",
+                                         "0",
+                                         "C",
+                                         "C",
+                                         "0 0 0 0 0",
+                                         "2",
+                                         "Same,A,C,FALSE",
+                                         "4 0 0 0 0 0 0",
+                                         "0",
+                                         "Same,B,C,FALSE",
+                                         "4 0 0 0 0 0 0",
+                                         "0",
+                                         "2",
+                                         "Same",
+                                         "K",
+                                         "FromA,FromA,FALSE,X",
+                                         "0",
+                                         "Same",
+                                         "L",
+                                         "FromB,FromB,TRUE,Y",
+                                         "0",
+                                         "0"};
+  EXPECT_EQ(Read(Header("V1.00-KT") + body), TReadOutcome::Read);
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts().front();
+  EXPECT_EQ(Names(surface.Entities.Find("C")->Attributes()), (std::vector<std::string>{"FromA", "FromB"}));
 }
 
 TEST_F(ReaderTest, CountersAdvanceForEveryObjectRead) {
