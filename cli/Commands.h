@@ -32,4 +32,7 @@ int Check(const TArguments& args);
 int Report(const TArguments& args);
 int Print(const TArguments& args);
 
+// Database commands (DbCommands.cpp).
+int Reverse(const TArguments& args);
+
 }  // namespace tavix::cli

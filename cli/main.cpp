@@ -26,6 +26,10 @@ const TCommand kCommands[] = {
     {"print", "print IN.ERD OUT.PDF [--pages all|LIST] [--page-size A4|Letter]",
      "print the diagram's pages to a PDF as Print does; LIST names pages across,down from 1: 1,1;2,1",
      &Print},
+    {"reverse", "reverse DATABASE OUT.ERD",
+     "build a diagram from the tables of DATABASE (a configured name, a folder, an SQLite file or\n"
+     "      postgresql://user@host:port/dbname) and write it to OUT",
+     &Reverse},
 };
 
 std::string Usage() {

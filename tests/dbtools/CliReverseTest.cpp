@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dbtools/DbFixture.h"
+#include "dbtools/PgServer.h"
+#include "dbtools/drivers/SqliteDatabase.h"
+#include "diagramfile/ErFile.h"
+#include "model/ModelFixture.h"
+
+namespace tavix::test {
+namespace {
+
+// Runs `tavix-cli reverse` with its own configuration folder and no controlling terminal.
+class CliReverseTest : public SurfaceFixture {
+ protected:
+  int Reverse(const std::string& database, const std::string& out, const std::string& env = {}) {
+    const std::string cmd = "env XDG_CONFIG_HOME='" + dir.Path() + "/conf' XDG_DATA_HOME='" + dir.Path() +
+                            "/data' PGPASSFILE='" + dir.Path() + "/pgpass' " + env +
+                            " setsid -w '" TAVIX_CLI "' reverse '" + database + "' '" + out +
+                            "' </dev/null 2>'" + dir.Path() + "/err'";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(dir / "err");
+    std::stringstream text;
+    text << in.rdbuf();
+    err = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Read(const std::string& path) {
+    const auto result = ReadDiagramFile(surface, path);
+    (void)result;
+  }
+  TTempDir dir;
+  std::string err;
+};
+
+TEST_F(CliReverseTest, AnSqliteFileBecomesADiagram) {
+  ExecuteSqlite(dir / "shop.sqlite",
+                "CREATE TABLE CUSTOMER (CUSTNO INTEGER PRIMARY KEY, NAME VARCHAR(30));"
+                "CREATE TABLE ORDERS (ORDERNO INTEGER PRIMARY KEY, CUSTNO INTEGER, NOTE TEXT);");
+  ASSERT_EQ(Reverse(dir / "shop.sqlite", dir / "shop.erd"), 0) << err;
+  Read(dir / "shop.erd");
+  ASSERT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(surface.Entities.Text(1), "ORDERS");
+  EXPECT_EQ(surface.Entities.Object(1)->Left(), 120);
+  EXPECT_EQ(surface.Entities.Object(1)->Attributes().Object(1)->ColumnType(), "Text");
+  EXPECT_FALSE(surface.Entities.Object(1)->Attributes().Object(1)->AllowNulls);
+}
+
+TEST_F(CliReverseTest, TheSampleWorksOnAFreshInstall) {
+  ASSERT_EQ(Reverse("Sample", dir / "sample.erd"), 0) << err;
+  Read(dir / "sample.erd");
+  EXPECT_EQ(surface.Entities.Count(), 4u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "data/tavix/Sample.sqlite"));
+}
+
+TEST_F(CliReverseTest, AFailureSaysWhyAndWritesNothing) {
+  EXPECT_EQ(Reverse(dir / "absent", dir / "out.erd"), 1);
+  EXPECT_NE(err.find("tavix-cli: Database \""), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.erd"));
+}
+
+TEST_F(CliReverseTest, APasswordComesFromThePasswordFileAndIsNeverShown) {
+  TAVIX_REQUIRE_PG();
+  const std::string db = "tavix_cli_" + std::to_string(getpid());
+  TPgServer::Recreate(db);
+  TPgServer::Execute(db,
+                     "CREATE TABLE parts (partno int PRIMARY KEY, descr varchar(40));"
+                     "GRANT SELECT ON parts TO tavix_locked;");
+  const std::string address = TPgServer::Address(db, "tavix_locked");
+  EXPECT_EQ(Reverse(address, dir / "refused.erd"), 1);
+  EXPECT_NE(err.find("cancelled"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "refused.erd"));
+  std::ofstream(dir / "pgpass") << "127.0.0.1:" << TPgServer::Port() << ":*:tavix_locked:correct horse\n";
+  chmod((dir / "pgpass").c_str(), 0600);
+  ASSERT_EQ(Reverse(address, dir / "parts.erd"), 0) << err;
+  Read(dir / "parts.erd");
+  ASSERT_EQ(surface.Entities.Count(), 1u);
+  EXPECT_EQ(surface.Entities.Object(0)->Attributes().Object(0)->ColumnType(), "VarChar(40)");
+  EXPECT_EQ(err.find("correct horse"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavix::test
