@@ -72,4 +72,12 @@ std::vector<TGraphicControl*> TControlGrid::Near(const TRect& area) const {
   return out;
 }
 
+bool TControlGrid::MostlyCovers(const TRect& area) const {
+  if (area.IsEmpty()) return false;
+  if (Oversized(area)) return true;
+  const long long w = static_cast<long long>(CellOf(area.Right - 1)) - CellOf(area.Left) + 1;
+  const long long h = static_cast<long long>(CellOf(area.Bottom - 1)) - CellOf(area.Top) + 1;
+  return w * h * 4 >= static_cast<long long>(cells_.size());
+}
+
 }  // namespace tavix

@@ -23,6 +23,8 @@ class TControlGrid {
 
   // Every control whose cells meet the area, each once, in no particular order.
   std::vector<TGraphicControl*> Near(const TRect& area) const;
+  // Whether the area covers so much of what is filled that walking every control is cheaper.
+  bool MostlyCovers(const TRect& area) const;
 
  private:
   static std::int64_t Key(int cx, int cy) {

@@ -74,6 +74,11 @@ TGraphicControl* TControlHost::ControlAt(int x, int y) const {
 
 std::vector<TGraphicControl*> TControlHost::ControlsIn(const TRect& area) const {
   std::vector<TGraphicControl*> out;
+  if (grid_.MostlyCovers(area)) {  // the list is in stacking order already
+    for (TGraphicControl* c : controls_)
+      if (c->Visible() && !c->BoundsRect().IsEmpty() && c->BoundsRect().Intersects(area)) out.push_back(c);
+    return out;
+  }
   for (TGraphicControl* c : grid_.Near(area))
     if (c->Visible() && c->BoundsRect().Intersects(area)) out.push_back(c);
   std::sort(out.begin(), out.end(),

@@ -32,7 +32,9 @@ void TRecordingCanvas::TextOut(int x, int y, const std::string& text) {
   ops.push_back(std::move(op));
 }
 
-void TRecordingCanvas::Polyline(const std::vector<TPoint>& points) { ops.push_back(Make("polyline", points)); }
+void TRecordingCanvas::Polyline(const std::vector<TPoint>& points) {
+  ops.push_back(Make("polyline", points));
+}
 
 void TRecordingCanvas::RoundRect(int x1, int y1, int x2, int y2, int ew, int eh) {
   Op op = Make("roundrect", {{x1, y1}, {x2, y2}});

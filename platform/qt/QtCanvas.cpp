@@ -18,6 +18,7 @@ namespace {
 // Remembered texts per font before the table starts afresh; bounds the memory a long
 // session with many renamed objects can take.
 constexpr std::size_t kMaxCachedTexts = 65536;
+constexpr std::size_t kMaxShapes = 1024;
 
 QColor ToQColor(TColor c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
@@ -69,11 +70,11 @@ QFont ToQFont(const TFont& font, int dpi) {
   return q;
 }
 
-// ---- TQtTextCache ------------------------------------------------------------------------
+// ---- TQtPaintCache ------------------------------------------------------------------------
 
-TQtTextCache::~TQtTextCache() = default;
+TQtPaintCache::~TQtPaintCache() = default;
 
-TQtTextCache::FontEntry& TQtTextCache::For(const TFont& font) {
+TQtPaintCache::FontEntry& TQtPaintCache::For(const TFont& font) {
   auto& slot = fonts_[FontKey(font)];
   if (!slot) {
     slot = std::make_unique<FontEntry>();
@@ -85,13 +86,52 @@ TQtTextCache::FontEntry& TQtTextCache::For(const TFont& font) {
   return *slot;
 }
 
-TQtTextCache::Text& TQtTextCache::TextOf(FontEntry& entry, const std::string& text) {
+TQtPaintCache::Text& TQtPaintCache::TextOf(FontEntry& entry, const std::string& text) {
   auto& texts = entry.texts;
   if (auto it = texts.find(text); it != texts.end()) return it->second;
   if (texts.size() >= kMaxCachedTexts) texts.clear();
   Text& t = texts[text];
   t.width = entry.metrics->horizontalAdvance(QString::fromUtf8(text));
   return t;
+}
+
+std::size_t TQtPaintCache::ShapeHash::operator()(const ShapeKey& k) const {
+  std::size_t h = static_cast<std::size_t>(k.shape);
+  for (long long v : {static_cast<long long>(k.width), static_cast<long long>(k.height),
+                      static_cast<long long>(k.ellipseWidth), static_cast<long long>(k.ellipseHeight),
+                      static_cast<long long>(k.pen), static_cast<long long>(k.brush)})
+    h = h * 1000003u ^ std::hash<long long>()(v);
+  return h;
+}
+
+const QImage& TQtPaintCache::ShapePicture(const ShapeKey& k) {
+  if (auto it = shapes_.find(k); it != shapes_.end()) return it->second;
+  if (shapes_.size() >= kMaxShapes) shapes_.clear();
+  QImage& image = shapes_[k];
+  image = QImage(k.width, k.height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QPen pen{QColor(k.pen)};
+  pen.setWidth(0);
+  pen.setCapStyle(Qt::FlatCap);
+  p.setPen(pen);
+  if (k.brush < 0)
+    p.setBrush(Qt::NoBrush);
+  else
+    p.setBrush(QColor(static_cast<QRgb>(k.brush)));
+  const QRect box(0, 0, k.width - 1, k.height - 1);
+  switch (k.shape) {
+    case Shape::RoundRect:
+      p.drawRoundedRect(box, k.ellipseWidth / 2.0, k.ellipseHeight / 2.0, Qt::AbsoluteSize);
+      break;
+    case Shape::Ellipse:
+      p.drawEllipse(box);
+      break;
+    case Shape::Rectangle:
+      p.drawRect(box);
+      break;
+  }
+  return image;
 }
 
 // ---- TQtTextMetrics -----------------------------------------------------------------------
@@ -103,7 +143,7 @@ void TQtTextMetrics::SetFont(const TFont& font) {
 }
 
 const QStaticText& TQtTextMetrics::LaidOut(const std::string& text) {
-  TQtTextCache::Text& t = cache_.TextOf(*current_, text);
+  TQtPaintCache::Text& t = cache_.TextOf(*current_, text);
   if (!t.laidOut) {
     t.laidOut = std::make_unique<QStaticText>(QString::fromUtf8(text));
     t.laidOut->setTextFormat(Qt::PlainText);
@@ -114,7 +154,7 @@ const QStaticText& TQtTextMetrics::LaidOut(const std::string& text) {
 }
 
 const QImage& TQtTextMetrics::Picture(const std::string& text, QRgb color, QPoint* offset) {
-  TQtTextCache::Text& t = cache_.TextOf(*current_, text);
+  TQtPaintCache::Text& t = cache_.TextOf(*current_, text);
   if (t.picture.isNull() || t.pictureColor != color) {
     const QString s = QString::fromUtf8(text);
     // Room for what the glyphs draw outside the advance (italic overhang, bearings).
@@ -137,14 +177,14 @@ const QImage& TQtTextMetrics::Picture(const std::string& text, QRgb color, QPoin
 
 // ---- TQtCanvas ---------------------------------------------------------------------------
 
-TQtCanvas::TQtCanvas(QPainter& painter, int dpi, TQtTextCache* shared)
+TQtCanvas::TQtCanvas(QPainter& painter, int dpi, TQtPaintCache* shared)
     : painter_(painter),
       raster_ops_(HasRealRasterOps(painter)),
       text_pictures_(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
                      painter.worldTransform().type() <= QTransform::TxTranslate) {
   if (dpi <= 0) dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
   if (!shared || shared->Dpi() != dpi) {
-    own_cache_ = std::make_unique<TQtTextCache>(dpi);
+    own_cache_ = std::make_unique<TQtPaintCache>(dpi);
     shared = own_cache_.get();
   }
   metrics_ = std::make_unique<TQtTextMetrics>(*shared);
@@ -223,20 +263,53 @@ void TQtCanvas::TextOut(int x, int y, const std::string& text) {
 
 void TQtCanvas::Polyline(const std::vector<TPoint>& points) {
   if (points.size() < 2) return;
+  // The rules of a box and the pieces of a relation line: a plain one-pixel line along an
+  // axis is a one-pixel-wide rectangle (the end point excluded), which pixel devices fill
+  // far faster than they stroke.
+  if (points.size() == 2 && text_pictures_ && pen_mode_ == TPenMode::Copy && pen_width_ <= 1) {
+    const TPoint a = points[0];
+    const TPoint b = points[1];
+    if (a.Y == b.Y || a.X == b.X) {
+      const QRect r =
+          a.Y == b.Y
+              ? QRect(At(std::min(a.X, b.X) + (a.X > b.X ? 1 : 0), a.Y), QSize(std::abs(b.X - a.X), 1))
+              : QRect(At(a.X, std::min(a.Y, b.Y) + (a.Y > b.Y ? 1 : 0)), QSize(1, std::abs(b.Y - a.Y)));
+      if (!r.isEmpty()) {
+        ApplyComposition(QPainter::CompositionMode_SourceOver);
+        painter_.fillRect(r, ToQColor(pen_color_));
+      }
+      return;
+    }
+  }
   ApplyPen(false);
   QVarLengthArray<QPoint, 8> q;
   for (const TPoint& p : points) q.append(At(p.X, p.Y));
   painter_.drawPolyline(q.constData(), static_cast<int>(q.size()));
 }
 
+bool TQtCanvas::DrawShapePicture(TQtPaintCache::Shape shape, int x1, int y1, int x2, int y2, int ew, int eh) {
+  const int w = x2 - x1;
+  const int h = y2 - y1;
+  if (!text_pictures_ || pen_mode_ != TPenMode::Copy || pen_width_ > 1 || w > TQtPaintCache::kMaxShapeSide ||
+      h > TQtPaintCache::kMaxShapeSide)
+    return false;
+  ApplyComposition(QPainter::CompositionMode_SourceOver);
+  const int brush = brush_clear_ ? -1 : static_cast<int>(ToQColor(brush_color_).rgb() & 0xFFFFFF);
+  const TQtPaintCache::ShapeKey key{shape, w, h, ew, eh, ToQColor(pen_color_).rgb(), brush < 0 ? -1 : brush};
+  painter_.drawImage(At(x1, y1), metrics_->Cache().ShapePicture(key));
+  return true;
+}
+
 void TQtCanvas::RoundRect(int x1, int y1, int x2, int y2, int ew, int eh) {
   if (x2 <= x1 || y2 <= y1) return;
+  if (DrawShapePicture(TQtPaintCache::Shape::RoundRect, x1, y1, x2, y2, ew, eh)) return;
   ApplyPen(true);
   painter_.drawRoundedRect(Box(x1, y1, x2, y2), ew / 2.0, eh / 2.0, Qt::AbsoluteSize);
 }
 
 void TQtCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   if (x2 <= x1 || y2 <= y1) return;
+  if (DrawShapePicture(TQtPaintCache::Shape::Ellipse, x1, y1, x2, y2, 0, 0)) return;
   ApplyPen(true);
   painter_.drawEllipse(Box(x1, y1, x2, y2));
 }

@@ -23,16 +23,16 @@ int ScreenLogicalDpi();
 // font matching, guided by a style hint for the classic Windows faces.
 QFont ToQFont(const TFont& font, int dpi);
 
-// What is known of texts per font at one resolution: the Qt font, its metrics, and for
-// each text met so far its width and its laid-out form for drawing. Layout measures every
-// line of every box on every paint, and a window draws the same texts again and again;
-// keeping one of these for the life of the window makes both cheap.
-class TQtTextCache {
+// What is known of texts per font at one resolution, and pictures of small shapes: the Qt font, its metrics,
+// and for each text met so far its width and its laid-out form for drawing. Layout measures every line of
+// every box on every paint, and a window draws the same texts again and again; keeping one of these for the
+// life of the window makes both cheap.
+class TQtPaintCache {
  public:
-  explicit TQtTextCache(int dpi) : dpi_(dpi > 0 ? dpi : 96) {}
-  TQtTextCache(const TQtTextCache&) = delete;
-  TQtTextCache& operator=(const TQtTextCache&) = delete;
-  ~TQtTextCache();
+  explicit TQtPaintCache(int dpi) : dpi_(dpi > 0 ? dpi : 96) {}
+  TQtPaintCache(const TQtPaintCache&) = delete;
+  TQtPaintCache& operator=(const TQtPaintCache&) = delete;
+  ~TQtPaintCache();
 
   struct Text {
     int width = 0;
@@ -55,15 +55,32 @@ class TQtTextCache {
   FontEntry& For(const TFont& font);
   Text& TextOf(FontEntry& entry, const std::string& text);
 
+  // Small shapes drawn once as transparent pictures: a box or a mark circle of one size
+  // and colours has the same pixels wherever it is drawn.
+  enum class Shape { RoundRect, Ellipse, Rectangle };
+  struct ShapeKey {
+    Shape shape;
+    int width, height, ellipseWidth, ellipseHeight;
+    QRgb pen;
+    int brush;  // -1 none, else the RGB
+    friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+  };
+  static constexpr int kMaxShapeSide = 512;
+  const QImage& ShapePicture(const ShapeKey& key);
+
  private:
+  struct ShapeHash {
+    std::size_t operator()(const ShapeKey& k) const;
+  };
   int dpi_;
   std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
+  std::unordered_map<ShapeKey, QImage, ShapeHash> shapes_;
 };
 
 // Measuring in one current font over a cache.
 class TQtTextMetrics {
  public:
-  explicit TQtTextMetrics(TQtTextCache& cache) : cache_(cache) { SetFont(TFont{}); }
+  explicit TQtTextMetrics(TQtPaintCache& cache) : cache_(cache) { SetFont(TFont{}); }
   void SetFont(const TFont& font);
   const TFont& Font() const { return font_; }
   const QFont& QtFont() const { return current_->qfont; }
@@ -75,12 +92,12 @@ class TQtTextMetrics {
   const QStaticText& LaidOut(const std::string& text);
   // The text drawn in a colour on a transparent picture, and where that picture goes.
   const QImage& Picture(const std::string& text, QRgb color, QPoint* offset);
-  TQtTextCache& Cache() const { return cache_; }
+  TQtPaintCache& Cache() const { return cache_; }
 
  private:
-  TQtTextCache& cache_;
+  TQtPaintCache& cache_;
   TFont font_;
-  TQtTextCache::FontEntry* current_ = nullptr;
+  TQtPaintCache::FontEntry* current_ = nullptr;
 };
 
 // A canvas that only measures: what the surface lays its boxes and labels out with when no
@@ -90,7 +107,7 @@ class TQtMeasureCanvas : public TCanvas {
   explicit TQtMeasureCanvas(int dpi = ScreenLogicalDpi()) : cache_(dpi), metrics_(cache_) {}
 
   // What a drawing canvas at the same resolution can share.
-  TQtTextCache& Cache() { return cache_; }
+  TQtPaintCache& Cache() { return cache_; }
 
   int TextWidth(const std::string& text) override { return metrics_.TextWidth(text); }
   int TextHeight(const std::string&) override { return metrics_.TextHeight(); }
@@ -110,7 +127,7 @@ class TQtMeasureCanvas : public TCanvas {
   TPoint Origin() const override { return origin_; }
 
  private:
-  TQtTextCache cache_;
+  TQtPaintCache cache_;
   TQtTextMetrics metrics_;
   TPoint origin_;
 };
@@ -122,7 +139,7 @@ class TQtMeasureCanvas : public TCanvas {
 class TQtCanvas : public TCanvas {
  public:
   // dpi 0: the device's logical resolution. A cache at that resolution may be shared.
-  explicit TQtCanvas(QPainter& painter, int dpi = 0, TQtTextCache* shared = nullptr);
+  explicit TQtCanvas(QPainter& painter, int dpi = 0, TQtPaintCache* shared = nullptr);
   ~TQtCanvas() override;
   TQtCanvas(const TQtCanvas&) = delete;
   TQtCanvas& operator=(const TQtCanvas&) = delete;
@@ -161,6 +178,8 @@ class TQtCanvas : public TCanvas {
   };
   void ApplyPen(bool fill);
   void ApplyComposition(QPainter::CompositionMode mode);
+  // Draws the shape from the picture cache when the device and pen allow; false otherwise.
+  bool DrawShapePicture(TQtPaintCache::Shape shape, int x1, int y1, int x2, int y2, int ew, int eh);
   QPoint At(int x, int y) const { return QPoint(x + origin_.X, y + origin_.Y); }
   // The classic canvas draws an outline inside the right and bottom edges; Qt's outline of
   // a w x h rectangle covers w + 1 pixels.
@@ -169,7 +188,7 @@ class TQtCanvas : public TCanvas {
   }
 
   QPainter& painter_;
-  std::unique_ptr<TQtTextCache> own_cache_;
+  std::unique_ptr<TQtPaintCache> own_cache_;
   std::unique_ptr<TQtTextMetrics> metrics_;
   bool raster_ops_;
   // Pixel devices without scaling draw texts as cached pictures: the same pixels, far faster.

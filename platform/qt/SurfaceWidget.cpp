@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <optional>
 
 #include "platform/qt/SurfaceRender.h"
@@ -89,7 +90,14 @@ QSize TSurfaceWidget::sizeHint() const { return QSize(surface_.Width(), surface_
 
 void TSurfaceWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  RenderSurface(surface_, painter, event->rect());
+  // A drag invalidates the figures at the old and the new offset; painting the pieces
+  // apart keeps the boxes between them out of it. Many pieces: their bounding rectangle.
+  const QRegion& region = event->region();
+  if (region.rectCount() <= 4) {
+    for (const QRect& r : region) RenderSurface(surface_, painter, r);
+  } else {
+    RenderSurface(surface_, painter, region.boundingRect());
+  }
 }
 
 // A press while another button is held goes to the control that has the mouse already,

@@ -33,6 +33,74 @@ TEST(QtCanvas, PolylineLeavesItsLastPointUnset) {
   EXPECT_EQ(InkBox(image), QRect(QPoint(2, 5), QPoint(10, 11)));
 }
 
+TEST(QtCanvas, StraightLinesLeaveTheirEndPointUnsetInEitherDirection) {
+  struct Case {
+    TPoint from, to;
+    QRect ink;
+  } cases[] = {
+      {{2, 5}, {10, 5}, QRect(QPoint(2, 5), QPoint(9, 5))},
+      {{10, 5}, {2, 5}, QRect(QPoint(3, 5), QPoint(10, 5))},
+      {{4, 1}, {4, 30}, QRect(QPoint(4, 1), QPoint(4, 29))},
+      {{4, 30}, {4, 1}, QRect(QPoint(4, 2), QPoint(4, 30))},
+      {{3, 3}, {3, 3}, QRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.X << "," << c.from.Y << " to " << c.to.X << "," << c.to.Y);
+    const QImage image = Drawn([&](TCanvas& canvas) {
+      canvas.SetOrigin(1, 2);
+      canvas.Line(c.from.X, c.from.Y, c.to.X, c.to.Y);
+    });
+    EXPECT_EQ(InkBox(image), c.ink.isNull() ? QRect() : c.ink.translated(1, 2));
+  }
+}
+
+TEST(QtCanvas, ShapePicturesGiveThePixelsOfDirectDrawing) {
+  struct Case {
+    const char* what;
+    QRect box;  // as Qt draws it
+    int ew, eh;
+    TColor pen, brush;
+  } cases[] = {{"box", QRect(3, 4, 79, 55), 10, 7, clBlack, clWhite},
+               {"selected box", QRect(3, 4, 47, 16), 6, 2, clRed, clWhite},
+               {"mark", QRect(5, 6, 6, 6), 0, 0, clBlack, clWhite}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool ellipse = c.ew == 0;
+    QImage background = test::WhiteImage(100, 70);
+    {
+      QPainter p(&background);
+      p.fillRect(0, 30, 100, 40, Qt::blue);  // shows what the picture leaves transparent
+    }
+    QImage cached = background;
+    {
+      QPainter painter(&cached);
+      TQtCanvas canvas(painter);
+      canvas.SetPenColor(c.pen);
+      canvas.SetBrushColor(c.brush);
+      const QRect b = c.box;
+      for (int i = 0; i < 2; ++i) {  // the second from the cache
+        if (ellipse)
+          canvas.Ellipse(b.left(), b.top(), b.right() + 2, b.bottom() + 2);
+        else
+          canvas.RoundRect(b.left(), b.top(), b.right() + 2, b.bottom() + 2, c.ew, c.eh);
+      }
+    }
+    QImage direct = background;
+    {
+      QPainter p(&direct);
+      QPen pen(QColor::fromRgb(c.pen | 0xFF000000u));
+      pen.setWidth(0);
+      p.setPen(pen);
+      p.setBrush(QColor::fromRgb(c.brush | 0xFF000000u));
+      if (ellipse)
+        p.drawEllipse(c.box);
+      else
+        p.drawRoundedRect(c.box, c.ew / 2.0, c.eh / 2.0, Qt::AbsoluteSize);
+    }
+    EXPECT_EQ(cached, direct);
+  }
+}
+
 TEST(QtCanvas, ShapesExcludeTheirRightAndBottomEdges) {
   struct Case {
     const char* what;

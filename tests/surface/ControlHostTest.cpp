@@ -116,6 +116,8 @@ TEST_F(ControlHost, GridAgreesWithAWalkOverTheStackingOrder) {
     const TRect area{pos(random), pos(random), 0, 0};
     const TRect window{area.Left, area.Top, area.Left + 800, area.Top + 600};
     ASSERT_EQ(host.ControlsIn(window), WalkIn(window)) << "round " << round;
+    const TRect everything{-1000, -1000, 4000, 4000};  // walks the list instead of the grid
+    ASSERT_EQ(host.ControlsIn(everything), WalkIn(everything)) << "round " << round;
   }
 }
 
