@@ -26,3 +26,9 @@ endif()
 # The drivers' writing side lives with the build that alone uses it.
 target_sources(tavix_dbdrivers PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DdlDrivers.cpp)
 target_link_libraries(tavix_dbbuild_core PUBLIC tavix_dbdrivers)
+
+if(TAVIX_BUILD_GUI)
+  # The build dialog's build-database mode.
+  target_sources(tavix_dbtools PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DdlBuildPages.cpp)
+  target_link_libraries(tavix_dbtools PUBLIC tavix_dbbuild)
+endif()

@@ -16,8 +16,8 @@ void TSqliteDatabase::ExecuteSql(const std::string& sql) {
     const int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, TCloser> opened(db);
     if (rc != SQLITE_OK)
-      throw EDatabaseError("Cannot write to SQLite database \"" + path_ + "\": " +
-                           (db ? sqlite3_errmsg(db) : "out of memory"));
+      throw EDatabaseError("Cannot write to SQLite database \"" + path_ +
+                           "\": " + (db ? sqlite3_errmsg(db) : "out of memory"));
     sqlite3_exec(opened.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     writer_ = std::move(opened);
   }
@@ -41,7 +41,8 @@ void TPgDatabase::ExecuteSql(const std::string& sql) {
   std::string why = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : PQerrorMessage(conn_);
   PQclear(result);
   while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw EDatabaseError(why.empty() ? "failed" : why);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    throw EDatabaseError(why.empty() ? "failed" : why);
 }
 
 }  // namespace tavix

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "dbtools/DdlBuildPages.h"
 #include "dbtools/ReverseEngineer.h"
 #include "platform/MessageService.h"
 #include "platform/TextRules.h"
@@ -108,6 +109,7 @@ void TBuildDlg::PrepareBuildDlg(TDrawingSurface& surface) {
   }
   surface_ = &surface;
   if (ReEngineer) OKBtn->setEnabled(true);
+  else if (BuildPages) BuildPages->UpdateFilterButton();
 }
 
 void TBuildDlg::showEvent(QShowEvent* event) {

@@ -20,6 +20,8 @@ class QStackedWidget;
 
 namespace tavix {
 
+class TBuildDatabasePages;
+
 // The build dialog: reverse engineering a database into the model (ReEngineer true) or
 // building a database from the model (ReEngineer false). Created once and reused.
 class TBuildDlg : public QDialog {
@@ -35,6 +37,8 @@ class TBuildDlg : public QDialog {
   std::vector<std::string> SelectedTables;
   // Run when the build-database mode's OK starts the build.
   std::function<void()> OnBuildDatabase;
+  // The build-database mode's Options and Destination controls, once they are made.
+  TBuildDatabasePages* BuildPages = nullptr;
 
   void PrepareBuildDlg(TDrawingSurface& surface);
   void FormActivate();
