@@ -81,18 +81,20 @@ TDrawingSurface::TRoute TDrawingSurface::ComputeRoute(const TRelation& r, int dx
   return route;
 }
 
-void TDrawingSurface::RouteRelation(TRelation& r, int dx, int dy) {
-  TRoute route = ComputeRoute(r, dx, dy);
-  const int k = route.Kind;
-  const TPoint pa = ScreenToClient(route.PA);
-  const TPoint pb = ScreenToClient(route.PB);
-  const TPoint pc = ScreenToClient(route.PC);
-  const TPoint pd = ScreenToClient(route.PD);
-  TRelationSegment& ps = r.ParentSegment();
-  TRelationSegment& ms = r.MiddleSegment();
-  TRelationSegment& cs = r.ChildSegment();
+namespace {
 
-  const bool childAtEnd = (k == 1 || k == 3);
+// A route in surface client coordinates: kind and the four corners of the line.
+struct TClientRoute {
+  int kind;
+  TPoint pa, pb, pc, pd;
+  bool Vertical() const { return kind == 1 || kind == 2; }
+};
+
+// The child's mark: at the strip's bottom or right end when the line runs into the child
+// (kinds 1 and 3), at its top or left end otherwise. Cardinality 0 keeps the mark it had.
+void SetEndMark(TRelation& r, int kind) {
+  const bool childAtEnd = (kind == 1 || kind == 3);
+  TRelationSegment& cs = r.ChildSegment();
   switch (r.Cardinality) {
     case 1:
       cs.EndMark = childAtEnd ? 2 : 1;
@@ -104,76 +106,85 @@ void TDrawingSurface::RouteRelation(TRelation& r, int dx, int dy) {
       cs.EndMark = childAtEnd ? 6 : 5;
       break;
     default:
-      break;  // 0 keeps what it had
-  }
-  const bool vertical = (k == 1 || k == 2);
-  ps.Vertical = cs.Vertical = vertical;
-  ms.Vertical = !vertical;
-
-  switch (k) {
-    case 1:
-      ps.SetBounds(pa.X - 4, pa.Y, 9, pb.Y - pa.Y);
-      cs.SetBounds(pc.X - 4, pc.Y, 9, pd.Y - pc.Y);
       break;
+  }
+}
+
+// The 9-pixel strips centred on the three pieces of the line.
+void PlaceStrips(TRelation& r, const TClientRoute& c) {
+  TRelationSegment& ps = r.ParentSegment();
+  TRelationSegment& ms = r.MiddleSegment();
+  TRelationSegment& cs = r.ChildSegment();
+  ps.Vertical = cs.Vertical = c.Vertical();
+  ms.Vertical = !c.Vertical();
+  // For kinds 2 and 4 the line starts at the child.
+  TRelationSegment& first = (c.kind == 2 || c.kind == 4) ? cs : ps;
+  TRelationSegment& last = (c.kind == 2 || c.kind == 4) ? ps : cs;
+  switch (c.kind) {
+    case 1:
     case 2:
-      cs.SetBounds(pa.X - 4, pa.Y, 9, pb.Y - pa.Y);
-      ps.SetBounds(pc.X - 4, pc.Y, 9, pd.Y - pc.Y);
+      first.SetBounds(c.pa.X - 4, c.pa.Y, 9, c.pb.Y - c.pa.Y);
+      last.SetBounds(c.pc.X - 4, c.pc.Y, 9, c.pd.Y - c.pc.Y);
+      ms.SetBounds(std::min(ps.Left(), cs.Left()) + 4, c.pb.Y - 4, std::abs(ps.Left() - cs.Left()), 9);
       break;
     case 3:
-      ps.SetBounds(pa.X, pa.Y - 4, pb.X - pa.X, 9);
-      cs.SetBounds(pc.X, pc.Y - 4, pd.X - pc.X, 9);
-      break;
     case 4:
-      cs.SetBounds(pa.X, pa.Y - 4, pb.X - pa.X, 9);
-      ps.SetBounds(pc.X, pc.Y - 4, pd.X - pc.X, 9);
+      first.SetBounds(c.pa.X, c.pa.Y - 4, c.pb.X - c.pa.X, 9);
+      last.SetBounds(c.pc.X, c.pc.Y - 4, c.pd.X - c.pc.X, 9);
+      ms.SetBounds(c.pb.X - 4, std::min(ps.Top(), cs.Top()) + 4, 9, std::abs(ps.Top() - cs.Top()));
       break;
-    default:
+    default:  // overlapping boxes: nothing shows
       for (const auto& s : r.Segments()) s->SetWidth(0);
       break;
   }
-  if (vertical) {
-    const int l1 = ps.Left();
-    const int l2 = cs.Left();
-    ms.SetBounds(std::min(l1, l2) + 4, pb.Y - 4, std::abs(l1 - l2), 9);
-  } else if (k != 5) {
-    const int t1 = ps.Top();
-    const int t2 = cs.Top();
-    ms.SetBounds(pb.X - 4, std::min(t1, t2) + 4, 9, std::abs(t1 - t2));
-  }
+}
 
+// Keeps the one coordinate of each route point that this route uses.
+void StoreRoute(TRelation& r, const TClientRoute& c) {
   auto set = [](std::int16_t& field, int v) { field = ClampInt16(v); };
-  switch (k) {
+  switch (c.kind) {
     case 1:
-      set(r.RoutePoint1.X, pa.X);
-      set(r.RoutePoint2.Y, pb.Y);
-      set(r.RoutePoint3.X, pc.X);
+    case 2: {
+      const bool fromChild = c.kind == 2;
+      set(r.RoutePoint1.X, fromChild ? c.pc.X : c.pa.X);
+      set(r.RoutePoint2.Y, c.pb.Y);
+      set(r.RoutePoint3.X, fromChild ? c.pa.X : c.pc.X);
       break;
-    case 2:
-      set(r.RoutePoint1.X, pc.X);
-      set(r.RoutePoint2.Y, pb.Y);
-      set(r.RoutePoint3.X, pa.X);
-      break;
+    }
     case 3:
-      set(r.RoutePoint1.Y, pa.Y);
-      set(r.RoutePoint2.X, pb.X);
-      set(r.RoutePoint3.Y, pc.Y);
+    case 4: {
+      const bool fromChild = c.kind == 4;
+      set(r.RoutePoint1.Y, fromChild ? c.pc.Y : c.pa.Y);
+      set(r.RoutePoint2.X, c.pb.X);
+      set(r.RoutePoint3.Y, fromChild ? c.pa.Y : c.pc.Y);
       break;
-    case 4:
-      set(r.RoutePoint1.Y, pc.Y);
-      set(r.RoutePoint2.X, pb.X);
-      set(r.RoutePoint3.Y, pa.Y);
-      break;
+    }
     default:
       break;
   }
+}
 
+// Centred above a horizontal middle piece, or centred on a vertical one.
+void PlaceNameLabel(TRelation& r, const TClientRoute& c) {
   TTextLabel& label = r.NameLabel();
   const int lw = label.Width();
   const int lh = label.Height();
-  if (vertical)
-    label.SetBounds((pb.X + pc.X) / 2 - lw / 2, pb.Y - lh, lw, lh);
+  if (c.Vertical())
+    label.SetBounds((c.pb.X + c.pc.X) / 2 - lw / 2, c.pb.Y - lh, lw, lh);
   else
-    label.SetBounds(pb.X - lw / 2, (pb.Y + pc.Y) / 2 - lh / 2, lw, lh);
+    label.SetBounds(c.pb.X - lw / 2, (c.pb.Y + c.pc.Y) / 2 - lh / 2, lw, lh);
+}
+
+}  // namespace
+
+void TDrawingSurface::RouteRelation(TRelation& r, int dx, int dy) {
+  const TRoute route = ComputeRoute(r, dx, dy);
+  const TClientRoute c{route.Kind, ScreenToClient(route.PA), ScreenToClient(route.PB),
+                       ScreenToClient(route.PC), ScreenToClient(route.PD)};
+  SetEndMark(r, c.kind);
+  PlaceStrips(r, c);
+  StoreRoute(r, c);
+  PlaceNameLabel(r, c);
 }
 
 void TDrawingSurface::ScaleRoute(TRelation& r, int n, int d) {
