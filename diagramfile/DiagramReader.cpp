@@ -173,11 +173,20 @@ void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface, const TRea
   ApplyKeyRecords(records, surface);
 }
 
+// The entry for position j: among entries of the same name (the model allows them) the
+// first not yet placed, so that they keep their order; otherwise the first of the name.
+std::ptrdiff_t OrderEntry(const TAttributeList& list, std::ptrdiff_t j, const std::string& name) {
+  const auto count = static_cast<std::ptrdiff_t>(list.Count());
+  for (std::ptrdiff_t i = j; i < count; ++i)
+    if (SameText(list.Text(i), name)) return i;
+  return list.IndexOf(name);
+}
+
 void ReadListOrder(TTextFileReader& file, TEntity& entity, bool key) {
   const TAttributeList& list = key ? entity.PrimaryKey() : entity.Attributes();
   const auto count = static_cast<std::ptrdiff_t>(list.Count());
   for (std::ptrdiff_t j = 0; j < count; ++j) {
-    const std::ptrdiff_t at = list.IndexOf(file.ReadLine());
+    const std::ptrdiff_t at = OrderEntry(list, j, file.ReadLine());
     if (at < 0) throw TFileFormatError("attribute not found");
     entity.MoveAttribute(key, at, j);
   }

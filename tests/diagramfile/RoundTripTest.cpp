@@ -43,6 +43,17 @@ class RoundTripTest : public FileFixture {
     sale->RenameKeyAttribute(2, "SaleRegion");
     sale->PrimaryKey().Object(2)->AllowNulls = false;
   }
+  // Names the model allows twice in one list (a rename can make them).
+  void SameNames() {
+    TEntity* a = Entity("Twins", 10, 10);
+    Key(a, "Id");
+    NonKey(a, "Part")->SetColumnType("Integer");
+    NonKey(a, "Other");
+    NonKey(a, "Part")->SetColumnType("Date");
+    TEntity* b = Entity("Child", 200, 10);
+    Relate(a, b);
+    Relate(a, b);
+  }
   void Descriptions() {
     Domain("Money", "Decimal(10,2)")->Description = {"Amounts", "in euro"};
     surface.Domains.Object(0)->SetValidationRule("value >= 0");
@@ -73,6 +84,7 @@ TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
       {"chain", [this] { Chain(); }},
       {"renamed copies", [this] { RenamedCopies(); }},
       {"renamed copies, made bottom up", [this] { RenamedCopiesBottomUp(); }},
+      {"same names", [this] { SameNames(); }},
       {"descriptions", [this] { Descriptions(); }},
       {"labels", [this] { Labels(); }},
       {"zoomed", [this] { Zoomed(); }},
