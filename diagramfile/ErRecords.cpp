@@ -7,6 +7,11 @@ namespace tavix {
 
 namespace {
 
+// A comma-joined line holds up to four fields of up to 255 bytes each; it is read whole
+// and each field is cut to 255 on its own, so that a long name does not cost the fields
+// after it.
+constexpr std::size_t kJoinedLine = 4 * (kMaxText + 1);
+
 const char* Bool(bool value) { return value ? "TRUE" : "FALSE"; }
 
 std::string Join(std::initializer_list<std::string_view> fields) {
@@ -111,7 +116,7 @@ void ReadDescription(TTextFileReader& file, TDescription& description) {
 }
 
 void ReadRecord(TTextFileReader& file, TDomain& domain) {
-  std::string line = file.ReadLine();
+  std::string line = file.ReadLine(kJoinedLine);
   domain.SetName(CutField(line));
   domain.SetDataType(line);
   domain.SetValidationRule(file.ReadLine());
@@ -119,7 +124,7 @@ void ReadRecord(TTextFileReader& file, TDomain& domain) {
 }
 
 void ReadRecord(TTextFileReader& file, TAttribute& attribute) {
-  std::string line = file.ReadLine();
+  std::string line = file.ReadLine(kJoinedLine);
   attribute.SetName(CutField(line));
   attribute.SetColumnName(CutField(line));
   attribute.AllowNulls = SameText(CutField(line), "TRUE");
@@ -146,13 +151,13 @@ std::string ReadRecord(TTextFileReader& file, TEntity& entity) {
 
 std::string ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
                        bool& primary) {
-  std::string line = file.ReadLine();
+  std::string line = file.ReadLine(kJoinedLine);
   std::string name = CutField(line);
   relation.SetRelationName(name);
   const std::string parent = CutField(line);
   const std::string child = CutField(line);
-  relation.Parent = entities.Find(parent);
-  relation.Child = entities.Find(child);
+  relation.Parent = entities.Find(CutText(parent));
+  relation.Child = entities.Find(CutText(child));
   if (!relation.Parent || !relation.Child) throw TFileFormatError("relation entity not found");
   primary = SameText(line, "TRUE");
   // Written as 1 to 4; other values are taken as the nearest of these.

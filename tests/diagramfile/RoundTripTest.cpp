@@ -53,6 +53,10 @@ class RoundTripTest : public FileFixture {
     TEntity* b = Entity("Child", 200, 10);
     Relate(a, b);
     Relate(a, b);
+    // Fields of the longest length, several on one line.
+    TAttribute* wide = NonKey(b, std::string(255, 'n'));
+    wide->SetColumnType("Decimal(" + std::string(240, '9') + ")");
+    wide->AllowNulls = false;
   }
   void Descriptions() {
     Domain("Money", "Decimal(10,2)")->Description = {"Amounts", "in euro"};
