@@ -303,6 +303,10 @@ struct SegmentCase {
   std::vector<std::vector<TPoint>> forks;
 };
 
+void PrintTo(const SegmentCase& c, std::ostream* os) {
+  *os << (c.vertical ? "vertical" : "horizontal") << " mark " << c.mark;
+}
+
 class SegmentGeometry : public test::SurfaceFixture, public testing::WithParamInterface<SegmentCase> {};
 
 TEST_P(SegmentGeometry, CirclesAndForksSitAtTheirPixels) {
