@@ -35,4 +35,8 @@ int Print(const TArguments& args);
 // Database commands (DbCommands.cpp).
 int Reverse(const TArguments& args);
 
+// Build commands (BuildCommands.cpp).
+int Ddl(const TArguments& args);
+int Build(const TArguments& args);
+
 }  // namespace tavix::cli

@@ -30,6 +30,16 @@ const TCommand kCommands[] = {
      "build a diagram from the tables of DATABASE (a configured name, a folder, an SQLite file or\n"
      "      postgresql://user@host:port/dbname) and write it to OUT",
      &Reverse},
+    {"ddl",
+     "ddl IN.ERD --target NAME OUT.SQL [--no-create-table] [--drop-table] [--no-pk-index] [--no-fk-index]\n"
+     "      [--no-create-domain] [--tables LIST]",
+     "write the schema script of the model for an SQL target, one switch per check box of the build\n"
+     "      dialog; LIST names entities separated by commas",
+     &Ddl},
+    {"build", "build IN.ERD DATABASE [--target NAME] [--destination DIR] [switches and --tables of ddl]",
+     "build the model's tables in DATABASE as the build dialog does: the script goes to DIR and runs\n"
+     "      on an SQLite or PostgreSQL database; Dbase and Paradox write table files into a folder",
+     &Build},
 };
 
 std::string Usage() {

@@ -62,12 +62,4 @@ class TBuildDatabasePages : public QObject {
   TFilterDlg& filter_;
 };
 
-// The file name of the script for a database name: its last path part without extension,
-// made safe; "schema" when nothing is left.
-std::string ScriptFileName(const std::string& database, const std::string& diagramName);
-
-// Why a script for `target` is not run on `database`, or empty when it can be run there:
-// only SQLite and PostgreSQL targets run, each on a database of its own kind.
-std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSession& session);
-
 }  // namespace tavix

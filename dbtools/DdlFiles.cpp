@@ -197,7 +197,7 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
     }
     NameFields(fields, table, dbase ? 10 : 25);
     const std::string path =
-        (fs::path(folder) / (SafeFileName(table.Name) + (dbase ? ".DBF" : ".DB"))).string();
+        (fs::path(folder) / (SafeFileName(table.Name) + (dbase ? ".dbf" : ".DB"))).string();
     std::error_code ec;
     if (fs::exists(path, ec)) {
       if (!replace) {

@@ -16,7 +16,7 @@ struct TFileBuild {
 };
 
 // Builds an empty table file for each selected entity into `folder`: a dBase file
-// (<table>.DBF) or a Paradox table (<table>.DB, key fields first and marked as its key).
+// (<table>.dbf, the spelling shapelib writes) or a Paradox table (<table>.DB, key fields first and marked as its key).
 // An existing file is replaced only when `replace` is set ("Drop Table"); otherwise the
 // table is left as it is and said so.
 TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,

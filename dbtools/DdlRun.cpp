@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbSession.h"
+#include "dbtools/DdlFiles.h"
 #include "dbtools/DdlScript.h"
 
 namespace tavix {
@@ -60,6 +63,38 @@ TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
   }
   say("Script applied: " + std::to_string(total) + " statements.");
   return result;
+}
+
+std::string ScriptFileName(const std::string& database, const std::string& diagramName) {
+  std::string base = database;
+  while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  const auto slash = base.find_last_of("/\\:");
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  const auto dot = base.find('.');
+  if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+  if (base.empty()) base = diagramName;
+  return base.empty() ? "schema" : SafeFileName(base);
+}
+
+std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSession& session) {
+  const char* name = TargetInfo(target).Name;
+  const char* driver = target == TBuildTarget::SQLite       ? "sqlite"
+                       : target == TBuildTarget::PostgreSQL ? "postgresql"
+                                                            : "";
+  if (*driver == '\0')
+    return std::string("Tavix reaches no ") + name + " server; run the script with its own tools.";
+  if (database.empty()) return "no database was chosen.";
+  TDatabaseSpec spec;
+  try {
+    const TDatabaseSpec* configured = session.Config().Find(database);
+    spec = configured != nullptr ? *configured : ResolveDatabaseName(database);
+  } catch (const EDatabaseError& e) {
+    return e.what();
+  }
+  if (spec.Driver != driver)
+    return "database \"" + database + "\" is not " + (target == TBuildTarget::SQLite ? "an " : "a ") + name +
+           " database.";
+  return {};
 }
 
 }  // namespace tavix

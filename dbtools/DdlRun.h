@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "dbtools/DdlDialect.h"
+
 namespace tavix {
 
+class TDbSession;
 struct TDdlScript;
 
 // Where a script runs: one statement at a time; a failure raises an exception whose
@@ -26,5 +29,13 @@ struct TRunResult {
 // (the transaction is rolled back). `progress` hears one line per step.
 TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
                      const std::function<void(const std::string&)>& progress);
+
+// The file name of the script for a database name: its last path part without extension,
+// made safe; "schema" when nothing is left.
+std::string ScriptFileName(const std::string& database, const std::string& diagramName);
+
+// Why a script for `target` is not run on `database`, or empty when it can be run there:
+// only SQLite and PostgreSQL targets run, each on a database of its own kind.
+std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSession& session);
 
 }  // namespace tavix

@@ -16,6 +16,7 @@
 #include "dbbuild/BuildFixture.h"
 #include "dbtools/DdlBuildPages.h"
 #include "dbtools/DdlDirectoryList.h"
+#include "dbtools/DdlRun.h"
 #include "dbtools/ErFilter.h"
 #include "dbtools/Erbuild.h"
 #include "dbtools/ReverseEngineer.h"
@@ -264,7 +265,9 @@ TEST_F(BuildDlgTest, DbaseTablesReadBackWithTheFileDriver) {
   Show();
   BuildInto("", "Dbase");
   EXPECT_TRUE(messages.shown.empty()) << Progress();
-  const auto fields = session.Database(folder.Path()).Fields("Region.DBF");
+  EXPECT_EQ(session.ListTableNames(folder.Path(), "*.*", true, false),
+            (std::vector<std::string>{"Order.dbf", "Region.dbf", "Store.dbf"}));
+  const auto fields = session.Database(folder.Path()).Fields("Region.dbf");
   ASSERT_EQ(fields.size(), 2u);
   EXPECT_EQ(fields[0].Name, "Id");
   EXPECT_EQ(fields[1].Name, "Name");

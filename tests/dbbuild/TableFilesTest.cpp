@@ -92,6 +92,7 @@ TEST_F(TableFilesTest, ParadoxTableHasItsKeyFirstAndMarked) {
   const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
   ASSERT_TRUE(build.Ok);
   ASSERT_EQ(build.Files, std::vector<std::string>{folder / "Every_Type.DB"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(build.Files[0]));
   const ParadoxTable t = ReadParadox(build.Files[0]);
   EXPECT_EQ(t.Keys, 2);
   EXPECT_EQ(t.FileType, pxfFileTypIndexDB);
@@ -113,7 +114,8 @@ TEST_F(TableFilesTest, DbaseTableHoldsEveryColumn) {
   BuildTypesModel();
   const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
   ASSERT_TRUE(build.Ok);
-  ASSERT_EQ(build.Files, std::vector<std::string>{folder / "Every_Type.DBF"});
+  ASSERT_EQ(build.Files, std::vector<std::string>{folder / "Every_Type.dbf"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(build.Files[0]));
   const std::vector<Field> expected = {
       {"Code", 'C', 4, 0},      {"Line", 'N', 6, 0},   {"Title", 'C', 30, 0}, {"Count", 'N', 11, 0},
       {"Price", 'N', 12, 2},    {"Ratio", 'N', 20, 6}, {"Total", 'N', 19, 4}, {"Day", 'D', 8, 0},
@@ -154,7 +156,7 @@ TEST_F(TableFilesTest, TableNamesCannotLeaveTheFolder) {
   e->SetTableName("../../etc/x");
   Key(e, "Id");
   const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
-  EXPECT_EQ(build.Files, std::vector<std::string>{folder / "______etc_x.DBF"});
+  EXPECT_EQ(build.Files, std::vector<std::string>{folder / "______etc_x.dbf"});
   EXPECT_EQ(SafeFileName(""), "_");
 }
 
@@ -163,7 +165,7 @@ TEST_F(TableFilesTest, AMissingFolderFailsWithAMessage) {
   const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder / "none", false);
   EXPECT_FALSE(build.Ok);
   EXPECT_EQ(build.Progress.back(), "Table \"Every_Type\" not built: " + (folder / "none") +
-                                       "/Every_Type.DBF: cannot create the file.");
+                                       "/Every_Type.dbf: cannot create the file.");
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/CliSupport.h"
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbSession.h"
+#include "dbtools/DdlFiles.h"
+#include "dbtools/DdlRun.h"
+#include "dbtools/DdlScript.h"
+#include "dbtools/DdlSelection.h"
+#include "dbtools/drivers/StandardOpener.h"
+
+namespace tavix::cli {
+
+namespace {
+
+// One switch per check box of the build dialog's Options page, away from its first state.
+struct TBuildSwitch {
+  const char* name;
+  bool TBuildOptions::*option;
+  bool value;
+};
+
+const TBuildSwitch kBuildSwitches[] = {
+    {"--no-create-table", &TBuildOptions::CreateTable, false},
+    {"--drop-table", &TBuildOptions::DropTable, true},
+    {"--no-pk-index", &TBuildOptions::PrimaryKeyIndex, false},
+    {"--no-fk-index", &TBuildOptions::ForeignKeyIndex, false},
+    {"--no-create-domain", &TBuildOptions::CreateDomain, false},
+};
+
+struct TBuildArguments {
+  std::vector<std::string> operands;
+  TBuildOptions options;
+  std::optional<std::string> target;
+  std::optional<std::string> tables;
+  std::optional<std::string> destination;
+};
+
+TBuildArguments ParseBuild(const TArguments& args, bool withDestination) {
+  TBuildArguments out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) != 0) {
+      out.operands.push_back(a);
+      continue;
+    }
+    bool matched = false;
+    for (const TBuildSwitch& s : kBuildSwitches)
+      if (a == s.name) {
+        out.options.*(s.option) = s.value;
+        matched = true;
+      }
+    if (matched) continue;
+    std::optional<std::string>* valued = a == "--target"                           ? &out.target
+                                         : a == "--tables"                         ? &out.tables
+                                         : a == "--destination" && withDestination ? &out.destination
+                                                                                   : nullptr;
+    if (valued == nullptr) throw TUsageError("unknown option " + a);
+    if (i + 1 >= args.size()) throw TUsageError(a + " needs a value");
+    *valued = args[++i];
+  }
+  return out;
+}
+
+TBuildTarget TargetNamed(const std::string& name) {
+  const auto target = FindTarget(name);
+  if (target) return *target;
+  std::string names;
+  for (const auto& t : BuildTargets()) names += std::string(names.empty() ? "" : ", ") + t.Name;
+  throw TUsageError("unknown target \"" + name + "\"; the targets are " + names);
+}
+
+// --tables LIST: entity names separated by commas; every entity without it.
+std::vector<std::string> Selection(const TDrawingSurface& surface, const std::optional<std::string>& list) {
+  if (!list) return ListTexts(surface.Entities);
+  std::vector<std::string> names;
+  std::stringstream in(*list);
+  for (std::string name; std::getline(in, name, ',');) {
+    if (surface.Entities.IndexOf(name) < 0)
+      Say("no entity \"" + name + "\" in the diagram");
+    else
+      names.push_back(name);
+  }
+  return names;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) Say("cannot write " + path);
+  return static_cast<bool>(out);
+}
+
+// The target a database's kind takes when --target is not given.
+TBuildTarget TargetOf(const TDatabaseSpec& spec) {
+  if (spec.Driver == "sqlite") return TBuildTarget::SQLite;
+  if (spec.Driver == "postgresql") return TBuildTarget::PostgreSQL;
+  return TBuildTarget::Paradox;
+}
+
+class TDatabaseExecutor : public ISqlExecutor {
+ public:
+  explicit TDatabaseExecutor(IDatabase& db) : db_(db) {}
+  void ExecuteSql(const std::string& sql) override { db_.ExecuteSql(sql); }
+
+ private:
+  IDatabase& db_;
+};
+
+}  // namespace
+
+int Ddl(const TArguments& args) {
+  const TBuildArguments parsed = ParseBuild(args, false);
+  if (parsed.operands.size() != 2 || !parsed.target)
+    throw TUsageError("ddl takes IN.ERD --target NAME OUT.SQL");
+  const TBuildTarget target = TargetNamed(*parsed.target);
+  if (!TargetInfo(target).Sql) throw TUsageError(*parsed.target + " builds table files: use build");
+  TCliSurface surface;
+  if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
+  const TDdlScript script =
+      GenerateScript(*surface, target, parsed.options, Selection(*surface, parsed.tables));
+  for (const auto& note : script.Notes) Say(note);
+  if (!WriteText(parsed.operands[1], script.Text())) return kExitFailed;
+  return Outcome();
+}
+
+int Build(const TArguments& args) {
+  const TBuildArguments parsed = ParseBuild(args, true);
+  if (parsed.operands.size() != 2) throw TUsageError("build takes IN.ERD DATABASE");
+  TCliSurface surface;
+  if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
+  const std::string& database = parsed.operands[1];
+  TStandardOpener opener;
+  // No prompt: a server that needs a password takes it from the user's PostgreSQL password file.
+  TDbSession session(LoadDatabaseConfig(), opener, nullptr);
+  try {
+    const TDatabaseSpec* configured = session.Config().Find(database);
+    const TDatabaseSpec spec = configured ? *configured : ResolveDatabaseName(database);
+    const TBuildTarget target = parsed.target ? TargetNamed(*parsed.target) : TargetOf(spec);
+    const std::vector<std::string> tables = Selection(*surface, parsed.tables);
+    if (!TargetInfo(target).Sql) {
+      if (spec.Driver != "files") throw EDatabaseError(database + " is not a folder of table files");
+      const TFileBuild files = BuildTableFiles(*surface, target, tables, spec.Path, parsed.options.DropTable);
+      for (const auto& line : files.Progress) Say(line);
+      return files.Ok ? Outcome() : kExitFailed;
+    }
+    const TDdlScript script = GenerateScript(*surface, target, parsed.options, tables);
+    for (const auto& note : script.Notes) Say(note);
+    const std::string path = (std::filesystem::path(parsed.destination.value_or(".")) /
+                              (ScriptFileName(database, surface->DiagramName) + ".sql"))
+                                 .string();
+    if (!WriteText(path, script.Text())) return kExitFailed;
+    Say("script written: " + path);
+    const std::string why = WhyNotRun(target, database, session);
+    if (!why.empty()) {
+      Say("the script was not run: " + why);
+      return kExitFailed;
+    }
+    TDatabaseExecutor executor(session.Database(database));
+    const TRunResult run = RunScript(executor, script, {});
+    if (!run.Ok) {
+      Say(run.Message);
+      return kExitFailed;
+    }
+    Say("script applied: " + std::to_string(run.Done) + " statements");
+  } catch (const EDatabaseError& e) {
+    Say(e.what());
+    return kExitFailed;
+  }
+  return Outcome();
+}
+
+}  // namespace tavix::cli

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "dbbuild/BuildFixture.h"
+#include "diagramfile/ErFile.h"
+
+// Runs tavix-cli; built with the windows, so it sits with the dialog tests.
+namespace tavix::test {
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CliBuildTest : public BuildFixture {
+ protected:
+  void SaveChainModel() {
+    BuildChainModel();
+    std::ofstream(folder / "chain.ERD", std::ios::binary) << WriteDiagram(surface, 45000.5);
+  }
+  int Run(const std::string& args) {
+    const std::string command =
+        "cd '" + folder.Path() + "' && '" TAVIX_CLI "' " + args + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    err = Read(folder / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  TempFolder folder;
+  std::string err;
+};
+
+TEST_F(CliBuildTest, DdlWritesTheDialogsScript) {
+  SaveChainModel();
+  ASSERT_EQ(Run("ddl chain.ERD --target PostgreSQL chain.sql"), 0) << err;
+  EXPECT_EQ(Read(folder / "chain.sql"), Read(std::string(TAVIX_DBBUILD_EXPECTED) + "/PostgreSQL.sql"));
+  EXPECT_NE(err.find("tavix-cli: Column \"Id\" of table \"Order\" is built as \"Id_2\""), std::string::npos)
+      << err;
+}
+
+TEST_F(CliBuildTest, DdlSwitchesAndTables) {
+  SaveChainModel();
+  ASSERT_EQ(Run("ddl chain.ERD --target SQLite --drop-table --no-pk-index --no-fk-index --tables "
+                "Region,store out.sql"),
+            0)
+      << err;
+  const std::string sql = Read(folder / "out.sql");
+  EXPECT_EQ(
+      sql.rfind("DROP TABLE IF EXISTS Store;\n\nDROP TABLE IF EXISTS Region;\n\nCREATE TABLE Region (", 0),
+      0u)
+      << sql;
+  EXPECT_EQ(sql.find("INDEX"), std::string::npos);
+  EXPECT_EQ(sql.find("\"Order\""), std::string::npos);
+}
+
+TEST_F(CliBuildTest, UsageErrors) {
+  SaveChainModel();
+  EXPECT_EQ(Run("ddl chain.ERD --target Access out.sql"), 2);
+  EXPECT_NE(err.find("unknown target \"Access\"; the targets are Dbase, Paradox, InterBase4"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Run("ddl chain.ERD --target Paradox out.sql"), 2);
+  EXPECT_EQ(Run("ddl chain.ERD out.sql"), 2);
+  EXPECT_EQ(Run("ddl chain.ERD --target SQLite --create-trigger out.sql"), 2);
+}
+
+TEST_F(CliBuildTest, BuildAppliesTheSchemaToAnSqliteFile) {
+  SaveChainModel();
+  sqlite3* db = nullptr;
+  sqlite3_open((folder / "shop.sqlite").c_str(), &db);
+  sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(Run("build chain.ERD shop.sqlite"), 0) << err;
+  EXPECT_NE(err.find("tavix-cli: script applied: 9 statements"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "shop.sql"));
+  sqlite3_open((folder / "shop.sqlite").c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 3);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  // A second run fails at the first table, which is there now, and changes nothing.
+  EXPECT_EQ(Run("build chain.ERD shop.sqlite"), 1);
+  EXPECT_NE(err.find("Statement 1 of 9 failed: table Region already exists"), std::string::npos) << err;
+}
+
+TEST_F(CliBuildTest, BuildWritesParadoxTablesIntoAFolder) {
+  SaveChainModel();
+  std::filesystem::create_directory(folder / "tables");
+  ASSERT_EQ(Run("build chain.ERD tables"), 0) << err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "tables/Order.DB"));
+  ASSERT_EQ(Run("build chain.ERD tables --target Dbase"), 0) << err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "tables/Region.dbf")) << err;
+}
+
+}  // namespace
+}  // namespace tavix::test
