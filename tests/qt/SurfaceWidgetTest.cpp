@@ -257,6 +257,25 @@ TEST_F(SurfaceWidget, DraggingABoxThroughTheWidgetMovesIt) {
   EXPECT_EQ(box->Top(), 70);
 }
 
+TEST_F(SurfaceWidget, RepaintsDuringADragShowTheOutlineOnceAtTheCurrentOffset) {
+  auto e = std::make_unique<TEntity>(&surface);
+  e->SetEntityName("Customer");
+  e->SetBounds(50, 40, e->Width(), e->Height());
+  TEntity* box = surface.AddEntity(std::move(e));
+  surface.LayoutEntity(*box);
+  Press({55, 45});
+  Move({75, 65});
+  Move({85, 75});                // offset (30, 30)
+  for (int i = 0; i < 3; ++i) {  // covered and uncovered again and again
+    widget->repaint();
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(box->Left() + 30, box->Top() + 30 + 5), qRgb(0, 0, 0)) << i;
+    EXPECT_EQ(shown.pixel(box->Left() + 10, box->Top()), qRgb(255, 255, 255)) << i;  // the box is not drawn
+    EXPECT_EQ(shown.pixel(box->Left() + 25, box->Top() + 20), qRgb(255, 255, 255)) << i;  // none at (20, 20)
+  }
+  Release({85, 75});
+}
+
 TEST_F(SurfaceWidget, DoubleClickOnABoxFiresTheSurfaceEvent) {
   auto e = std::make_unique<TEntity>(&surface);
   e->SetBounds(50, 40, e->Width(), e->Height());
