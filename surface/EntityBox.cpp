@@ -50,10 +50,8 @@ void TDrawingSurface::LayoutEntity(TEntity& entity) {
   w = RoundHalfEven(Zoom * w);
   if (w == entity.Width() && h == entity.Height()) return;
   entity.SetBounds(entity.Left(), entity.Top(), w, h);
-  for (const auto& entry : Relations) {
-    TRelation& r = *entry.Object;
-    if (r.Child == &entity || r.Parent == &entity) r.SetDetached(false);
-  }
+  // In list order, each relation once (also one from the box to itself).
+  for (TRelation* r : RelationsTouching(entity)) r->SetDetached(false);
 }
 
 void TDrawingSurface::PaintEntity(TEntity& entity, TCanvas& canvas) {
