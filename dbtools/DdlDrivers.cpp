@@ -36,6 +36,9 @@ void TPgDatabase::ExecuteSql(const std::string& sql) {
   loaded_ = false;
   tables_.clear();
   fields_.clear();
+  // "does not exist, skipping" and the like are no failures; keep them off standard error.
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
   PGresult* result = PQexec(conn_, sql.c_str());
   const ExecStatusType status = PQresultStatus(result);
   std::string why = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : PQerrorMessage(conn_);

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "dbbuild/BuildFixture.h"
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbSession.h"
+#include "dbtools/DdlRun.h"
+#include "dbtools/DdlScript.h"
+#include "dbtools/ReverseEngineer.h"
+#include "dbtools/drivers/StandardOpener.h"
+
+namespace tavix::test {
+namespace {
+
+class DatabaseExecutor : public ISqlExecutor {
+ public:
+  explicit DatabaseExecutor(IDatabase& db) : db_(db) {}
+  void ExecuteSql(const std::string& sql) override { db_.ExecuteSql(sql); }
+
+ private:
+  IDatabase& db_;
+};
+
+// A fresh database on the throw-away cluster that ctest starts for this program.
+class RunPostgresTest : public BuildFixture {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("TAVIX_PG_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "run under ctest, which starts the PostgreSQL cluster";
+    std::ifstream in(std::string(dir) + "/port");
+    std::string port;
+    in >> port;
+    ASSERT_FALSE(port.empty());
+    const std::string server = "postgresql://tavix@127.0.0.1:" + port + "/";
+    const std::string name = "build_" + std::to_string(getpid()) + "_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    session.Database(server + "postgres").ExecuteSql("CREATE DATABASE \"" + name + "\"");
+    address = server + name;
+  }
+
+  TRunResult Run(const TDdlScript& script) {
+    DatabaseExecutor executor(session.Database(address));
+    return RunScript(executor, script, {});
+  }
+
+  TStandardOpener opener;
+  TDbSession session{TDatabaseConfig{}, opener};
+  std::string address;
+};
+
+TEST_F(RunPostgresTest, TheScriptBuildsTheModelAndReadsBack) {
+  BuildChainModel();
+  const TRunResult run = Run(GenerateScript(surface, TBuildTarget::PostgreSQL, {}, AllNames()));
+  ASSERT_TRUE(run.Ok) << run.Message;
+  EXPECT_EQ(run.Done, 13u);
+
+  TDrawingSurface back;
+  back.SetMeasureCanvas(&canvas);
+  TDbTable table(session);
+  ReverseEngineer(address, session, table, back);
+  ASSERT_EQ(back.Entities.Count(), 3u);
+  const TEntity* o = back.Entities.Find("Order");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(Names(o->PrimaryKey()), (std::vector<std::string>{"Order_No", "Store_No", "Id"}));
+  EXPECT_EQ(Names(o->Attributes()),
+            (std::vector<std::string>{"Unit Price ($)", "Order_No_2", "Store_No_2", "Id_2"}));
+  EXPECT_EQ(o->PrimaryKey().Object(0)->ColumnType(), "Integer");
+  EXPECT_EQ(o->Attributes().Object(0)->ColumnType(), "Decimal(20,4)");
+  const TEntity* r = back.Entities.Find("Region");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Names(r->PrimaryKey()), std::vector<std::string>{"Id"});
+  EXPECT_EQ(Names(r->Attributes()), std::vector<std::string>{"Name"});
+  EXPECT_EQ(r->Attributes().Object(0)->ColumnType(), "VarChar(40)");
+  const TEntity* s = back.Entities.Find("Store");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Names(s->PrimaryKey()), (std::vector<std::string>{"Store_No", "Id"}));
+}
+
+TEST_F(RunPostgresTest, AFailingStatementRollsEverythingBack) {
+  BuildChainModel();
+  session.Database(address).ExecuteSql("CREATE TABLE \"Store\" (x integer)");
+  const TRunResult run = Run(GenerateScript(surface, TBuildTarget::PostgreSQL, {}, AllNames()));
+  EXPECT_FALSE(run.Ok);
+  EXPECT_EQ(run.Done, 2u);
+  EXPECT_EQ(run.Message.rfind("Statement 3 of 13 failed: ERROR:  relation \"Store\" already exists", 0), 0u)
+      << run.Message;
+  // The domain and Region, made before the failure, are gone with the transaction.
+  EXPECT_EQ(session.ListTableNames(address, "*.*", true, false), std::vector<std::string>{"Store"});
+  TBuildOptions o;
+  o.CreateTable = false;
+  o.PrimaryKeyIndex = false;
+  o.ForeignKeyIndex = false;
+  o.CreateDomain = true;
+  const TDdlScript domainOnly = GenerateScript(surface, TBuildTarget::PostgreSQL, o, {});
+  ASSERT_EQ(domainOnly.Statements.size(), 1u);
+  EXPECT_TRUE(Run(domainOnly).Ok);
+}
+
+TEST_F(RunPostgresTest, DropTableRunsAgainOverItsOwnTables) {
+  BuildChainModel();
+  TBuildOptions o;
+  o.DropTable = true;
+  const TDdlScript script = GenerateScript(surface, TBuildTarget::PostgreSQL, o, AllNames());
+  ASSERT_TRUE(Run(script).Ok);
+  const TRunResult again = Run(script);
+  EXPECT_TRUE(again.Ok) << again.Message;
+}
+
+}  // namespace
+}  // namespace tavix::test
