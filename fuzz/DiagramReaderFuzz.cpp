@@ -1,8 +1,9 @@
 // Any input must end in one of the reader's outcomes: no crash, hang, runaway recursion or
-// allocation out of proportion. What was read is written again and read back, which
-// exercises the writer on every shape the reader can build.
+// allocation out of proportion. A file read without any message is also written again:
+// that must read back without a message, and its next writing must be the same text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "diagramfile/ErFile.h"
@@ -10,18 +11,29 @@
 #include "platform/RecordingCanvas.h"
 #include "surface/DrawingSurface.h"
 
+namespace {
+
+std::string ReadAndWrite(std::string_view text, tavix::TReadOutcome& outcome,
+                         tavix::TRecordingCanvas& canvas) {
+  tavix::TDrawingSurface surface;
+  surface.SetMeasureCanvas(&canvas);
+  outcome = tavix::ReadDiagram(text, surface);
+  return outcome == tavix::TReadOutcome::NotADiagram ? std::string() : tavix::WriteDiagram(surface, 35000.5);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavix;
   TRecordingMessageService messages;
   TScopedMessageService scope(messages);
   TRecordingCanvas canvas;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  TDrawingSurface surface;
-  surface.SetMeasureCanvas(&canvas);
-  if (ReadDiagram(text, surface) == TReadOutcome::NotADiagram) return 0;
-  const std::string written = WriteDiagram(surface, 35000.5);
-  TDrawingSurface again;
-  again.SetMeasureCanvas(&canvas);
-  ReadDiagram(written, again);
+  TReadOutcome outcome{};
+  const std::string first =
+      ReadAndWrite(std::string_view(reinterpret_cast<const char*>(data), size), outcome, canvas);
+  if (outcome != TReadOutcome::Read || !messages.shown.empty()) return 0;
+  const std::string second = ReadAndWrite(first, outcome, canvas);
+  if (outcome != TReadOutcome::Read || !messages.shown.empty()) std::abort();
+  if (ReadAndWrite(second, outcome, canvas) != second) std::abort();
   return 0;
 }
