@@ -190,8 +190,8 @@ TEST_F(BoxDragTest, ADragBegunAsTheSecondPressOfADoubleClickMovesTheBoxes) {
   // A quick click and press on the same box reach the window as a double click.
   const QPoint from = Centre(*d);
   Click(from);
-  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(from), Host()->mapToGlobal(QPointF(from)), Qt::LeftButton,
-                     Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(from), Host()->mapToGlobal(QPointF(from)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Host(), &second);
   Move(from + QPoint(20, 10));
   Move(from + QPoint(40, 20));
