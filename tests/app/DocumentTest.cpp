@@ -265,3 +265,22 @@ TEST_F(DocumentTest, MergeAddsTheFileAndKeepsNameAndCaption) {
 
 }  // namespace
 }  // namespace tavix::test
+
+namespace tavix::test {
+namespace {
+
+TEST(DocumentNames, CaptionTakesTheTextAfterTheLastSeparator) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"new.ERD", "new.ERD"},     {"/home/ann/shop.ERD", "shop.ERD"}, {"C:\\DIAGRAMS\\SHOP.ERD", "SHOP.ERD"},
+      {"A:SHOP.ERD", "SHOP.ERD"}, {"/data/v1.2/model", "model"},      {"/data/", ""},
+  };
+  for (const auto& [path, part] : rows) EXPECT_EQ(FileNamePart(path), part) << path;
+}
+
+TEST(DocumentNames, FilterBecomesQtsForm) {
+  EXPECT_EQ(QtFilterOf(TDiagramDocument::kFilter), "ERD Files (*.ERD);;Text Files (*.TXT);;All Files (*.*)");
+  EXPECT_EQ(QtFilterOf("Only (*.a)|*.a"), "Only (*.a)");
+}
+
+}  // namespace
+}  // namespace tavix::test
