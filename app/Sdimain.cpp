@@ -17,6 +17,7 @@
 #include "app/DiagramDocument.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
+#include "dbtools/DbWindowCommands.h"
 #include "editor/ObjEdit.h"
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
@@ -290,7 +291,11 @@ void TSDIAppForm::DatabaseBuildItemClick() { NotAvailable("Building a database")
 
 void TSDIAppForm::FormsBuildItemClick() { NotAvailable("Building application forms"); }
 
-void TSDIAppForm::ReEngineerItemClick() { NotAvailable("Reverse engineering"); }
+void TSDIAppForm::ReEngineerItemClick() {
+  if (!document_->CloseDiagram()) return;
+  ForgetClickedObjects();
+  ReEngineerCommand(*this, *surface_);
+}
 
 // ---- Help menu --------------------------------------------------------------------------
 

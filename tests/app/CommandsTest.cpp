@@ -82,7 +82,7 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
 }
 
 TEST_F(CommandsTest, CommandsStillToComeSayInABoxThatTheyAreNotAvailable) {
-  const char* items[] = {"DatabaseBuildItem", "FormsBuildItem", "ReEngineerItem"};
+  const char* items[] = {"DatabaseBuildItem", "FormsBuildItem"};
   for (const char* name : items) {
     SCOPED_TRACE(name);
     messages.shown.clear();

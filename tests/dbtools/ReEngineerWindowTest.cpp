@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+
+#include "app/AppFixture.h"
+#include "dbtools/DbFixture.h"
+#include "dbtools/Erbuild.h"
+#include "dbtools/drivers/SqliteDatabase.h"
+
+namespace tavix::test {
+namespace {
+
+// The Build menu's ReEngineer on the real main window, with its own configuration folder.
+class ReEngineerWindowTest : public AppFixture {
+ protected:
+  ReEngineerWindowTest() {
+    setenv("XDG_CONFIG_HOME", (dir / "conf").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ExecuteSqlite(dir / "shop.sqlite",
+                  "CREATE TABLE CUSTOMER (CUSTNO INTEGER PRIMARY KEY, NAME VARCHAR(30));"
+                  "CREATE TABLE ORDERS (ORDERNO INTEGER PRIMARY KEY);");
+  }
+  ~ReEngineerWindowTest() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  // Works the build dialog once it is up; records whether it came up at all.
+  void WhenTheDialogShows(std::function<void(TBuildDlg&)> work) {
+    QTimer::singleShot(0, [this, work] {
+      auto* dlg = qobject_cast<TBuildDlg*>(QApplication::activeModalWidget());
+      shown = dlg != nullptr;
+      if (dlg) work(*dlg);
+    });
+  }
+
+  TTempDir dir;
+  bool shown = false;
+};
+
+TEST_F(ReEngineerWindowTest, TheDiagramIsReplacedByTheDatabasesTables) {
+  PlaceEntity({300, 300});
+  messages.answers = {TMessageAnswer::No};
+  WhenTheDialogShows([this](TBuildDlg& dlg) {
+    EXPECT_EQ(dlg.windowTitle(), "Tavix - Build Information Model");
+    EXPECT_EQ(dlg.ListBox1->count(), 1) << "the sample";
+    dlg.Edit2->setText(QString::fromStdString(dir / "shop.sqlite"));
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+  });
+  form->ReEngineerItemClick();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(Surface().Entities.Count(), 2u);
+  EXPECT_EQ(Surface().Entities.Text(0), "CUSTOMER");
+  EXPECT_EQ(Surface().Entities.Object(0)->Left(), 20);
+  EXPECT_EQ(Surface().Entities.Text(1), "ORDERS");
+  messages.answers = {TMessageAnswer::No};
+}
+
+TEST_F(ReEngineerWindowTest, CancellingTheSaveQuestionKeepsTheDiagramAndShowsNoDialog) {
+  PlaceEntity({300, 300});
+  messages.answers = {TMessageAnswer::Cancel};
+  WhenTheDialogShows([](TBuildDlg& dlg) { dlg.reject(); });
+  form->ReEngineerItemClick();
+  QApplication::processEvents();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(Surface().Entities.Count(), 1u);
+  messages.answers = {TMessageAnswer::No};
+}
+
+}  // namespace
+}  // namespace tavix::test
