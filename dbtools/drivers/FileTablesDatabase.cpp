@@ -203,15 +203,25 @@ std::vector<std::string> TFileTablesDatabase::TableNames(bool) {
     const auto ua = UpperAscii(a), ub = UpperAscii(b);
     return ua != ub ? ua < ub : a < b;
   });
+  listed_ = names;
   return names;
 }
 
 std::vector<TFieldDef> TFileTablesDatabase::Fields(const std::string& table) {
-  const auto names = TableNames(false);
-  auto it = std::find(names.begin(), names.end(), table);
-  if (it == names.end())
-    it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, table); });
-  if (it == names.end())
+  // One listing serves a whole run; a name that is not in it sends for a fresh one.
+  auto find = [&] {
+    auto it = std::find(listed_.begin(), listed_.end(), table);
+    if (it == listed_.end())
+      it = std::find_if(listed_.begin(), listed_.end(),
+                        [&](const std::string& n) { return SameText(n, table); });
+    return it;
+  };
+  auto it = find();
+  if (it == listed_.end()) {
+    TableNames(false);
+    it = find();
+  }
+  if (it == listed_.end())
     throw EDatabaseError("Cannot open table \"" + table + "\": it is not a table of \"" + folder_ + "\".");
   const std::string path = (fs::path(folder_) / *it).string();
   return UpperAscii(fs::path(*it).extension().string()) == ".DB" ? ReadParadoxFields(path)

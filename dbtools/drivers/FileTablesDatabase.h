@@ -20,6 +20,7 @@ class TFileTablesDatabase : public IDatabase {
 
  private:
   std::string folder_;
+  std::vector<std::string> listed_;  // the last listing; tables are opened from it
 };
 
 // The fields of one Paradox table (key fields: the primary index's leading fields).
