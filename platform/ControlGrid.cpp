@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/GraphicControl.h"
+
 namespace tavix {
 
 // Floor division, so that cells to the left of and above the origin are cells too.
@@ -20,7 +22,11 @@ void TControlGrid::Insert(TGraphicControl* control, const TRect& b) {
     return;
   }
   for (int cy = CellOf(b.Top); cy <= CellOf(b.Bottom - 1); ++cy)
-    for (int cx = CellOf(b.Left); cx <= CellOf(b.Right - 1); ++cx) cells_[Key(cx, cy)].push_back(control);
+    for (int cx = CellOf(b.Left); cx <= CellOf(b.Right - 1); ++cx) {
+      auto& cell = cells_[Key(cx, cy)];
+      control->grid_slots_.emplace_back(Key(cx, cy), static_cast<std::uint32_t>(cell.size()));
+      cell.push_back(control);
+    }
 }
 
 void TControlGrid::Remove(TGraphicControl* control, const TRect& b) {
@@ -29,18 +35,22 @@ void TControlGrid::Remove(TGraphicControl* control, const TRect& b) {
     std::erase(oversized_, control);
     return;
   }
-  for (int cy = CellOf(b.Top); cy <= CellOf(b.Bottom - 1); ++cy)
-    for (int cx = CellOf(b.Left); cx <= CellOf(b.Right - 1); ++cx) {
-      auto it = cells_.find(Key(cx, cy));
-      if (it == cells_.end()) continue;
-      auto& v = it->second;
-      auto at = std::find(v.begin(), v.end(), control);
-      if (at != v.end()) {
-        *at = v.back();
-        v.pop_back();
-      }
-      if (v.empty()) cells_.erase(it);
-    }
+  // Each slot says where the control sits in its cell, so leaving a crowded cell (every
+  // new name label waits at the origin until its relation is routed) is as cheap as
+  // leaving a quiet one. The last entry of the cell moves into the freed place.
+  for (const auto& [key, index] : control->grid_slots_) {
+    auto it = cells_.find(key);
+    if (it == cells_.end()) continue;
+    auto& cell = it->second;
+    TGraphicControl* moved = cell.back();
+    cell[index] = moved;
+    cell.pop_back();
+    if (moved != control)
+      for (auto& slot : moved->grid_slots_)
+        if (slot.first == key) slot.second = index;
+    if (cell.empty()) cells_.erase(it);
+  }
+  control->grid_slots_.clear();
 }
 
 void TControlGrid::Move(TGraphicControl* control, const TRect& from, const TRect& to) {

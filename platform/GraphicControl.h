@@ -85,6 +85,7 @@ class TGraphicControl {
 
  private:
   friend class TControlHost;
+  friend class TControlGrid;
   int left_ = 0;
   int top_ = 0;
   int width_ = 0;
@@ -94,6 +95,8 @@ class TGraphicControl {
   std::list<TGraphicControl*>::iterator place_;
   // Rises with the place in the host's stacking order (front is highest).
   std::int64_t stack_key_ = 0;
+  // Where the host's grid holds this control: (cell key, index in that cell).
+  std::vector<std::pair<std::int64_t, std::uint32_t>> grid_slots_;
 };
 
 // What a graphic control is drawn on: the surface. Keeps the stacking order (back to front)
