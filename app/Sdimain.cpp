@@ -18,6 +18,7 @@
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
 #include "dbtools/DbWindowCommands.h"
+#include "dbtools/DdlWindowCommands.h"
 #include "editor/ObjEdit.h"
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
@@ -287,9 +288,9 @@ void TSDIAppForm::EntityListReportItemClick() { EntityListReportCommand(*this, *
 
 void TSDIAppForm::ConsistencyCheckItemClick() { ConsistencyCheckCommand(*this, *surface_, nullptr); }
 
-void TSDIAppForm::DatabaseBuildItemClick() { NotAvailable("Building a database"); }
+void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surface_); }
 
-void TSDIAppForm::FormsBuildItemClick() { NotAvailable("Building application forms"); }
+void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 
 void TSDIAppForm::ReEngineerItemClick() {
   if (!document_->CloseDiagram()) return;

@@ -29,6 +29,7 @@ target_link_libraries(tavix_dbbuild_core PUBLIC tavix_dbdrivers)
 
 if(TAVIX_BUILD_GUI)
   # The build dialog's build-database mode.
-  target_sources(tavix_dbtools PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DdlBuildPages.cpp)
+  target_sources(tavix_dbtools PRIVATE ${CMAKE_CURRENT_LIST_DIR}/DdlBuildPages.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/DdlWindowCommands.cpp)
   target_link_libraries(tavix_dbtools PUBLIC tavix_dbbuild)
 endif()

@@ -1,6 +1,8 @@
 // The menus: every item with its caption, shortcut and hint; the commands that act on the
 // surface; the commands still to come; help and the about box.
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -81,15 +83,20 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
   EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Options", "&Report", "&Build", "&Help"}));
 }
 
-TEST_F(CommandsTest, CommandsStillToComeSayInABoxThatTheyAreNotAvailable) {
-  const char* items[] = {"DatabaseBuildItem", "FormsBuildItem"};
-  for (const char* name : items) {
+TEST_F(CommandsTest, BuildCommandsShowTheirDialogs) {
+  const std::pair<const char*, const char*> items[] = {{"DatabaseBuildItem", "Tavix - Build Database"},
+                                                       {"FormsBuildItem", "Tavix - Build Application"}};
+  for (const auto& [name, title] : items) {
     SCOPED_TRACE(name);
-    messages.shown.clear();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(modal, nullptr);
+      shown = modal->windowTitle();
+      modal->reject();
+    });
     form->Item(name)->trigger();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Information);
-    EXPECT_NE(messages.shown[0].text.find("is not available yet."), std::string::npos);
+    EXPECT_EQ(shown.toStdString(), title);
   }
 }
 
