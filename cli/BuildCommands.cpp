@@ -95,9 +95,9 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 // The target a database's kind takes when --target is not given.
-TBuildTarget TargetOf(const TDatabaseSpec& spec) {
-  if (spec.Driver == "sqlite") return TBuildTarget::SQLite;
-  if (spec.Driver == "postgresql") return TBuildTarget::PostgreSQL;
+TBuildTarget TargetOf(const TDatabaseSpec& dbEntry) {
+  if (dbEntry.Driver == "sqlite") return TBuildTarget::SQLite;
+  if (dbEntry.Driver == "postgresql") return TBuildTarget::PostgreSQL;
   return TBuildTarget::Paradox;
 }
 
@@ -138,12 +138,13 @@ int Build(const TArguments& args) {
   TDbSession session(LoadDatabaseConfig(), opener, nullptr);
   try {
     const TDatabaseSpec* configured = session.Config().Find(database);
-    const TDatabaseSpec spec = configured ? *configured : ResolveDatabaseName(database);
-    const TBuildTarget target = parsed.target ? TargetNamed(*parsed.target) : TargetOf(spec);
+    const TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(database);
+    const TBuildTarget target = parsed.target ? TargetNamed(*parsed.target) : TargetOf(dbEntry);
     const std::vector<std::string> tables = Selection(*surface, parsed.tables);
     if (!TargetInfo(target).Sql) {
-      if (spec.Driver != "files") throw EDatabaseError(database + " is not a folder of table files");
-      const TFileBuild files = BuildTableFiles(*surface, target, tables, spec.Path, parsed.options.DropTable);
+      if (dbEntry.Driver != "files") throw EDatabaseError(database + " is not a folder of table files");
+      const TFileBuild files =
+          BuildTableFiles(*surface, target, tables, dbEntry.Path, parsed.options.DropTable);
       for (const auto& line : files.Progress) Say(line);
       return files.Ok ? Outcome() : kExitFailed;
     }

@@ -37,8 +37,8 @@ std::string Line(const std::string& indent, const std::string& text) { return in
 
 // Field width in pixels for an edit box: wide enough for a character column's length.
 int EditWidth(const TDrawingSurface& surface, const TColumnPlan& column) {
-  const auto spec = ParseTypeSpec(ResolveDomains(surface, column.Attribute->ColumnType()));
-  const auto kind = spec ? CommonType(*spec) : std::nullopt;
+  const auto typeParts = ParseTypeSpec(ResolveDomains(surface, column.Attribute->ColumnType()));
+  const auto kind = typeParts ? CommonType(*typeParts) : std::nullopt;
   if (kind && (kind->Kind == TTypeKind::Char || kind->Kind == TTypeKind::VarChar) && !kind->Args.empty())
     return std::clamp(kind->Args[0] * 7 + 8, 40, 320);
   return 100;

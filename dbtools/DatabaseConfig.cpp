@@ -26,21 +26,21 @@ std::string Lower(std::string s) {
   return s;
 }
 
-void SetKey(TDatabaseSpec& spec, const std::string& key, const std::string& value, int line,
+void SetKey(TDatabaseSpec& dbEntry, const std::string& key, const std::string& value, int line,
             std::vector<std::string>& warnings) {
   const std::string k = Lower(key);
   if (k == "driver")
-    spec.Driver = Lower(value);
+    dbEntry.Driver = Lower(value);
   else if (k == "path" || k == "folder" || k == "file")
-    spec.Path = value;
+    dbEntry.Path = value;
   else if (k == "host")
-    spec.Host = value;
+    dbEntry.Host = value;
   else if (k == "port")
-    spec.Port = value;
+    dbEntry.Port = value;
   else if (k == "dbname" || k == "database")
-    spec.DbName = value;
+    dbEntry.DbName = value;
   else if (k == "user")
-    spec.User = value;
+    dbEntry.User = value;
   else if (k == "password")
     warnings.push_back("Line " + std::to_string(line) +
                        ": passwords are not kept in the configuration; ignored.");
@@ -58,8 +58,8 @@ std::string EnvDir(const char* variable, const char* fallback) {
 }  // namespace
 
 const TDatabaseSpec* TDatabaseConfig::Find(const std::string& name) const {
-  for (const auto& spec : Databases)
-    if (SameText(spec.Name, name)) return &spec;
+  for (const auto& dbEntry : Databases)
+    if (SameText(dbEntry.Name, name)) return &dbEntry;
   return nullptr;
 }
 
@@ -121,34 +121,34 @@ TDatabaseConfig LoadDatabaseConfig(const std::string& path, const std::string& d
 }
 
 TDatabaseSpec ParsePostgresAddress(const std::string& address) {
-  TDatabaseSpec spec;
-  spec.Name = address;
-  spec.Driver = "postgresql";
+  TDatabaseSpec dbEntry;
+  dbEntry.Name = address;
+  dbEntry.Driver = "postgresql";
   const auto scheme = address.find("://");
   std::string rest = address.substr(scheme + 3);
   const auto slash = rest.find('/');
   std::string authority = rest.substr(0, slash);
-  if (slash != std::string::npos) spec.DbName = rest.substr(slash + 1);
-  if (spec.DbName.find_first_of("?#") != std::string::npos)
+  if (slash != std::string::npos) dbEntry.DbName = rest.substr(slash + 1);
+  if (dbEntry.DbName.find_first_of("?#") != std::string::npos)
     throw EDatabaseError("Database address \"" + address +
                          "\" has options; give host, port and database only.");
   const auto at = authority.rfind('@');
   if (at != std::string::npos) {
-    spec.User = authority.substr(0, at);
+    dbEntry.User = authority.substr(0, at);
     authority = authority.substr(at + 1);
-    if (spec.User.find(':') != std::string::npos)
+    if (dbEntry.User.find(':') != std::string::npos)
       throw EDatabaseError(
           "A database address must not hold a password; it is asked for when the server needs it.");
   }
   const auto colon = authority.rfind(':');
   if (colon != std::string::npos && authority.find(']') == std::string::npos) {
-    spec.Port = authority.substr(colon + 1);
+    dbEntry.Port = authority.substr(colon + 1);
     authority = authority.substr(0, colon);
   }
-  spec.Host = authority;
-  if (!spec.Port.empty() && spec.Port.find_first_not_of("0123456789") != std::string::npos)
+  dbEntry.Host = authority;
+  if (!dbEntry.Port.empty() && dbEntry.Port.find_first_not_of("0123456789") != std::string::npos)
     throw EDatabaseError("Database address \"" + address + "\" has a port that is not a number.");
-  return spec;
+  return dbEntry;
 }
 
 TDatabaseSpec ResolveDatabaseName(const std::string& name) {
@@ -157,20 +157,20 @@ TDatabaseSpec ResolveDatabaseName(const std::string& name) {
   if (lower.rfind("postgresql://", 0) == 0 || lower.rfind("postgres://", 0) == 0)
     return ParsePostgresAddress(name);
   std::error_code ec;
-  TDatabaseSpec spec;
-  spec.Name = name;
-  spec.Path = name;
+  TDatabaseSpec dbEntry;
+  dbEntry.Name = name;
+  dbEntry.Path = name;
   if (fs::is_directory(name, ec)) {
-    spec.Driver = "files";
-    return spec;
+    dbEntry.Driver = "files";
+    return dbEntry;
   }
   if (fs::is_regular_file(name, ec)) {
     std::ifstream in(name, std::ios::binary);
     char head[16] = {};
     in.read(head, sizeof head);
     if (in.gcount() == 16 && std::string(head, 16) == std::string("SQLite format 3\0", 16)) {
-      spec.Driver = "sqlite";
-      return spec;
+      dbEntry.Driver = "sqlite";
+      return dbEntry;
     }
     throw EDatabaseError("Cannot open database \"" + name + "\": the file is not an SQLite database.");
   }

@@ -22,7 +22,7 @@ struct TDatabaseConfig {
   std::vector<TDatabaseSpec> Databases;
   std::vector<std::string> Warnings;  // lines that were ignored, and why
 
-  // The spec of a configured name (compared without regard to ASCII case), or nullptr.
+  // The entry of a configured name (compared without regard to ASCII case), or nullptr.
   const TDatabaseSpec* Find(const std::string& name) const;
 };
 

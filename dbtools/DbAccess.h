@@ -82,11 +82,11 @@ class IDatabase {
   }
 };
 
-// Opens databases by their spec; the drivers live behind it.
+// Opens databases by their dbEntry; the drivers live behind it.
 class IDatabaseOpener {
  public:
   virtual ~IDatabaseOpener() = default;
-  virtual std::unique_ptr<IDatabase> Open(const TDatabaseSpec& spec, ILoginPrompt* login) = 0;
+  virtual std::unique_ptr<IDatabase> Open(const TDatabaseSpec& dbEntry, ILoginPrompt* login) = 0;
 };
 
 // Clamps a declared length to the 16-bit size field.

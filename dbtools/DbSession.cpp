@@ -44,7 +44,7 @@ TDbSession::~TDbSession() = default;
 
 std::vector<std::string> TDbSession::ListDatabaseNames() const {
   std::vector<std::string> names;
-  for (const auto& spec : config_.Databases) names.push_back(spec.Name);
+  for (const auto& dbEntry : config_.Databases) names.push_back(dbEntry.Name);
   for (const auto& [name, db] : open_) {
     std::error_code ec;
     if (!std::filesystem::is_directory(name, ec)) names.push_back(name);
@@ -67,8 +67,8 @@ IDatabase& TDbSession::Database(const std::string& name) {
   if (name.empty()) throw EDatabaseError("No database name given.");
   if (const IDatabase* db = Find(name)) return const_cast<IDatabase&>(*db);
   const TDatabaseSpec* configured = config_.Find(name);
-  const TDatabaseSpec spec = configured ? *configured : ResolveDatabaseName(name);
-  auto db = opener_.Open(spec, login_);
+  const TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(name);
+  auto db = opener_.Open(dbEntry, login_);
   IDatabase& ref = *db;
   open_[configured ? configured->Name : name] = std::move(db);
   return ref;

@@ -385,16 +385,16 @@ std::optional<TTypeSpec> ParseTypeSpec(std::string_view text) {
   const auto skipBlanks = [&] {
     while (i < text.size() && text[i] == ' ') ++i;
   };
-  TTypeSpec spec;
+  TTypeSpec typeParts;
   skipBlanks();
   while (i < text.size() && (IsAsciiLetter(text[i]) || IsAsciiDigit(text[i]) || text[i] == '_')) {
     const std::size_t start = i;
     while (i < text.size() && (IsAsciiLetter(text[i]) || IsAsciiDigit(text[i]) || text[i] == '_')) ++i;
-    if (!spec.Base.empty()) spec.Base += ' ';
-    spec.Base.append(text.substr(start, i - start));
+    if (!typeParts.Base.empty()) typeParts.Base += ' ';
+    typeParts.Base.append(text.substr(start, i - start));
     skipBlanks();
   }
-  if (spec.Base.empty() || !IsAsciiLetter(spec.Base[0])) return std::nullopt;
+  if (typeParts.Base.empty() || !IsAsciiLetter(typeParts.Base[0])) return std::nullopt;
   if (i < text.size() && text[i] == '(') {
     ++i;
     for (;;) {
@@ -402,9 +402,9 @@ std::optional<TTypeSpec> ParseTypeSpec(std::string_view text) {
       const std::size_t start = i;
       while (i < text.size() && IsAsciiDigit(text[i]) && i - start < 6) ++i;
       if (i == start) return std::nullopt;
-      spec.Args.push_back(std::stoi(std::string(text.substr(start, i - start))));
+      typeParts.Args.push_back(std::stoi(std::string(text.substr(start, i - start))));
       skipBlanks();
-      if (i < text.size() && text[i] == ',' && spec.Args.size() < 2) {
+      if (i < text.size() && text[i] == ',' && typeParts.Args.size() < 2) {
         ++i;
         continue;
       }
@@ -415,27 +415,27 @@ std::optional<TTypeSpec> ParseTypeSpec(std::string_view text) {
     skipBlanks();
   }
   if (i != text.size()) return std::nullopt;
-  return spec;
+  return typeParts;
 }
 
-std::optional<TKindedType> CommonType(const TTypeSpec& spec) {
-  const int kind = KindOf(UpperAscii(spec.Base));
+std::optional<TKindedType> CommonType(const TTypeSpec& typeParts) {
+  const int kind = KindOf(UpperAscii(typeParts.Base));
   if (kind < 0) return std::nullopt;
-  auto args = KindArgs(kind, TBuildTarget::Dbase, spec.Args);
+  auto args = KindArgs(kind, TBuildTarget::Dbase, typeParts.Args);
   if (!args) return std::nullopt;
   return TKindedType{static_cast<TTypeKind>(kind), *args};
 }
 
-TMappedType MapType(TBuildTarget target, const TTypeSpec& spec) {
-  const std::string upper = UpperAscii(spec.Base);
+TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts) {
+  const std::string upper = UpperAscii(typeParts.Base);
   const int kind = KindOf(upper);
   if (kind >= 0) {
-    auto args = KindArgs(kind, target, spec.Args);
+    auto args = KindArgs(kind, target, typeParts.Args);
     if (!args) return {"", true};
     const int slot = kind == kByte && !args->empty() ? kBytes : kind;
     return {Fill(KindTable(target)[static_cast<std::size_t>(slot)], *args), true};
   }
-  if (NativeTypes(target).count(upper) != 0) return {upper + ArgsText(spec.Args), true};
+  if (NativeTypes(target).count(upper) != 0) return {upper + ArgsText(typeParts.Args), true};
   return {"", false};
 }
 

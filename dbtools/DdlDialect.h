@@ -74,10 +74,10 @@ struct TKindedType {
 };
 
 // The common type a parsed type names, when its arguments fit it.
-std::optional<TKindedType> CommonType(const TTypeSpec& spec);
+std::optional<TKindedType> CommonType(const TTypeSpec& typeParts);
 
 // The target's type for a parsed model type.
-TMappedType MapType(TBuildTarget target, const TTypeSpec& spec);
+TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts);
 
 // An SQL dialect's rules for names.
 class TDialect {

@@ -36,8 +36,8 @@ int Arg(const TKindedType& t, std::size_t i, int fallback) {
 std::optional<TKindedType> KindOfColumn(const TDrawingSurface& surface, const TColumnPlan& c,
                                         const std::string& table, std::vector<std::string>& progress) {
   const std::string type = ResolveDomains(surface, c.Attribute->ColumnType());
-  const auto spec = ParseTypeSpec(type);
-  auto kind = spec ? CommonType(*spec) : std::nullopt;
+  const auto dbEntry = ParseTypeSpec(type);
+  auto kind = dbEntry ? CommonType(*dbEntry) : std::nullopt;
   if (!kind)
     progress.push_back("Type \"" + type + "\" of column \"" + c.Name + "\" of table \"" + table +
                        "\" cannot be mapped; written as Char(10).");

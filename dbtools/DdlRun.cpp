@@ -84,14 +84,14 @@ std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSessi
   if (*driver == '\0')
     return std::string("Tavix reaches no ") + name + " server; run the script with its own tools.";
   if (database.empty()) return "no database was chosen.";
-  TDatabaseSpec spec;
+  TDatabaseSpec dbEntry;
   try {
     const TDatabaseSpec* configured = session.Config().Find(database);
-    spec = configured != nullptr ? *configured : ResolveDatabaseName(database);
+    dbEntry = configured != nullptr ? *configured : ResolveDatabaseName(database);
   } catch (const EDatabaseError& e) {
     return e.what();
   }
-  if (spec.Driver != driver)
+  if (dbEntry.Driver != driver)
     return "database \"" + database + "\" is not " + (target == TBuildTarget::SQLite ? "an " : "a ") + name +
            " database.";
   return {};

@@ -65,13 +65,13 @@ class TScriptWriter {
     if (domains_ && surface_.Domains.Find(modelType) != nullptr)
       return Name(surface_.Domains.Find(modelType)->Name());
     const std::string resolved = ResolveDomains(surface_, modelType);
-    const auto spec = ParseTypeSpec(resolved);
-    const TMappedType mapped = spec ? MapType(target_, *spec) : TMappedType{"", true};
+    const auto typeParts = ParseTypeSpec(resolved);
+    const TMappedType mapped = typeParts ? MapType(target_, *typeParts) : TMappedType{"", true};
     if (!mapped.Text.empty()) return mapped.Text;
-    if (spec && !mapped.Known) {
+    if (typeParts && !mapped.Known) {
       Note("Type \"" + resolved + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
            "; written as it is.");
-      return UpperAscii(spec->Base) + (spec->Args.empty() ? "" : Args(spec->Args));
+      return UpperAscii(typeParts->Base) + (typeParts->Args.empty() ? "" : Args(typeParts->Args));
     }
     const std::string fallback = MapType(target_, *ParseTypeSpec("Char(10)")).Text;
     Note("Type \"" + resolved + "\" of " + what + " cannot be mapped to " + TargetInfo(target_).Name +

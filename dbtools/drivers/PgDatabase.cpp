@@ -93,20 +93,20 @@ TFieldDef PgField(const std::string& name, const std::string& typeName, int typm
   return f;
 }
 
-TPgDatabase::TPgDatabase(const TDatabaseSpec& spec, ILoginPrompt* login) : name_(spec.Name) {
-  Connect(spec, login);
+TPgDatabase::TPgDatabase(const TDatabaseSpec& dbEntry, ILoginPrompt* login) : name_(dbEntry.Name) {
+  Connect(dbEntry, login);
 }
 
 TPgDatabase::~TPgDatabase() { PQfinish(conn_); }
 
-void TPgDatabase::Connect(const TDatabaseSpec& spec, ILoginPrompt* login) {
-  std::string user = spec.User;
+void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
+  std::string user = dbEntry.User;
   std::string password;
   for (;;) {
     std::vector<const char*> keys = {"host", "port", "dbname", "user", "application_name", "connect_timeout"};
-    std::vector<const char*> values = {spec.Host.empty() ? nullptr : spec.Host.c_str(),
-                                       spec.Port.empty() ? nullptr : spec.Port.c_str(),
-                                       spec.DbName.empty() ? nullptr : spec.DbName.c_str(),
+    std::vector<const char*> values = {dbEntry.Host.empty() ? nullptr : dbEntry.Host.c_str(),
+                                       dbEntry.Port.empty() ? nullptr : dbEntry.Port.c_str(),
+                                       dbEntry.DbName.empty() ? nullptr : dbEntry.DbName.c_str(),
                                        user.empty() ? nullptr : user.c_str(),
                                        "tavix",
                                        "15"};

@@ -15,7 +15,7 @@ namespace tavix {
 // SQL. libpq's own password file (~/.pgpass, PGPASSFILE) is used when the user keeps one.
 class TPgDatabase : public IDatabase {
  public:
-  TPgDatabase(const TDatabaseSpec& spec, ILoginPrompt* login);
+  TPgDatabase(const TDatabaseSpec& dbEntry, ILoginPrompt* login);
   ~TPgDatabase() override;
 
   bool IsSqlBased() const override { return true; }
@@ -31,7 +31,7 @@ class TPgDatabase : public IDatabase {
     std::string Name;  // as listed: schema-qualified outside the default schema
     bool System = false;
   };
-  void Connect(const TDatabaseSpec& spec, ILoginPrompt* login);
+  void Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login);
   void LoadCatalog();
 
   std::string name_;

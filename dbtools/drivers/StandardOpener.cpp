@@ -8,20 +8,21 @@
 
 namespace tavix {
 
-std::unique_ptr<IDatabase> TStandardOpener::Open(const TDatabaseSpec& spec, ILoginPrompt* login) {
-  if (spec.Driver == "files" || spec.Driver == "paradox" || spec.Driver == "dbase") {
-    if (spec.Path.empty()) throw EDatabaseError("Database \"" + spec.Name + "\" names no folder.");
-    return std::make_unique<TFileTablesDatabase>(spec.Path);
+std::unique_ptr<IDatabase> TStandardOpener::Open(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
+  if (dbEntry.Driver == "files" || dbEntry.Driver == "paradox" || dbEntry.Driver == "dbase") {
+    if (dbEntry.Path.empty()) throw EDatabaseError("Database \"" + dbEntry.Name + "\" names no folder.");
+    return std::make_unique<TFileTablesDatabase>(dbEntry.Path);
   }
-  if (spec.Driver == "sqlite") {
-    if (spec.Path.empty()) throw EDatabaseError("Database \"" + spec.Name + "\" names no file.");
+  if (dbEntry.Driver == "sqlite") {
+    if (dbEntry.Path.empty()) throw EDatabaseError("Database \"" + dbEntry.Name + "\" names no file.");
     std::error_code ec;
-    if (spec.CreateIfMissing && !std::filesystem::exists(spec.Path, ec)) CreateSampleDatabase(spec.Path);
-    return std::make_unique<TSqliteDatabase>(spec.Path);
+    if (dbEntry.CreateIfMissing && !std::filesystem::exists(dbEntry.Path, ec))
+      CreateSampleDatabase(dbEntry.Path);
+    return std::make_unique<TSqliteDatabase>(dbEntry.Path);
   }
-  if (spec.Driver == "postgresql" || spec.Driver == "postgres")
-    return std::make_unique<TPgDatabase>(spec, login);
-  throw EDatabaseError("Database \"" + spec.Name + "\" has the unknown driver \"" + spec.Driver +
+  if (dbEntry.Driver == "postgresql" || dbEntry.Driver == "postgres")
+    return std::make_unique<TPgDatabase>(dbEntry, login);
+  throw EDatabaseError("Database \"" + dbEntry.Name + "\" has the unknown driver \"" + dbEntry.Driver +
                        "\"; use files, sqlite or postgresql.");
 }
 

@@ -8,7 +8,7 @@ namespace tavix {
 // "postgresql".
 class TStandardOpener : public IDatabaseOpener {
  public:
-  std::unique_ptr<IDatabase> Open(const TDatabaseSpec& spec, ILoginPrompt* login) override;
+  std::unique_ptr<IDatabase> Open(const TDatabaseSpec& dbEntry, ILoginPrompt* login) override;
 };
 
 }  // namespace tavix

@@ -127,9 +127,9 @@ TEST(DialectTest, MapsTheCommonTypesAndKeepsNativeOnes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(TargetInfo(c.Target).Name) + " " + c.ModelType);
-    const auto spec = ParseTypeSpec(c.ModelType);
-    ASSERT_TRUE(spec.has_value());
-    EXPECT_EQ(MapType(c.Target, *spec).Text, c.Written);
+    const auto typeParts = ParseTypeSpec(c.ModelType);
+    ASSERT_TRUE(typeParts.has_value());
+    EXPECT_EQ(MapType(c.Target, *typeParts).Text, c.Written);
   }
 }
 

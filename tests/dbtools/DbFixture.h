@@ -43,10 +43,11 @@ class TFakeOpener : public IDatabaseOpener {
   TFakeDatabase& Add(const std::string& name) {
     return *(Prepared[name] = std::make_unique<TFakeDatabase>());
   }
-  std::unique_ptr<IDatabase> Open(const TDatabaseSpec& spec, ILoginPrompt*) override {
+  std::unique_ptr<IDatabase> Open(const TDatabaseSpec& dbEntry, ILoginPrompt*) override {
     ++Opens;
-    auto it = Prepared.find(spec.Name);
-    if (it == Prepared.end() || !it->second) throw EDatabaseError("No fake database \"" + spec.Name + "\".");
+    auto it = Prepared.find(dbEntry.Name);
+    if (it == Prepared.end() || !it->second)
+      throw EDatabaseError("No fake database \"" + dbEntry.Name + "\".");
     return std::move(it->second);
   }
 };

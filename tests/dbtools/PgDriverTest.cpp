@@ -146,9 +146,9 @@ TEST_F(PgDriverTest, UnknownDatabasesAndTablesFailWithAMessage) {
 }
 
 TEST_F(PgDriverTest, ARefusedLoginIsAskedAgainUntilCancelled) {
-  TDatabaseSpec spec = ParsePostgresAddress(TPgServer::Address(Name(), "tavix_locked"));
+  TDatabaseSpec dbEntry = ParsePostgresAddress(TPgServer::Address(Name(), "tavix_locked"));
   try {
-    TPgDatabase db(spec, nullptr);
+    TPgDatabase db(dbEntry, nullptr);
     FAIL() << "no password, no prompt";
   } catch (const EDatabaseError& e) {
     EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
@@ -156,10 +156,10 @@ TEST_F(PgDriverTest, ARefusedLoginIsAskedAgainUntilCancelled) {
   TScriptedLogin login;
   login.Passwords = {"wrong one", "also wrong"};
   try {
-    TPgDatabase db(spec, &login);
+    TPgDatabase db(dbEntry, &login);
     FAIL() << "the user cancelled";
   } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), ("Login to database \"" + spec.Name + "\" cancelled.").c_str());
+    EXPECT_STREQ(e.what(), ("Login to database \"" + dbEntry.Name + "\" cancelled.").c_str());
   }
   ASSERT_EQ(login.Reasons.size(), 3u);
   EXPECT_EQ(login.Reasons[0], "") << "the first request carries no refusal";
@@ -168,7 +168,7 @@ TEST_F(PgDriverTest, ARefusedLoginIsAskedAgainUntilCancelled) {
     EXPECT_EQ(r.find("wrong"), std::string::npos) << "no password in a message";
   login = {};
   login.Passwords = {"bad", "correct horse"};
-  TPgDatabase db(spec, &login);
+  TPgDatabase db(dbEntry, &login);
   EXPECT_EQ(login.Reasons.size(), 2u);
   EXPECT_FALSE(db.TableNames(false).empty());
 }
@@ -180,8 +180,8 @@ TEST_F(PgDriverTest, ThePasswordFileIsUsedWhenTheUserKeepsOne) {
   chmod(file.c_str(), 0600);
   setenv("PGPASSFILE", file.c_str(), 1);
   TScriptedLogin login;
-  const TDatabaseSpec spec = ParsePostgresAddress(TPgServer::Address(Name(), "tavix_locked"));
-  TPgDatabase db(spec, &login);
+  const TDatabaseSpec dbEntry = ParsePostgresAddress(TPgServer::Address(Name(), "tavix_locked"));
+  TPgDatabase db(dbEntry, &login);
   unsetenv("PGPASSFILE");
   EXPECT_TRUE(login.Reasons.empty()) << "not asked";
 }
