@@ -2,40 +2,29 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include "app/AboutBox.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
 #include "app/Sdimain.h"
+#include "dbtools/DbWindowCommands.h"
+#include "dbtools/DdlWindowCommands.h"
+#include "dbtools/ErFilter.h"
+#include "dbtools/Erbuild.h"
+#include "dbtools/Ergen.h"
+#include "editor/ObjEdit.h"
 #include "platform/qt/QtMessageService.h"
+#include "reports/WindowCommands.h"
 
 namespace tavix {
-
-TPlaceholderForm::TPlaceholderForm(const char* formName, const char* caption, QWidget* parent)
-    : QDialog(parent) {
-  setObjectName(formName);
-  setWindowTitle(QString("Tavix - ") + caption);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QString(caption) + " is not available yet."));
-}
 
 TAppForms::TAppForms() = default;
 
 TAppForms::~TAppForms() {
-  // The dialogs have the main window as parent; they go before it.
-  GenDlg.reset();
-  BuildDlg.reset();
-  ValidateDlg.reset();
-  FindDlg.reset();
-  FilterDlg.reset();
-  ReportDlg.reset();
-  PrintDlg.reset();
-  SetupDlg.reset();
+  // The about box has the main window as parent; it goes before it, and the main window
+  // takes its child dialogs with it.
   AboutBox.reset();
-  ObjectEditor.reset();
   SDIAppForm.reset();
 }
 
@@ -46,17 +35,18 @@ void TAppForms::Create() {
     SDIAppForm->setGeometry(screen->availableGeometry());
   SDIAppForm->showMaximized();
   QWidget* main = SDIAppForm.get();
-  ObjectEditor = std::make_unique<TPlaceholderForm>("ObjectEditor", "Objects Editor", main);
+  // The commands find these same forms later, so each keeps the user's last choices.
+  ObjectEditor = &ObjectEditorOf(*main);
   AboutBox = std::make_unique<TAboutBox>(main);
   SDIAppForm->SetAboutBox(AboutBox.get());
-  SetupDlg = std::make_unique<TPlaceholderForm>("SetupDlg", "Diagram Setup", main);
-  PrintDlg = std::make_unique<TPlaceholderForm>("PrintDlg", "Print", main);
-  ReportDlg = std::make_unique<TPlaceholderForm>("ReportDlg", "Entity Report", main);
-  FilterDlg = std::make_unique<TPlaceholderForm>("FilterDlg", "Objects Filter", main);
-  FindDlg = std::make_unique<TPlaceholderForm>("FindDlg", "Delete Object", main);
-  ValidateDlg = std::make_unique<TPlaceholderForm>("ValidateDlg", "Consistency Check", main);
-  BuildDlg = std::make_unique<TPlaceholderForm>("BuildDlg", "Build Database", main);
-  GenDlg = std::make_unique<TPlaceholderForm>("GenDlg", "Build Application", main);
+  SetupDlg = &ReportFormOf(*main, "SetupDlg");
+  PrintDlg = &ReportFormOf(*main, "PrintDlg");
+  ReportDlg = &ReportFormOf(*main, "ReportDlg");
+  FilterDlg = &FilterDialogOf(*main);
+  FindDlg = &ReportFormOf(*main, "FindDlg");
+  ValidateDlg = &ReportFormOf(*main, "ValidateDlg");
+  BuildDlg = &BuildDialogOf(*main);
+  GenDlg = &GenDialogOf(*main);
 }
 
 int RunTavix(int argc, char* argv[]) {

@@ -8,28 +8,21 @@ namespace tavix {
 class TAboutBox;
 class TSDIAppForm;
 
-// A dialog whose window comes with a later part of the program: it exists from start-up
-// under its form name, so the main window can be wired to it.
-class TPlaceholderForm : public QDialog {
-  Q_OBJECT
-
- public:
-  TPlaceholderForm(const char* formName, const char* caption, QWidget* parent = nullptr);
-};
-
 // The forms of the run, each made once at start-up in this order and kept until exit.
+// The main window owns the others (they are its child windows); the pointers here only
+// name them.
 struct TAppForms {
   std::unique_ptr<TSDIAppForm> SDIAppForm;
-  std::unique_ptr<QDialog> ObjectEditor;
+  QWidget* ObjectEditor = nullptr;
   std::unique_ptr<TAboutBox> AboutBox;
-  std::unique_ptr<QDialog> SetupDlg;
-  std::unique_ptr<QDialog> PrintDlg;
-  std::unique_ptr<QDialog> ReportDlg;
-  std::unique_ptr<QDialog> FilterDlg;
-  std::unique_ptr<QDialog> FindDlg;
-  std::unique_ptr<QDialog> ValidateDlg;
-  std::unique_ptr<QDialog> BuildDlg;
-  std::unique_ptr<QDialog> GenDlg;
+  QDialog* SetupDlg = nullptr;
+  QDialog* PrintDlg = nullptr;
+  QDialog* ReportDlg = nullptr;
+  QDialog* FilterDlg = nullptr;
+  QDialog* FindDlg = nullptr;
+  QDialog* ValidateDlg = nullptr;
+  QDialog* BuildDlg = nullptr;
+  QDialog* GenDlg = nullptr;
 
   TAppForms();
   ~TAppForms();

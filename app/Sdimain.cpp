@@ -27,14 +27,15 @@
 
 namespace tavix {
 
-namespace {
-
 // The one objects editor of the run: a window of its own owned by the main window, made
-// the first time it is needed and only hidden when closed, so its current objects last.
+// once (at start-up, or when a window made without the other forms first needs it) and
+// only hidden when closed, so its current objects last.
 TObjectEditor& ObjectEditorOf(QWidget& main) {
   auto* editor = main.findChild<TObjectEditor*>(QString(), Qt::FindDirectChildrenOnly);
   return editor ? *editor : *new TObjectEditor(&main);
 }
+
+namespace {
 
 void ShowModeless(QWidget& window) {
   window.show();

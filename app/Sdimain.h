@@ -24,6 +24,7 @@ class TDiagramDocument;
 class THelpWindow;
 class TQtMeasureCanvas;
 class TSurfaceWidget;
+class TObjectEditor;
 
 // The main window: the one drawing surface in a scroll box, the tool bar, the status line,
 // the main menu, the three pop-up menus and the commands behind them.
@@ -148,5 +149,8 @@ class TSDIAppForm : public QMainWindow {
   std::map<std::string, QAction*> items_;
   std::map<std::string, QToolButton*> buttons_;
 };
+
+// The objects editor of a main window (made on first call).
+TObjectEditor& ObjectEditorOf(QWidget& main);
 
 }  // namespace tavix

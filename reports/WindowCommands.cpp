@@ -4,6 +4,7 @@
 #include <QPrinter>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "reports/ErPrint.h"
 #include "reports/ErReport.h"
@@ -35,6 +36,15 @@ QPrinter& PrinterOf(QWidget& window, QPrinter* printer) {
 }
 
 }  // namespace
+
+QDialog& ReportFormOf(QWidget& window, const char* formName) {
+  const std::string name = formName;
+  if (name == "SetupDlg") return Form<TSetupDlg>(window, "SetupDlg");
+  if (name == "PrintDlg") return Form<TPrintDlg>(window, "PrintDlg");
+  if (name == "ReportDlg") return Form<TReportDlg>(window, "ReportDlg");
+  if (name == "FindDlg") return Form<TFindDlg>(window, "FindDlg");
+  return Form<TValidateDlg>(window, "ValidateDlg");
+}
 
 void ConsistencyCheckCommand(QWidget& window, const TDrawingSurface& surface, QPrinter* printer) {
   auto& dlg = Form<TValidateDlg>(window, "ValidateDlg");

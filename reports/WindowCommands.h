@@ -1,5 +1,6 @@
 #pragma once
 
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -12,6 +13,10 @@ class TDrawingSurface;
 // as a child of `window`, on its first use and kept for the run, so it keeps the user's
 // last choices. `printer` is the window's current printer; null uses one kept for the
 // window.
+// Makes the named dialog of this folder ("SetupDlg", "PrintDlg", "ReportDlg", "FindDlg" or
+// "ValidateDlg") for `window` if it has none yet, and returns it.
+QDialog& ReportFormOf(QWidget& window, const char* formName);
+
 void ConsistencyCheckCommand(QWidget& window, const TDrawingSurface& surface, QPrinter* printer);
 void EntityListReportCommand(QWidget& window, const TDrawingSurface& surface);
 bool DeleteCommand(QWidget& window, TDrawingSurface& surface);
