@@ -163,6 +163,15 @@ TEST_P(QuestionTest, AnswersDecideWhatHappens) {
   }
 }
 
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.command; }
+
+std::string QuestionName(const ::testing::TestParamInfo<QuestionCase>& info) {
+  const char* answer = info.param.answer == Answer::Yes  ? "Yes"
+                       : info.param.answer == Answer::No ? "No"
+                                                         : "Cancel";
+  return std::string(info.param.command) + answer;
+}
+
 INSTANTIATE_TEST_SUITE_P(NewOpenExit, QuestionTest,
                          ::testing::Values(QuestionCase{"Newitem", Answer::Yes, true, true},
                                            QuestionCase{"Newitem", Answer::No, true, false},
@@ -172,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(NewOpenExit, QuestionTest,
                                            QuestionCase{"OpenItem", Answer::Cancel, false, false},
                                            QuestionCase{"Exit", Answer::Yes, true, true},
                                            QuestionCase{"Exit", Answer::No, true, false},
-                                           QuestionCase{"Exit", Answer::Cancel, false, false}));
+                                           QuestionCase{"Exit", Answer::Cancel, false, false}),
+                         QuestionName);
 
 TEST_F(DocumentTest, NoQuestionWithoutEntities) {
   Surface().SetDrawingTool(dtLabel);
