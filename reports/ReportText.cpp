@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/GraphicControl.h"
+
 namespace tavix {
 
 namespace {
@@ -38,21 +40,9 @@ void WriteTextLines(const std::string& fileName, const std::vector<std::string>&
 }
 
 std::vector<std::string> TextToLines(std::string_view text) {
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  lines.push_back(line);
-  return lines;
+  // An empty box holds no line at all, unlike an empty caption, which is one empty line.
+  if (text.empty()) return {};
+  return SplitLines(std::string(text));
 }
 
 }  // namespace tavix
