@@ -80,7 +80,16 @@ bool Fail(std::string* error, const std::string& text) {
   return false;
 }
 
+// A PNG is drawn whole in memory at 4 bytes a pixel; past this many pixels (1 GiB) the
+// vector formats serve far better than an allocation that can take the machine down.
+constexpr long long kMaxPngPixels = 256LL * 1024 * 1024;
+
 bool WritePng(TDrawingSurface& surface, const QString& file, const std::string& path, std::string* error) {
+  if (static_cast<long long>(surface.Width()) * surface.Height() > kMaxPngPixels)
+    return Fail(error, Failure(path, QString("the diagram is too large for a PNG image (%1 x %2 pixels); "
+                                             "write .svg or .pdf instead")
+                                         .arg(surface.Width())
+                                         .arg(surface.Height())));
   QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
   if (image.isNull()) return Fail(error, Failure(path, "the image is too large"));
   const int dpm = qRound(ScreenLogicalDpi() / 0.0254);

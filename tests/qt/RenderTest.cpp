@@ -287,6 +287,17 @@ TEST_F(SmallDiagram, FileErrorsNameTheFileAndTheCause) {
   EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath("x.txt"), nullptr));
 }
 
+// A surface near the largest size a file may give would need gigabytes as a PNG: refused
+// with a message before any allocation, while a vector format still works.
+TEST_F(SmallDiagram, HugeSurfacesAreRefusedAsPngOnly) {
+  surface.SetSize(32000, 32000);
+  std::string error;
+  EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath("huge.png"), &error));
+  EXPECT_NE(error.find("too large for a PNG"), std::string::npos) << error;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(OutPath("huge.png"))));
+  EXPECT_TRUE(RenderSurfaceToFile(surface, OutPath("huge.svg"), &error)) << error;
+}
+
 TEST(RenderSurfaceToFile, MeasuresBoxesWhenTheSurfaceHasNoMeasuringCanvas) {
   TDrawingSurface surface;
   surface.SetSize(200, 100);
