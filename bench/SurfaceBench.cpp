@@ -89,6 +89,18 @@ void BM_FullPaint(benchmark::State& state) {
   state.counters["pixels"] = static_cast<double>(image.width()) * image.height();
 }
 
+// The same through RenderSurfaceImage, which PNG export uses: bands on worker threads.
+void BM_FullPaintBands(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  QImage image(d.surface.Width(), d.surface.Height(), QImage::Format_RGB32);
+  RenderSurfaceImage(d.surface, image);  // first paint lays out and fills the band caches
+  for (auto _ : state) {
+    RenderSurfaceImage(d.surface, image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["pixels"] = static_cast<double>(image.width()) * image.height();
+}
+
 // Only filling the same image white: the part of a full paint no diagram can avoid.
 void BM_FullPaintFillOnly(benchmark::State& state) {
   Diagram d(static_cast<int>(state.range(0)));
@@ -127,6 +139,7 @@ void BM_HitTest(benchmark::State& state) {
 BENCHMARK(BM_Layout)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Route)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaintBands)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullPaintFillOnly)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRepaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitTest)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,8 @@
 
 namespace tavix {
 
+thread_local TCanvas* TControlHost::thread_measure_ = nullptr;
+
 TGraphicControl::~TGraphicControl() { SetParent(nullptr); }
 
 void TGraphicControl::SetBounds(int left, int top, int width, int height) {

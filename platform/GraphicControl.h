@@ -132,8 +132,22 @@ class TControlHost {
   std::function<TPoint(TPoint)> ScreenToClientMap;
 
   // A canvas that measures text for self-sizing controls, or nullptr (no display yet).
-  virtual TCanvas* MeasureCanvas() { return measure_; }
+  virtual TCanvas* MeasureCanvas() { return thread_measure_ ? thread_measure_ : measure_; }
   void SetMeasureCanvas(TCanvas* canvas) { measure_ = canvas; }
+
+  // For the calling thread only, every host measures with `canvas` until the scope ends.
+  // Painting parts of one image on several threads lays boxes out as it paints (which
+  // changes nothing once they are laid out), and a measuring canvas has state of its own.
+  class TThreadMeasureScope {
+   public:
+    explicit TThreadMeasureScope(TCanvas* canvas) : previous_(thread_measure_) { thread_measure_ = canvas; }
+    ~TThreadMeasureScope() { thread_measure_ = previous_; }
+    TThreadMeasureScope(const TThreadMeasureScope&) = delete;
+    TThreadMeasureScope& operator=(const TThreadMeasureScope&) = delete;
+
+   private:
+    TCanvas* previous_;
+  };
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -154,6 +168,7 @@ class TControlHost {
   std::int64_t front_key_ = 0;
   std::int64_t back_key_ = 0;
   TCanvas* measure_ = nullptr;
+  static thread_local TCanvas* thread_measure_;
   int width_ = 25;
   int height_ = 25;
 };

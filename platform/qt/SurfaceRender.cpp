@@ -1,5 +1,6 @@
 #include "platform/qt/SurfaceRender.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -8,8 +9,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QRect>
 #include <QSvgGenerator>
+#include <algorithm>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/QtCanvas.h"
@@ -44,7 +49,11 @@ void PaintControl(TGraphicControl& control, TQtCanvas& canvas, const TRect& area
 
 }  // namespace
 
-void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea) {
+namespace {
+
+// RenderSurface's drawing. With `setRasterOps`, the surface's raster-op flag is set from the
+// device first (the caller restores it); without, the caller has set it.
+void PaintArea(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea, bool setRasterOps) {
   const TRect area = Intersection(ToTRect(clientArea), {0, 0, surface.Width(), surface.Height()});
   if (area.IsEmpty()) return;
   painter.save();
@@ -55,8 +64,7 @@ void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& cli
     // screen's resolution whatever the device, so boxes fit their text on paper too.
     auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas());
     TQtCanvas canvas(painter, ScreenLogicalDpi(), measure ? &measure->Cache() : nullptr);
-    const bool rasterOps = surface.RasterOpsAvailable;
-    surface.RasterOpsAvailable = canvas.RasterOpsAvailable();
+    if (setRasterOps) surface.RasterOpsAvailable = canvas.RasterOpsAvailable();
     canvas.SetClipRect(area);
     surface.PaintNameBox(canvas);
     LayOutBoxesIn(surface, area);
@@ -64,9 +72,73 @@ void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& cli
     canvas.SetOrigin(0, 0);
     canvas.SetClipRect(area);
     surface.PaintDragFigures(canvas);
-    surface.RasterOpsAvailable = rasterOps;
   }
   painter.restore();
+}
+
+// One measuring canvas (with its cache of laid-out texts) for each band of a parallel
+// paint, kept for the run so that later paints find their texts ready.
+class TBandCanvases : public QObject {
+ public:
+  explicit TBandCanvases(QObject* parent) : QObject(parent) {}
+  TQtMeasureCanvas& At(std::size_t band) {
+    while (canvases_.size() <= band) canvases_.push_back(std::make_unique<TQtMeasureCanvas>());
+    return *canvases_[band];
+  }
+
+ private:
+  std::vector<std::unique_ptr<TQtMeasureCanvas>> canvases_;
+};
+
+TBandCanvases* BandCanvases() {
+  static QPointer<TBandCanvases> canvases;
+  if (!canvases && QCoreApplication::instance()) canvases = new TBandCanvases(QCoreApplication::instance());
+  return canvases;
+}
+
+}  // namespace
+
+void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea) {
+  const bool saved = surface.RasterOpsAvailable;
+  PaintArea(surface, painter, clientArea, true);
+  surface.RasterOpsAvailable = saved;
+}
+
+void RenderSurfaceImage(TDrawingSurface& surface, QImage& image) {
+  const QRect whole = QRect(0, 0, surface.Width(), surface.Height()).intersected(image.rect());
+  auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas());
+  TBandCanvases* bands = BandCanvases();
+  const int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  const int count = std::min(threads, whole.height() / 128);
+  // Bands measure with canvases of their own. That changes nothing only when they measure
+  // exactly as the surface's own canvas does; otherwise paint on this thread alone.
+  if (count < 2 || !bands || !measure || measure->Cache().Dpi() != ScreenLogicalDpi() ||
+      image.format() != QImage::Format_RGB32) {
+    QPainter painter(&image);
+    RenderSurface(surface, painter, whole);
+    return;
+  }
+  // Lay every box out here, so the bands only read the diagram.
+  LayOutBoxesIn(surface, ToTRect(whole));
+  for (int i = 0; i < count; ++i) bands->At(static_cast<std::size_t>(i));
+  const bool saved = surface.RasterOpsAvailable;
+  surface.RasterOpsAvailable = true;  // a raster image
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int top = whole.top() + whole.height() * i / count;
+    const int bottom = whole.top() + whole.height() * (i + 1) / count;
+    TQtMeasureCanvas* own = &bands->At(static_cast<std::size_t>(i));
+    workers.emplace_back([&surface, &image, own, top, bottom, width = whole.width()] {
+      TControlHost::TThreadMeasureScope scope(own);
+      QImage band(image.scanLine(top), image.width(), bottom - top, image.bytesPerLine(), image.format());
+      QPainter painter(&band);
+      painter.translate(0, -top);
+      PaintArea(surface, painter, QRect(0, top, width, bottom - top), false);
+    });
+  }
+  for (auto& w : workers) w.join();
+  surface.RasterOpsAvailable = saved;
 }
 
 namespace {
@@ -95,10 +167,7 @@ bool WritePng(TDrawingSurface& surface, const QString& file, const std::string& 
   const int dpm = qRound(ScreenLogicalDpi() / 0.0254);
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
-  {
-    QPainter painter(&image);
-    RenderSurface(surface, painter, image.rect());
-  }
+  RenderSurfaceImage(surface, image);
   QImageWriter writer(file, "png");
   if (!writer.write(image)) return Fail(error, Failure(path, writer.errorString()));
   return true;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class QImage;
 class QPainter;
 class QRect;
 
@@ -14,6 +15,12 @@ class TDrawingSurface;
 // progress. `clientArea` is in surface client pixels; the painter's transform maps them to
 // the device (a printer or a scaled page may scale them).
 void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea);
+
+// Draws the whole surface onto `image` (an RGB32 image at least the surface's size) as
+// RenderSurface does. Boxes are laid out first on this thread; then horizontal bands are
+// painted on worker threads, each measuring with a canvas of its own. Falls back to one
+// thread when the surface measures with anything but the screen's Qt metrics.
+void RenderSurfaceImage(TDrawingSurface& surface, QImage& image);
 
 // Writes the whole surface, at its size in pixels, to a PNG, SVG or PDF file chosen by the
 // extension of `path` (case-insensitive). On failure returns false and, when `error` is
