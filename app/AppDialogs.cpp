@@ -36,7 +36,7 @@ QFileDialog::Options FileOptions() { return QFileDialog::DontConfirmOverwrite; }
 
 }  // namespace
 
-TQtAppDialogs::TQtAppDialogs(QWidget* parent) : parent_(parent), printer_(new QPrinter) {}
+TQtAppDialogs::TQtAppDialogs(QWidget* parent) : parent_(parent), printer_(new QPrinter(QPrinter::HighResolution)) {}
 
 TQtAppDialogs::~TQtAppDialogs() { delete printer_; }
 

@@ -23,6 +23,9 @@ class IAppDialogs {
   // The confirmed font, or nothing on Cancel.
   virtual std::optional<TFont> ChooseFont(const TFont& current) = 0;
   virtual void PrinterSetup() = 0;
+  // The printer Print Setup chose, which Print and the consistency report print on; null
+  // when there is none (the commands then keep one of their own).
+  virtual QPrinter* CurrentPrinter() { return nullptr; }
 };
 
 // The Qt common dialogs over a parent window. The printer is kept so the choices last for
@@ -39,6 +42,7 @@ class TQtAppDialogs : public IAppDialogs {
                                           const std::string& preset) override;
   std::optional<TFont> ChooseFont(const TFont& current) override;
   void PrinterSetup() override;
+  QPrinter* CurrentPrinter() override { return printer_; }
 
  private:
   QWidget* parent_;

@@ -217,7 +217,7 @@ void TSDIAppForm::SaveItemClick() { document_->Save(); }
 
 void TSDIAppForm::SaveAsItemClick() { document_->SaveAs(); }
 
-void TSDIAppForm::PrintItemClick() { PrintCommand(*this, *surface_, nullptr); }
+void TSDIAppForm::PrintItemClick() { PrintCommand(*this, *surface_, dialogs_->CurrentPrinter()); }
 
 void TSDIAppForm::PrintSetupItemClick() { dialogs_->PrinterSetup(); }
 
@@ -287,7 +287,9 @@ void TSDIAppForm::FontItemClick() {
 
 void TSDIAppForm::EntityListReportItemClick() { EntityListReportCommand(*this, *surface_); }
 
-void TSDIAppForm::ConsistencyCheckItemClick() { ConsistencyCheckCommand(*this, *surface_, nullptr); }
+void TSDIAppForm::ConsistencyCheckItemClick() {
+  ConsistencyCheckCommand(*this, *surface_, dialogs_->CurrentPrinter());
+}
 
 void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surface_); }
 

@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include "QtFixture.h"
+#include "app/AppDialogs.h"
 #include "app/Sdimain.h"
 #include "platform/qt/SurfaceWidget.h"
 #include "reports/ErPrint.h"
@@ -129,6 +131,47 @@ TEST_F(MainWindowCommands, PrintCancelledPrintsNothing) {
   });
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// Common dialogs whose Print Setup printer is given: Print counts its pages on that one.
+class TSetUpPrinter : public IAppDialogs {
+ public:
+  std::optional<std::string> OpenFileName(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> SaveFileName(const std::string&, const std::string&,
+                                          const std::string&) override {
+    return {};
+  }
+  std::optional<TFont> ChooseFont(const TFont&) override { return {}; }
+  void PrinterSetup() override {}
+  QPrinter* CurrentPrinter() override { return &printer; }
+  QPrinter printer{QPrinter::HighResolution};
+};
+
+TEST(PrintSetup, PrintCountsPagesOnThePrinterChosenInPrintSetup) {
+  TRecordingMessageService messages;
+  TScopedMessageService scope(messages);
+  auto pagesAcross = [](const QPageSize& size) {
+    TSetUpPrinter dialogs;
+    dialogs.printer.setPageSize(size);
+    TSDIAppForm form(&dialogs);
+    int across = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<TPrintDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer.stop();
+      across = dialog->PagesAcross;
+      dialog->reject();
+    });
+    timer.start();
+    form.Item("PrintItem")->trigger();
+    return across;
+  };
+  const int a3 = pagesAcross(QPageSize(QPageSize::A3));
+  const int a6 = pagesAcross(QPageSize(QPageSize::A6));
+  EXPECT_GE(a3, 1);
+  EXPECT_GT(a6, a3) << "a smaller sheet needs more pages across the same diagram";
 }
 
 }  // namespace
