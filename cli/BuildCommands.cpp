@@ -101,15 +101,6 @@ TBuildTarget TargetOf(const TDatabaseSpec& dbEntry) {
   return TBuildTarget::Paradox;
 }
 
-class TDatabaseExecutor : public ISqlExecutor {
- public:
-  explicit TDatabaseExecutor(IDatabase& db) : db_(db) {}
-  void ExecuteSql(const std::string& sql) override { db_.ExecuteSql(sql); }
-
- private:
-  IDatabase& db_;
-};
-
 }  // namespace
 
 int Ddl(const TArguments& args) {

@@ -44,16 +44,6 @@ QGroupBox* Group(QWidget* parent, const char* caption, std::initializer_list<QWi
   return group;
 }
 
-// The access layer's database as the place a script runs.
-class TDatabaseExecutor : public ISqlExecutor {
- public:
-  explicit TDatabaseExecutor(IDatabase& db) : db_(db) {}
-  void ExecuteSql(const std::string& sql) override { db_.ExecuteSql(sql); }
-
- private:
-  IDatabase& db_;
-};
-
 }  // namespace
 
 TBuildDatabasePages::TBuildDatabasePages(TBuildDlg& dialog, TFilterDlg& filter)

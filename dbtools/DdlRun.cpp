@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbAccess.h"
 #include "dbtools/DbSession.h"
 #include "dbtools/DdlFiles.h"
 #include "dbtools/DdlScript.h"
@@ -18,6 +19,8 @@ std::string Head(const std::string& statement) {
 }
 
 }  // namespace
+
+void TDatabaseExecutor::ExecuteSql(const std::string& sql) { db_.ExecuteSql(sql); }
 
 TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
                      const std::function<void(const std::string&)>& progress) {

@@ -8,6 +8,7 @@
 
 namespace tavix {
 
+class IDatabase;
 class TDbSession;
 struct TDdlScript;
 
@@ -17,6 +18,16 @@ class ISqlExecutor {
  public:
   virtual ~ISqlExecutor() = default;
   virtual void ExecuteSql(const std::string& sql) = 0;
+};
+
+// A database of the access layer as the place a script runs.
+class TDatabaseExecutor : public ISqlExecutor {
+ public:
+  explicit TDatabaseExecutor(IDatabase& db) : db_(db) {}
+  void ExecuteSql(const std::string& sql) override;
+
+ private:
+  IDatabase& db_;
 };
 
 struct TRunResult {
