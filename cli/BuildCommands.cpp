@@ -10,6 +10,7 @@
 #include "dbtools/DdlScript.h"
 #include "dbtools/DdlSelection.h"
 #include "dbtools/drivers/StandardOpener.h"
+#include "platform/TextRules.h"
 
 namespace tavix::cli {
 
@@ -39,36 +40,28 @@ struct TBuildArguments {
 };
 
 TBuildArguments ParseBuild(const TArguments& args, bool withDestination) {
+  std::vector<std::string> switches;
+  for (const TBuildSwitch& s : kBuildSwitches) switches.push_back(s.name);
+  std::vector<std::string> valued = {"--target", "--tables"};
+  if (withDestination) valued.push_back("--destination");
+  const TParsed parsed = Parse(args, valued, switches);
   TBuildArguments out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) != 0) {
-      out.operands.push_back(a);
-      continue;
-    }
-    bool matched = false;
-    for (const TBuildSwitch& s : kBuildSwitches)
-      if (a == s.name) {
-        out.options.*(s.option) = s.value;
-        matched = true;
-      }
-    if (matched) continue;
-    std::optional<std::string>* valued = a == "--target"                           ? &out.target
-                                         : a == "--tables"                         ? &out.tables
-                                         : a == "--destination" && withDestination ? &out.destination
-                                                                                   : nullptr;
-    if (valued == nullptr) throw TUsageError("unknown option " + a);
-    if (i + 1 >= args.size()) throw TUsageError(a + " needs a value");
-    *valued = args[++i];
-  }
+  out.operands = parsed.operands;
+  for (const TBuildSwitch& s : kBuildSwitches)
+    if (parsed.Switch(s.name)) out.options.*(s.option) = s.value;
+  out.target = parsed.Option("--target");
+  out.tables = parsed.Option("--tables");
+  out.destination = parsed.Option("--destination");
   return out;
 }
 
+// A target named in any letter case: "postgresql" is PostgreSQL.
 TBuildTarget TargetNamed(const std::string& name) {
-  const auto target = FindTarget(name);
-  if (target) return *target;
   std::string names;
-  for (const auto& t : BuildTargets()) names += std::string(names.empty() ? "" : ", ") + t.Name;
+  for (const auto& t : BuildTargets()) {
+    if (SameText(name, t.Name)) return t.Target;
+    names += std::string(names.empty() ? "" : ", ") + t.Name;
+  }
   throw TUsageError("unknown target \"" + name + "\"; the targets are " + names);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "diagramfile/ErFile.h"
+#include "platform/TextRules.h"
 #include "platform/qt/QtCanvas.h"
 
 namespace tavix::cli {
@@ -71,20 +72,50 @@ std::optional<std::string> TParsed::Option(const std::string& name) const {
   return value;
 }
 
-TParsed Parse(const TArguments& args, const std::vector<std::string>& optionNames) {
+bool TParsed::Switch(const std::string& name) const {
+  return std::find(switches.begin(), switches.end(), name) != switches.end();
+}
+
+TParsed Parse(const TArguments& args, const std::vector<std::string>& optionNames,
+              const std::vector<std::string>& switchNames) {
+  const auto named = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   TParsed parsed;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.size() > 2 && a.starts_with("--")) {
-      if (std::find(optionNames.begin(), optionNames.end(), a) == optionNames.end())
-        throw TUsageError("unknown option " + a);
-      if (i + 1 >= args.size()) throw TUsageError(a + " needs a value");
-      parsed.options.emplace_back(a, args[++i]);
-    } else {
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !a.starts_with("--")) {
       parsed.operands.push_back(a);
+      continue;
+    }
+    const std::size_t equals = a.find('=');
+    const std::string name = a.substr(0, equals);
+    if (named(switchNames, name)) {
+      if (equals != std::string::npos) throw TUsageError(name + " takes no value");
+      parsed.switches.push_back(name);
+    } else if (named(optionNames, name)) {
+      if (equals != std::string::npos)
+        parsed.options.emplace_back(name, a.substr(equals + 1));
+      else if (i + 1 < args.size())
+        parsed.options.emplace_back(name, args[++i]);
+      else
+        throw TUsageError(name + " needs a value");
+    } else {
+      throw TUsageError("unknown option " + name);
     }
   }
   return parsed;
+}
+
+std::optional<std::string> OneOf(const std::string& value, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (SameText(value, name)) return name;
+  return std::nullopt;
 }
 
 void ExpectOperands(const TParsed& parsed, std::size_t count) {

@@ -55,15 +55,24 @@ class TCliSurface {
   TDrawingSurface surface_;
 };
 
-// The operands and options of a command: positional arguments in order, and options
-// given as "--name value". Unknown options and missing values are usage errors.
+// The operands, options and switches of a command, in order. An option takes a value,
+// given as "--name value" or "--name=value"; a switch takes none. "--" ends the options:
+// what follows it is an operand even when it begins with "--". Unknown options, missing
+// values and a value given to a switch are usage errors.
 struct TParsed {
   std::vector<std::string> operands;
   std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> switches;
   std::optional<std::string> Option(const std::string& name) const;
+  bool Switch(const std::string& name) const;
 };
-TParsed Parse(const TArguments& args, const std::vector<std::string>& optionNames);
+TParsed Parse(const TArguments& args, const std::vector<std::string>& optionNames,
+              const std::vector<std::string>& switchNames = {});
 void ExpectOperands(const TParsed& parsed, std::size_t count);
+
+// A value named in any letter case: the entry of `names` it matches (ASCII letters folded),
+// or nothing.
+std::optional<std::string> OneOf(const std::string& value, const std::vector<std::string>& names);
 
 // --zoom-in N and --zoom-out N: the window's zoom commands, N times each.
 void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed);

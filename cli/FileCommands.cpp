@@ -35,10 +35,9 @@ int Render(const TArguments& args) {
       {"name", emName}, {"keys", emPrimaryKey}, {"attributes", emAttributes}, {"schema", emSchema}};
   TEntityDisplayMode mode = emAttributes;
   if (const auto m = parsed.Option("--mode")) {
-    const auto it = kModes.find(*m);
-    if (it == kModes.end())
-      throw TUsageError("unknown mode \"" + *m + "\" (name, keys, attributes or schema)");
-    mode = it->second;
+    const auto known = OneOf(*m, {"name", "keys", "attributes", "schema"});
+    if (!known) throw TUsageError("unknown mode \"" + *m + "\" (name, keys, attributes or schema)");
+    mode = kModes.at(*known);
   }
   TCliSurface surface;
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/CliSupport.h"
+#include "platform/TextRules.h"
 #include "reports/DiagramPrint.h"
 #include "reports/EntityReport.h"
 #include "reports/ModelCheck.h"
@@ -42,27 +43,16 @@ const TReportSwitch kReportSwitches[] = {
     {"--tabular", &TEntityReportOptions::Tabular, true},
 };
 
-bool ApplySwitch(const std::string& arg, TEntityReportOptions& options) {
-  for (const TReportSwitch& s : kReportSwitches) {
-    if (arg != s.name) continue;
-    options.*(s.option) = s.value;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int Report(const TArguments& args) {
+  std::vector<std::string> switches;
+  for (const TReportSwitch& s : kReportSwitches) switches.push_back(s.name);
+  const TParsed parsed = Parse(args, {}, switches);
   TEntityReportOptions options;
-  std::vector<std::string> operands;
-  for (const std::string& arg : args) {
-    if (arg.rfind("--", 0) != 0) {
-      operands.push_back(arg);
-    } else if (!ApplySwitch(arg, options)) {
-      throw TUsageError("unknown option \"" + arg + "\"");
-    }
-  }
+  for (const TReportSwitch& s : kReportSwitches)
+    if (parsed.Switch(s.name)) options.*(s.option) = s.value;
+  const std::vector<std::string>& operands = parsed.operands;
   if (operands.size() != 2) throw TUsageError("report takes IN.ERD OUT.TXT");
   TCliSurface surface;
   if (!ReadInto(*surface, operands[0])) return kExitFailed;
@@ -78,18 +68,18 @@ int Report(const TArguments& args) {
 int Print(const TArguments& args) {
   const TParsed parsed = Parse(args, {"--pages", "--page-size"});
   ExpectOperands(parsed, 2);
-  const std::string pageSize = parsed.Option("--page-size").value_or("A4");
-  if (pageSize != "A4" && pageSize != "Letter")
-    throw TUsageError("unknown page size \"" + pageSize + "\" (A4 or Letter)");
+  const std::string asked = parsed.Option("--page-size").value_or("A4");
+  const auto pageSize = OneOf(asked, {"A4", "Letter"});
+  if (!pageSize) throw TUsageError("unknown page size \"" + asked + "\" (A4 or Letter)");
   std::vector<TPage> pages;
-  if (const auto list = parsed.Option("--pages"); list && *list != "all") {
+  if (const auto list = parsed.Option("--pages"); list && !SameText(*list, "all")) {
     const auto parsedPages = ParsePageList(*list);
     if (!parsedPages) throw TUsageError("--pages takes all or across,down pairs from 1 such as 1,1;2,1");
     pages = *parsedPages;
   }
   TCliSurface surface;
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
-  const TPdfPrintResult result = PrintDiagramToPdf(*surface, parsed.operands[1], pageSize, pages);
+  const TPdfPrintResult result = PrintDiagramToPdf(*surface, parsed.operands[1], *pageSize, pages);
   if (!result.ok) {
     Say(result.message);
     return kExitFailed;

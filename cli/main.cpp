@@ -13,9 +13,11 @@ namespace {
 
 // Every command of the program, in the order the usage text lists them.
 const TCommand kCommands[] = {
-    {"resave", "resave IN.ERD OUT.ERD", "read IN as Open does and write it to OUT as Save As does", &Resave},
-    {"merge", "merge BASE.ERD OTHER.ERD OUT.ERD", "open BASE, merge OTHER into it, write OUT", &Merge},
-    {"render", "render IN.ERD OUT [--mode name|keys|attributes|schema]",
+    {"resave", "resave IN.ERD OUT.ERD [--zoom-in N] [--zoom-out N]",
+     "read IN as Open does and write it to OUT as Save As does", &Resave},
+    {"merge", "merge BASE.ERD OTHER.ERD OUT.ERD [--zoom-in N] [--zoom-out N]",
+     "open BASE, merge OTHER into it, write OUT", &Merge},
+    {"render", "render IN.ERD OUT [--mode name|keys|attributes|schema] [--zoom-in N] [--zoom-out N]",
      "draw the diagram as the window shows it to OUT (.png, .svg or .pdf)", &Render},
     {"check", "check IN.ERD", "print the consistency check report on standard output", &Check},
     {"report",
@@ -42,6 +44,14 @@ const TCommand kCommands[] = {
      &Build},
 };
 
+// How every command reads its options, and what its exit status means.
+const char* const kConventions =
+    "Options take their value as --name VALUE or --name=VALUE; names of modes, page sizes and\n"
+    "targets are read in any letter case; \"--\" ends the options.\n"
+    "Messages go to standard error as lines beginning \"tavix-cli: \".\n"
+    "Exit status: 0 success; 1 input not a diagram (nothing written), corrupted (what was\n"
+    "read is written) or a file not read or written; 2 usage error.\n";
+
 std::string Usage() {
   std::string text =
       "usage: tavix-cli COMMAND [OPTIONS] FILES...\n\nThe headless companion of Tavix. Commands:\n";
@@ -49,12 +59,16 @@ std::string Usage() {
     text += "  tavix-cli " + std::string(c.synopsis) + "\n      " + c.summary + "\n";
   text +=
       "\nresave, merge and render also take --zoom-in N and --zoom-out N (the window's zoom\n"
-      "commands applied N times after reading).\n"
-      "Messages go to standard error as lines beginning \"tavix-cli: \".\n"
-      "Exit status: 0 success; 1 input not a diagram (nothing written), corrupted (what was\n"
-      "read is written) or a file not read or written; 2 usage error.\n"
-      "\n  --help  print this text\n";
+      "commands applied N times after reading).\n";
+  text += kConventions;
+  text +=
+      "\n  -h, --help     print this text; after a command, that command's usage\n"
+      "  --version      print the program's version\n";
   return text;
+}
+
+std::string CommandUsage(const TCommand& c) {
+  return "usage: tavix-cli " + std::string(c.synopsis) + "\n\n" + c.summary + "\n\n" + kConventions;
 }
 
 // Qt's own diagnostics are not messages of the program; only fatal ones are kept.
@@ -62,10 +76,19 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
   if (type == QtFatalMsg) Say(text.toStdString());
 }
 
-int UsageError(const std::string& text) {
+// One line for the fault and one pointing at the usage: the whole text would bury it.
+int UsageError(const std::string& text, const std::string& helpCommand) {
   Say(text);
-  std::fputs(Usage().c_str(), stderr);
+  Say("try \"" + helpCommand + " --help\"");
   return kExitUsage;
+}
+
+bool AsksForHelp(const TArguments& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "-h" || a == "--help") return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -73,24 +96,34 @@ int UsageError(const std::string& text) {
 
 int main(int argc, char* argv[]) {
   using namespace tavix::cli;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc < 2) return UsageError("no command given", "tavix-cli");
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
     std::fputs(Usage().c_str(), stdout);
     return kExitOk;
   }
-  if (argc < 2) return UsageError("no command given");
+  if (first == "--version") {
+    std::fputs("tavix-cli " TAVIX_VERSION "\n", stdout);
+    return kExitOk;
+  }
+  const TCommand* command = nullptr;
+  for (const TCommand& c : kCommands)
+    if (first == c.name) command = &c;
+  if (command == nullptr) return UsageError("unknown command \"" + first + "\"", "tavix-cli");
+  const TArguments args(argv + 2, argv + argc);
+  if (AsksForHelp(args)) {
+    std::fputs(CommandUsage(*command).c_str(), stdout);
+    return kExitOk;
+  }
   // Text is measured with the fonts the window uses; no display is needed for that.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(QuietQt);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   tavix::TScopedMessageService messages(CliMessages());
-  for (const TCommand& c : kCommands) {
-    if (std::strcmp(argv[1], c.name) != 0) continue;
-    try {
-      return c.run(TArguments(argv + 2, argv + argc));
-    } catch (const TUsageError& e) {
-      return UsageError(e.what());
-    }
+  try {
+    return command->run(args);
+  } catch (const TUsageError& e) {
+    return UsageError(e.what(), "tavix-cli " + first);
   }
-  return UsageError(std::string("unknown command \"") + argv[1] + "\"");
 }

@@ -97,22 +97,143 @@ class CliTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(CliTest, HelpAndUsageErrors) {
-  const CliRun help = Cli("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: tavix-cli COMMAND")) << help.out;
-  EXPECT_TRUE(help.err.empty());
-  for (const std::string bad : {"", "bogus", "resave base.ERD", "resave a b c", "merge a b",
-                                "resave base.ERD x.ERD --zoom-in", "resave base.ERD x.ERD --zoom-in two",
-                                "resave base.ERD x.ERD --speed 3", "render base.ERD x.png --mode pretty"}) {
-    const CliRun run = Cli(bad);
-    EXPECT_EQ(run.status, 2) << bad;
-    ASSERT_FALSE(run.err.empty()) << bad;
-    EXPECT_TRUE(run.err[0].starts_with("tavix-cli: ")) << bad << ": " << run.err[0];
-    EXPECT_NE(std::find(run.err.begin(), run.err.end(), "usage: tavix-cli COMMAND [OPTIONS] FILES..."),
-              run.err.end());
-    EXPECT_FALSE(fs::exists(At("x.ERD"))) << bad;
+TEST_F(CliTest, HelpAndVersion) {
+  for (const std::string asked : {"--help", "-h"}) {
+    const CliRun help = Cli(asked);
+    EXPECT_EQ(help.status, 0) << asked;
+    EXPECT_TRUE(help.out.starts_with("usage: tavix-cli COMMAND")) << help.out;
+    EXPECT_NE(help.out.find("  tavix-cli ddl IN.ERD --target NAME OUT.SQL"), std::string::npos);
+    EXPECT_TRUE(help.err.empty()) << asked;
   }
+  const CliRun version = Cli("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tavix-cli " TAVIX_VERSION "\n");
+  EXPECT_TRUE(version.err.empty());
+}
+
+// Help after a command, wherever it stands, prints that command's usage and runs nothing.
+TEST_F(CliTest, HelpAfterACommandPrintsItsUsageOnly) {
+  const struct {
+    const char* args;
+    const char* synopsis;
+  } cases[] = {
+      {"render --help", "usage: tavix-cli render IN.ERD OUT [--mode "},
+      {"render base.ERD x.png -h", "usage: tavix-cli render IN.ERD OUT [--mode "},
+      {"resave base.ERD x.ERD --zoom-in 1 --help", "usage: tavix-cli resave IN.ERD OUT.ERD"},
+      {"merge -h", "usage: tavix-cli merge BASE.ERD OTHER.ERD OUT.ERD"},
+      {"report --bogus --help", "usage: tavix-cli report IN.ERD OUT.TXT [--table-name]"},
+      {"ddl --help base.ERD", "usage: tavix-cli ddl IN.ERD --target NAME OUT.SQL"},
+      {"build -h", "usage: tavix-cli build IN.ERD DATABASE"},
+      {"check -h", "usage: tavix-cli check IN.ERD"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, 0) << c.args;
+    EXPECT_TRUE(run.out.starts_with(c.synopsis)) << c.args << ": " << run.out;
+    // Only the one command: no other command's line.
+    EXPECT_EQ(run.out.find("tavix-cli print "), std::string::npos) << c.args;
+    EXPECT_NE(run.out.find("--name=VALUE"), std::string::npos) << c.args;
+    EXPECT_TRUE(run.err.empty()) << c.args;
+    EXPECT_FALSE(fs::exists(At("x.png")) || fs::exists(At("x.ERD"))) << c.args;
+  }
+  // After "--" it is a file name.
+  const CliRun run = Cli("check -- --help");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.empty());
+}
+
+// A usage error is one line saying what is wrong and one pointing at the command's help;
+// the whole usage text would bury the line that matters.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
+  const struct {
+    const char* args;
+    const char* fault;
+    const char* pointer;
+  } cases[] = {
+      {"", "no command given", "tavix-cli"},
+      {"bogus", "unknown command \"bogus\"", "tavix-cli"},
+      {"resave base.ERD", "expected 2 file names, got 1", "tavix-cli resave"},
+      {"resave a b c", "expected 2 file names, got 3", "tavix-cli resave"},
+      {"merge a b", "expected 3 file names, got 2", "tavix-cli merge"},
+      {"resave base.ERD x.ERD --zoom-in", "--zoom-in needs a value", "tavix-cli resave"},
+      {"resave base.ERD x.ERD --zoom-in two", "--zoom-in needs a whole number, not \"two\"",
+       "tavix-cli resave"},
+      {"resave base.ERD x.ERD --zoom-in=", "--zoom-in needs a whole number, not \"\"", "tavix-cli resave"},
+      {"resave base.ERD x.ERD --speed 3", "unknown option --speed", "tavix-cli resave"},
+      {"resave base.ERD x.ERD --speed=3", "unknown option --speed", "tavix-cli resave"},
+      {"render base.ERD x.png --mode pretty", "unknown mode \"pretty\" (name, keys, attributes or schema)",
+       "tavix-cli render"},
+      {"report base.ERD x.txt --tabular=yes", "--tabular takes no value", "tavix-cli report"},
+      {"print base.ERD x.pdf --page-size A3", "unknown page size \"A3\" (A4 or Letter)", "tavix-cli print"},
+      {"ddl base.ERD --target=Nothing x.sql", "unknown target \"Nothing\"; the targets are ",
+       "tavix-cli ddl"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    ASSERT_EQ(run.err.size(), 2u) << c.args;
+    EXPECT_TRUE(run.err[0].starts_with(std::string("tavix-cli: ") + c.fault)) << c.args << ": " << run.err[0];
+    EXPECT_EQ(run.err[1], std::string("tavix-cli: try \"") + c.pointer + " --help\"") << c.args;
+    EXPECT_TRUE(run.out.empty()) << c.args;
+    for (const char* written : {"x.ERD", "x.png", "x.txt", "x.pdf", "x.sql"})
+      EXPECT_FALSE(fs::exists(At(written))) << c.args;
+  }
+}
+
+// The page boxes of a PDF, in order.
+std::vector<std::string> MediaBoxes(const std::string& pdf) {
+  std::vector<std::string> boxes;
+  for (std::size_t at = pdf.find("/MediaBox"); at != std::string::npos; at = pdf.find("/MediaBox", at + 1))
+    boxes.push_back(pdf.substr(at, pdf.find(']', at) - at));
+  return boxes;
+}
+
+// "--name=value" is "--name value"; names of modes, page sizes and targets in any case.
+TEST_F(CliTest, OptionSpellingsAgree) {
+  const struct {
+    const char* one;
+    const char* other;
+    const char* out;
+  } cases[] = {
+      {"ddl base.ERD --target SQLite a.sql", "ddl base.ERD --target=SQLite b.sql", "sql"},
+      {"ddl base.ERD --target PostgreSQL a.sql", "ddl base.ERD --target postgresql b.sql", "sql"},
+      {"ddl base.ERD --target Oracle7 --tables Order a.sql",
+       "ddl base.ERD --tables=Order --target=ORACLE7 b.sql", "sql"},
+      {"render base.ERD a.svg --mode schema", "render base.ERD b.svg --mode=Schema", "svg"},
+      {"render base.ERD a.svg --mode name --zoom-in 2", "render base.ERD b.svg --zoom-in=2 --mode=NAME",
+       "svg"},
+      {"print base.ERD a.pdf --page-size Letter --pages all",
+       "print base.ERD b.pdf --page-size=letter --pages=ALL", "pdf"},
+  };
+  ASSERT_EQ(Cli("print base.ERD base-a4.pdf").status, 0);
+  for (const auto& c : cases) {
+    const CliRun one = Cli(c.one);
+    const CliRun other = Cli(c.other);
+    ASSERT_EQ(one.status, 0) << c.one << ": " << (one.err.empty() ? "" : one.err[0]);
+    ASSERT_EQ(other.status, 0) << c.other << ": " << (other.err.empty() ? "" : other.err[0]);
+    const std::string a = Slurp(At(std::string("a.") + c.out));
+    ASSERT_FALSE(a.empty()) << c.one;
+    if (std::string(c.out) == "pdf") {
+      // A PDF carries its time of making; the pages must agree.
+      EXPECT_EQ(MediaBoxes(Slurp(At("b.pdf"))), MediaBoxes(a)) << c.other;
+      EXPECT_NE(MediaBoxes(a), MediaBoxes(Slurp(At("base-a4.pdf")))) << c.one;
+    } else {
+      EXPECT_EQ(Slurp(At(std::string("b.") + c.out)), a) << c.other;
+    }
+    fs::remove(At(std::string("a.") + c.out));
+    fs::remove(At(std::string("b.") + c.out));
+  }
+  // The target really is chosen: another target writes another script.
+  ASSERT_EQ(Cli("ddl base.ERD --target=sqlite s.sql").status, 0);
+  ASSERT_EQ(Cli("ddl base.ERD --target=oracle7 o.sql").status, 0);
+  EXPECT_NE(Slurp(At("s.sql")), Slurp(At("o.sql")));
+}
+
+// After "--" an argument is a file name even when it begins with "--".
+TEST_F(CliTest, DoubleDashEndsTheOptions) {
+  const CliRun run = Cli("resave -- base.ERD --odd.ERD");
+  EXPECT_EQ(run.status, 0) << (run.err.empty() ? "" : run.err[0]);
+  EXPECT_TRUE(fs::exists(At("--odd.ERD")));
 }
 
 TEST_F(CliTest, ResaveWritesTheSameDiagram) {
