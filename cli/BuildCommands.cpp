@@ -119,7 +119,7 @@ int Build(const TArguments& args) {
   const std::string& database = parsed.operands[1];
   TStandardOpener opener;
   // No prompt: a server that needs a password takes it from the user's PostgreSQL password file.
-  TDbSession session(LoadDatabaseConfig(), opener, nullptr);
+  TDbSession session(LoadConfigSayingWarnings(), opener, nullptr);
   try {
     const TDatabaseSpec* configured = session.Config().Find(database);
     const TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(database);

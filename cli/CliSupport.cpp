@@ -40,6 +40,12 @@ int Repetitions(const std::string& option, const std::string& text) {
 
 void Say(const std::string& text) { std::fprintf(stderr, "tavix-cli: %s\n", OneLine(text).c_str()); }
 
+TDatabaseConfig LoadConfigSayingWarnings() {
+  TDatabaseConfig config = LoadDatabaseConfig();
+  for (const auto& warning : config.Warnings) Say(warning);
+  return config;
+}
+
 void TCliMessageService::Error(const std::string& text) {
   if (text == "Input file is not a TAVIX diagram. Please select another file.") notADiagram = true;
   if (text == "Input file is corrupted. Please save the diagram content to another file.") corrupted = true;

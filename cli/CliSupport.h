@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "dbtools/DatabaseConfig.h"
 #include "platform/MessageService.h"
 #include "surface/DrawingSurface.h"
 
@@ -88,5 +89,8 @@ bool WriteTo(TDrawingSurface& surface, const std::string& path);
 
 // kExitFailed when a file read during the run was corrupted, else kExitOk.
 int Outcome();
+
+// The configured databases, with every line of databases.ini that was ignored said on stderr.
+TDatabaseConfig LoadConfigSayingWarnings();
 
 }  // namespace tavix::cli

@@ -67,7 +67,7 @@ int Reverse(const TArguments& args) {
   ExpectOperands(parsed, 2);
   TStandardOpener opener;
   TTerminalLogin login;
-  TDbSession session(LoadDatabaseConfig(), opener, &login);
+  TDbSession session(LoadConfigSayingWarnings(), opener, &login);
   TDbTable table(session);
   TCliSurface surface;
   // A new diagram's page, as the window makes it: 8 by 10 inches at 96 dots per inch.

@@ -1,8 +1,12 @@
 #include "dbtools/DatabaseConfig.h"
 
+#include <libpq-fe.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/TextRules.h"
@@ -46,6 +50,51 @@ void SetKey(TDatabaseSpec& dbEntry, const std::string& key, const std::string& v
                        ": passwords are not kept in the configuration; ignored.");
   else
     warnings.push_back("Line " + std::to_string(line) + ": unknown key \"" + key + "\" ignored.");
+}
+
+const char* const kPasswordInAddress =
+    "A database address must not hold a password; it is asked for when the server needs it.";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Whether the text of a postgresql:// address gives a password, in its user part
+// (user:secret@host) or as a parameter (?password=secret), however well formed the rest is.
+bool AddressHoldsPassword(const std::string& address) {
+  const auto scheme = address.find("://");
+  const std::string rest = scheme == std::string::npos ? address : address.substr(scheme + 3);
+  const auto authorityEnd = rest.find_first_of("/?");
+  const std::string authority = rest.substr(0, authorityEnd);
+  const auto at = authority.rfind('@');
+  if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) return true;
+  const auto query = rest.find('?');
+  if (query == std::string::npos) return false;
+  std::size_t i = query + 1;
+  while (i <= rest.size()) {
+    const auto amp = std::min(rest.find('&', i), rest.size());
+    const std::string pair = rest.substr(i, amp - i);
+    const std::string key = Lower(Trim(PercentDecoded(pair.substr(0, pair.find('=')))));
+    if (key.find("password") != std::string::npos) return true;
+    i = amp + 1;
+  }
+  return false;
 }
 
 std::string EnvDir(const char* variable, const char* fallback) {
@@ -108,6 +157,7 @@ TDatabaseConfig LoadDatabaseConfig(const std::string& path, const std::string& d
     std::ostringstream text;
     text << in.rdbuf();
     config = ParseDatabaseConfig(text.str());
+    for (auto& warning : config.Warnings) warning = path + ": " + warning;
   }
   if (!config.Find("Sample")) {
     TDatabaseSpec sample;
@@ -121,32 +171,38 @@ TDatabaseConfig LoadDatabaseConfig(const std::string& path, const std::string& d
 }
 
 TDatabaseSpec ParsePostgresAddress(const std::string& address) {
+  // Checked on the text first: libpq's own complaints about a malformed address quote it.
+  if (AddressHoldsPassword(address)) throw EDatabaseError(kPasswordInAddress);
+  char* error = nullptr;
+  const std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
+      PQconninfoParse(address.c_str(), &error), &PQconninfoFree);
+  if (!options) {
+    std::string why = error ? error : "out of memory";
+    PQfreemem(error);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    throw EDatabaseError("Database address \"" + address + "\" cannot be read: " + why);
+  }
   TDatabaseSpec dbEntry;
   dbEntry.Name = address;
   dbEntry.Driver = "postgresql";
-  const auto scheme = address.find("://");
-  std::string rest = address.substr(scheme + 3);
-  const auto slash = rest.find('/');
-  std::string authority = rest.substr(0, slash);
-  if (slash != std::string::npos) dbEntry.DbName = rest.substr(slash + 1);
-  if (dbEntry.DbName.find_first_of("?#") != std::string::npos)
-    throw EDatabaseError("Database address \"" + address +
-                         "\" has options; give host, port and database only.");
-  const auto at = authority.rfind('@');
-  if (at != std::string::npos) {
-    dbEntry.User = authority.substr(0, at);
-    authority = authority.substr(at + 1);
-    if (dbEntry.User.find(':') != std::string::npos)
-      throw EDatabaseError(
-          "A database address must not hold a password; it is asked for when the server needs it.");
+  for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    // libpq marks the settings it keeps secret (password, sslpassword) with '*'.
+    if (o->dispchar && o->dispchar[0] == '*') throw EDatabaseError(kPasswordInAddress);
+    const std::string key = o->keyword;
+    if (key == "host")
+      dbEntry.Host = o->val;
+    else if (key == "port")
+      dbEntry.Port = o->val;
+    else if (key == "dbname")
+      dbEntry.DbName = o->val;
+    else if (key == "user")
+      dbEntry.User = o->val;
+    else
+      dbEntry.Options.emplace_back(key, o->val);
   }
-  const auto colon = authority.rfind(':');
-  if (colon != std::string::npos && authority.find(']') == std::string::npos) {
-    dbEntry.Port = authority.substr(colon + 1);
-    authority = authority.substr(0, colon);
-  }
-  dbEntry.Host = authority;
-  if (!dbEntry.Port.empty() && dbEntry.Port.find_first_not_of("0123456789") != std::string::npos)
+  // A list of ports for a list of hosts is allowed; every one must be a number.
+  if (dbEntry.Port.find_first_not_of("0123456789,") != std::string::npos)
     throw EDatabaseError("Database address \"" + address + "\" has a port that is not a number.");
   return dbEntry;
 }

@@ -34,7 +34,8 @@ std::string DatabaseConfigPath();
 std::string TavixDataDir();
 
 // Reads the configuration file (a missing file is an empty configuration) and adds the
-// sample as "Sample" unless the file configures that name itself.
+// sample as "Sample" unless the file configures that name itself. Warnings begin with the
+// file's path.
 TDatabaseConfig LoadDatabaseConfig();
 TDatabaseConfig LoadDatabaseConfig(const std::string& path, const std::string& dataDir);
 
@@ -42,7 +43,9 @@ TDatabaseConfig LoadDatabaseConfig(const std::string& path, const std::string& d
 // file, or a postgresql://user@host:port/dbname address. Raises EDatabaseError otherwise.
 TDatabaseSpec ResolveDatabaseName(const std::string& name);
 
-// Parses postgresql://[user@]host[:port][/dbname]; refuses an address that holds a password.
+// Reads a postgresql:// (or postgres://) address as libpq does: percent escapes, [::1]:port,
+// several hosts, ?sslmode=... and the other settings. An address that holds a password is
+// refused, and the refusal does not repeat the address.
 TDatabaseSpec ParsePostgresAddress(const std::string& address);
 
 }  // namespace tavix

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavix {
@@ -51,6 +52,8 @@ struct TDatabaseSpec {
   std::string Port;
   std::string DbName;
   std::string User;
+  // The address's other libpq settings (sslmode=disable, ...) in its order; never a secret.
+  std::vector<std::pair<std::string, std::string>> Options;
   bool CreateIfMissing = false;  // the sample: made on first use
 };
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "dbtools/SchemaNames.h"
 #include "platform/TextRules.h"
 
 namespace tavix {
@@ -465,6 +466,18 @@ std::string TDialect::Name(std::string_view name) const {
   }
   out += close;
   return out;
+}
+
+std::string TDialect::TableName(std::string_view name) const {
+  if (target_ != TBuildTarget::PostgreSQL) return Name(name);
+  const TSchemaTable parts = SplitSchemaTableName(name);
+  if (parts.Schema.empty()) return Name(name);
+  return Name(parts.Schema) + "." + Name(parts.Table);
+}
+
+std::string TDialect::SchemaOf(std::string_view name) const {
+  if (target_ != TBuildTarget::PostgreSQL) return {};
+  return SplitSchemaTableName(name).Schema;
 }
 
 std::size_t TDialect::MaxNameLength() const {

@@ -89,6 +89,11 @@ class TDialect {
   // reserved word, or (where the server folds plain names) would lose its letter case.
   std::string Name(std::string_view name) const;
   bool NeedsQuotes(std::string_view name) const;
+  // A table's name as it must be written. On PostgreSQL a model name schema.table (the rule
+  // of SchemaNames.h) is written qualified, each part by Name; elsewhere the same as Name.
+  std::string TableName(std::string_view name) const;
+  // The schema a table's name places it in on this target; empty for the current one.
+  std::string SchemaOf(std::string_view name) const;
   std::size_t MaxNameLength() const;
 
   // Statement end in the script text.

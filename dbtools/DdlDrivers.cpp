@@ -38,10 +38,11 @@ void TPgDatabase::ExecuteSql(const std::string& sql) {
   fields_.clear();
   // "does not exist, skipping" and the like are no failures; keep them off standard error.
   PQsetNoticeProcessor(
-      conn_, [](void*, const char*) {}, nullptr);
-  PGresult* result = PQexec(conn_, sql.c_str());
+      conn_.get(), [](void*, const char*) {}, nullptr);
+  PGresult* result = PQexec(conn_.get(), sql.c_str());
   const ExecStatusType status = PQresultStatus(result);
-  std::string why = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : PQerrorMessage(conn_);
+  std::string why =
+      status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : PQerrorMessage(conn_.get());
   PQclear(result);
   while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)

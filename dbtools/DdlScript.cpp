@@ -1,5 +1,7 @@
 #include "dbtools/DdlScript.h"
 
+#include <algorithm>
+
 #include "dbtools/DdlModel.h"
 #include "surface/DrawingSurface.h"
 
@@ -29,9 +31,10 @@ class TScriptWriter {
     if (options_.DropTable) DropAll(plan);
     if (domains_)
       for (const auto& entry : surface_.Domains) CreateDomain(*entry.Object);
-    if (options_.CreateTable)
+    if (options_.CreateTable) {
+      CreateSchemas(plan);
       for (const auto& table : plan.Tables) CreateTable(table, plan);
-    else if (target_ == TBuildTarget::SQLite && !plan.ForeignKeys.empty())
+    } else if (target_ == TBuildTarget::SQLite && !plan.ForeignKeys.empty())
       script_.Notes.push_back("Foreign keys left out: SQLite declares them only with Create Table.");
     if (options_.PrimaryKeyIndex) PrimaryKeyIndexes(plan);
     if (options_.ForeignKeyIndex) ForeignKeyIndexes(plan);
@@ -49,6 +52,11 @@ class TScriptWriter {
            TargetInfo(target_).Name + ".");
     if (dialect_.NeedsQuotes(name)) quoted_ = true;
     return dialect_.Name(name);
+  }
+
+  // A table's name, qualified when it places the table in a schema of its own.
+  std::string Table(const std::string& name) {
+    return dialect_.SchemaOf(name).empty() ? Name(name) : dialect_.TableName(name);
   }
 
   std::string NameList(const std::vector<std::string>& names) {
@@ -85,9 +93,22 @@ class TScriptWriter {
     return out + ")";
   }
 
+  // The schemas that schema.table names place tables in; public is always there, and
+  // asking for it would need the right to create schemas.
+  void CreateSchemas(const TBuildPlan& plan) {
+    std::vector<std::string> made;
+    for (const auto& table : plan.Tables) {
+      const std::string schema = dialect_.SchemaOf(table.Name);
+      if (schema.empty() || schema == "public") continue;
+      if (std::find(made.begin(), made.end(), schema) != made.end()) continue;
+      made.push_back(schema);
+      Add("CREATE SCHEMA IF NOT EXISTS " + Name(schema));
+    }
+  }
+
   void DropAll(const TBuildPlan& plan) {
     for (auto t = plan.Tables.rbegin(); t != plan.Tables.rend(); ++t) {
-      const std::string name = Name(t->Name);
+      const std::string name = Table(t->Name);
       if (target_ == TBuildTarget::PostgreSQL)
         Add("DROP TABLE IF EXISTS " + name + " CASCADE");
       else if (target_ == TBuildTarget::SQLite)
@@ -125,7 +146,7 @@ class TScriptWriter {
 
   void CreateTable(const TTablePlan& table, const TBuildPlan& plan) {
     const bool explicitNull = Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4});
-    std::string s = "CREATE TABLE " + Name(table.Name) + " (";
+    std::string s = "CREATE TABLE " + Table(table.Name) + " (";
     const char* sep = "\n  ";
     for (const auto& c : table.Columns) {
       s += sep + Name(c.Name) + " " +
@@ -143,7 +164,7 @@ class TScriptWriter {
       for (const auto& fk : plan.ForeignKeys)
         if (fk.Child == &table)
           s += sep + std::string("FOREIGN KEY (") + NameList(fk.Columns) + ") REFERENCES " +
-               Name(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
+               Table(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
     Add(s + "\n)");
   }
 
@@ -152,7 +173,7 @@ class TScriptWriter {
       std::vector<std::string> keys;
       for (const TColumnPlan* k : table.KeyColumns()) keys.push_back(k->Name);
       if (keys.empty()) continue;
-      Add("CREATE UNIQUE INDEX " + Name("XPK" + table.Name) + " ON " + Name(table.Name) + " (" +
+      Add("CREATE UNIQUE INDEX " + Name("XPK" + table.Name) + " ON " + Table(table.Name) + " (" +
           NameList(keys) + ")");
     }
   }
@@ -162,7 +183,7 @@ class TScriptWriter {
       int n = 0;
       for (const auto& fk : plan.ForeignKeys) {
         if (fk.Child != &table) continue;
-        Add("CREATE INDEX " + Name("XIF" + std::to_string(++n) + table.Name) + " ON " + Name(table.Name) +
+        Add("CREATE INDEX " + Name("XIF" + std::to_string(++n) + table.Name) + " ON " + Table(table.Name) +
             " (" + NameList(fk.Columns) + ")");
       }
     }
@@ -171,12 +192,12 @@ class TScriptWriter {
   void AddForeignKeys(const TBuildPlan& plan) {
     int n = 0;
     for (const auto& fk : plan.ForeignKeys) {
-      const std::string refs = Name(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
+      const std::string refs = Table(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
       if (target_ == TBuildTarget::SqlBase)
-        Add("ALTER TABLE " + Name(fk.Child->Name) + " FOREIGN KEY " + Name("FK" + std::to_string(++n)) +
+        Add("ALTER TABLE " + Table(fk.Child->Name) + " FOREIGN KEY " + Name("FK" + std::to_string(++n)) +
             " (" + NameList(fk.Columns) + ") REFERENCES " + refs);
       else
-        Add("ALTER TABLE " + Name(fk.Child->Name) + " ADD FOREIGN KEY (" + NameList(fk.Columns) +
+        Add("ALTER TABLE " + Table(fk.Child->Name) + " ADD FOREIGN KEY (" + NameList(fk.Columns) +
             ") REFERENCES " + refs);
     }
   }

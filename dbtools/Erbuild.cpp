@@ -90,6 +90,13 @@ QWidget* TBuildDlg::MakeDatabasesPage() {
   layout->addWidget(ListBox1);
   layout->addWidget(nameLabel);
   layout->addWidget(Edit2);
+  // What the configuration file held that was ignored (a password line, an unknown key).
+  ConfigNotes = new QLabel(page);
+  ConfigNotes->setObjectName("ConfigNotes");
+  ConfigNotes->setWordWrap(true);
+  ConfigNotes->setTextFormat(Qt::PlainText);
+  ConfigNotes->hide();
+  layout->addWidget(ConfigNotes);
   return page;
 }
 
@@ -108,8 +115,10 @@ void TBuildDlg::PrepareBuildDlg(TDrawingSurface& surface) {
     }
   }
   surface_ = &surface;
-  if (ReEngineer) OKBtn->setEnabled(true);
-  else if (BuildPages) BuildPages->UpdateFilterButton();
+  if (ReEngineer)
+    OKBtn->setEnabled(true);
+  else if (BuildPages)
+    BuildPages->UpdateFilterButton();
 }
 
 void TBuildDlg::showEvent(QShowEvent* event) {
@@ -135,6 +144,10 @@ void TBuildDlg::FormActivate() {
 void TBuildDlg::FillDatabaseList() {
   ListBox1->clear();
   for (const auto& name : session_.ListDatabaseNames()) ListBox1->addItem(QString::fromStdString(name));
+  QStringList notes;
+  for (const auto& warning : session_.Config().Warnings) notes << QString::fromStdString(warning);
+  ConfigNotes->setText(notes.join('\n'));
+  ConfigNotes->setVisible(!notes.isEmpty());
 }
 
 void TBuildDlg::ListBox1Click(QListWidgetItem* item) {

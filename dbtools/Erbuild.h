@@ -54,6 +54,7 @@ class TBuildDlg : public QDialog {
   QProgressBar* ProgressBar;
   QListWidget* ListBox1;
   QLineEdit* Edit2;
+  QLabel* ConfigNotes;  // the configuration file's warnings, shown when there are any
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   TDbTable Table1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,15 @@ class TPgDatabase : public IDatabase {
  private:
   struct TTableEntry {
     std::string Oid;
-    std::string Name;  // as listed: schema-qualified outside the default schema
+    std::string Name;  // as listed, by the rule of SchemaNames.h
     bool System = false;
   };
   void Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login);
   void LoadCatalog();
 
   std::string name_;
-  pg_conn* conn_ = nullptr;
+  // Freed on every way out, a login cancelled in the constructor included.
+  std::unique_ptr<pg_conn, void (*)(pg_conn*)> conn_;
   int queries_ = 0;
   bool loaded_ = false;
   std::vector<TTableEntry> tables_;

@@ -79,6 +79,35 @@ TEST_F(RunPostgresTest, TheScriptBuildsTheModelAndReadsBack) {
   EXPECT_EQ(Names(s->PrimaryKey()), (std::vector<std::string>{"Store_No", "Id"}));
 }
 
+TEST_F(RunPostgresTest, SchemaTablesKeepTheirSchema) {
+  session.Database(address).ExecuteSql(
+      "CREATE SCHEMA p; CREATE TABLE p.q (in_schema integer PRIMARY KEY);"
+      "CREATE TABLE \"p.q\" (in_public varchar(10), second integer PRIMARY KEY)");
+  TDbTable table(session);
+  ReverseEngineer(address, session, table, surface);
+  ASSERT_EQ(AllNames(), (std::vector<std::string>{"public.\"p.q\"", "p.q"}));
+  EXPECT_EQ(Names(surface.Entities.Object(0)->PrimaryKey()), std::vector<std::string>{"second"});
+  EXPECT_EQ(Names(surface.Entities.Object(0)->Attributes()), std::vector<std::string>{"in_public"});
+  EXPECT_EQ(Names(surface.Entities.Object(1)->PrimaryKey()), std::vector<std::string>{"in_schema"});
+  EXPECT_TRUE(surface.Entities.Object(1)->Attributes().Empty());
+
+  const std::string source = address;
+  address += "_copy";
+  session.Database(source).ExecuteSql("CREATE DATABASE \"" + address.substr(address.rfind('/') + 1) + "\"");
+  const TRunResult run = Run(GenerateScript(surface, TBuildTarget::PostgreSQL, {}, AllNames()));
+  ASSERT_TRUE(run.Ok) << run.Message;
+  TDrawingSurface back;
+  back.SetMeasureCanvas(&canvas);
+  ReverseEngineer(address, session, table, back);
+  ASSERT_EQ(back.Entities.Count(), 2u);
+  for (std::ptrdiff_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(surface.Entities.Text(i));
+    EXPECT_EQ(back.Entities.Text(i), surface.Entities.Text(i));
+    EXPECT_EQ(Names(back.Entities.Object(i)->PrimaryKey()), Names(surface.Entities.Object(i)->PrimaryKey()));
+    EXPECT_EQ(Names(back.Entities.Object(i)->Attributes()), Names(surface.Entities.Object(i)->Attributes()));
+  }
+}
+
 TEST_F(RunPostgresTest, AFailingStatementRollsEverythingBack) {
   BuildChainModel();
   session.Database(address).ExecuteSql("CREATE TABLE \"Store\" (x integer)");

@@ -87,6 +87,50 @@ TEST(DialectTest, QuotesNamesByEachDialectsRule) {
   }
 }
 
+TEST(DialectTest, TableNamesPlaceTablesInTheirSchemaOnPostgresOnly) {
+  const QuoteCase cases[] = {
+      {TBuildTarget::PostgreSQL, "p.q", "p.q"},
+      {TBuildTarget::PostgreSQL, "public.\"p.q\"", "\"public\".\"p.q\""},
+      {TBuildTarget::PostgreSQL, "Sales.Order Lines", "\"Sales\".\"Order Lines\""},
+      {TBuildTarget::PostgreSQL, "\"we\"\"ird\".\"it's \"\"odd\"\"\"", "\"we\"\"ird\".\"it's \"\"odd\"\"\""},
+      {TBuildTarget::PostgreSQL, "Order Lines", "\"Order Lines\""},
+      {TBuildTarget::PostgreSQL, "a.b.c", "\"a.b.c\""},
+      {TBuildTarget::PostgreSQL, ".q", "\".q\""},
+      {TBuildTarget::SQLite, "p.q", "\"p.q\""},
+      {TBuildTarget::InterBase4, "p.q", "\"p.q\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(TargetInfo(c.Target).Name) + " " + c.Name);
+    EXPECT_EQ(TDialect(c.Target).TableName(c.Name), c.Written);
+  }
+}
+
+TEST_F(ScriptTest, PostgresBuildsSchemaTablesInTheirSchema) {
+  TEntity* inSchema = Entity("p.q");
+  Key(inSchema, "Id");
+  inSchema->ChangeColumnType(true, 0, "Integer");
+  TEntity* dotted = Entity("public.\"p.q\"");
+  Key(dotted, "Id");
+  dotted->ChangeColumnType(true, 0, "Integer");
+  Relate(inSchema, dotted);
+  TBuildOptions o;
+  o.DropTable = true;
+  const TDdlScript script = GenerateScript(surface, TBuildTarget::PostgreSQL, o, AllNames());
+  const std::vector<std::string> expected = {
+      "DROP TABLE IF EXISTS \"public\".\"p.q\" CASCADE",
+      "DROP TABLE IF EXISTS p.q CASCADE",
+      "CREATE SCHEMA IF NOT EXISTS p",
+      "CREATE TABLE p.q (\n  \"Id\" INTEGER NOT NULL,\n  PRIMARY KEY (\"Id\")\n)",
+      "CREATE TABLE \"public\".\"p.q\" (\n  \"Id\" INTEGER NOT NULL,\n  \"Id_2\" INTEGER,\n  PRIMARY KEY "
+      "(\"Id\")\n)",
+      "CREATE UNIQUE INDEX \"XPKp.q\" ON p.q (\"Id\")",
+      "CREATE UNIQUE INDEX \"XPKpublic.\"\"p.q\"\"\" ON \"public\".\"p.q\" (\"Id\")",
+      "CREATE INDEX \"XIF1public.\"\"p.q\"\"\" ON \"public\".\"p.q\" (\"Id_2\")",
+      "ALTER TABLE \"public\".\"p.q\" ADD FOREIGN KEY (\"Id_2\") REFERENCES p.q (\"Id\")",
+  };
+  EXPECT_EQ(script.Statements, expected);
+}
+
 struct TypeCase {
   TBuildTarget Target;
   const char* ModelType;

@@ -64,6 +64,33 @@ TEST_F(CliReverseTest, AFailureSaysWhyAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.erd"));
 }
 
+TEST_F(CliReverseTest, IgnoredConfigurationLinesAreSaidOnStandardError) {
+  std::filesystem::create_directories(dir / "conf/tavix");
+  std::ofstream(dir / "conf/tavix/databases.ini")
+      << "[Shop]\ndriver = sqlite\npassword = hunter2\ncolour = blue\n";
+  ASSERT_EQ(Reverse("Sample", dir / "sample.erd"), 0) << err;
+  const std::string ini = dir / "conf/tavix/databases.ini";
+  EXPECT_NE(
+      err.find("tavix-cli: " + ini + ": Line 3: passwords are not kept in the configuration; ignored.\n"),
+      std::string::npos)
+      << err;
+  EXPECT_NE(err.find("tavix-cli: " + ini + ": Line 4: unknown key \"colour\" ignored.\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
+}
+
+TEST_F(CliReverseTest, AnAddressHoldingAPasswordIsRefusedWithoutShowingIt) {
+  for (const char* address : {"postgresql://bob:hunter2@127.0.0.1:1/db?sslmode=disable",
+                              "postgresql://bob@127.0.0.1:1/db?password=hunter2"}) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(Reverse(address, dir / "out.erd"), 1);
+    EXPECT_EQ(err,
+              "tavix-cli: A database address must not hold a password; it is asked for when the server needs "
+              "it.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.erd"));
+  }
+}
+
 TEST_F(CliReverseTest, APasswordComesFromThePasswordFileAndIsNeverShown) {
   TAVIX_REQUIRE_PG();
   const std::string db = "tavix_cli_" + std::to_string(getpid());

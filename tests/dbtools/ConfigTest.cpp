@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "dbtools/DatabaseConfig.h"
@@ -73,16 +74,7 @@ TEST(ResolveDatabaseName, UnconfiguredNamesAreOpenedByWhatTheyAre) {
   std::ofstream(dir / "real.sqlite", std::ios::binary) << std::string("SQLite format 3\0rest", 20);
   EXPECT_EQ(ResolveDatabaseName(dir.Path()).Driver, "files");
   EXPECT_EQ(ResolveDatabaseName(dir / "real.sqlite").Driver, "sqlite");
-  const auto pg = ResolveDatabaseName("postgresql://bob@127.0.0.1:6543/stock");
-  EXPECT_EQ(pg.Driver, "postgresql");
-  EXPECT_EQ(pg.User, "bob");
-  EXPECT_EQ(pg.Host, "127.0.0.1");
-  EXPECT_EQ(pg.Port, "6543");
-  EXPECT_EQ(pg.DbName, "stock");
-  EXPECT_EQ(pg.Name, "postgresql://bob@127.0.0.1:6543/stock");
-  const auto bare = ResolveDatabaseName("postgres://localhost");
-  EXPECT_EQ(bare.Host, "localhost");
-  EXPECT_TRUE(bare.User.empty() && bare.Port.empty() && bare.DbName.empty());
+  EXPECT_EQ(ResolveDatabaseName("postgres://localhost").Driver, "postgresql");
 
   const struct {
     std::string Name;
@@ -92,9 +84,6 @@ TEST(ResolveDatabaseName, UnconfiguredNamesAreOpenedByWhatTheyAre) {
       {dir / "notes.txt", "the file is not an SQLite database."},
       {dir / "absent",
        "not found: it is not a configured name, a folder, an SQLite file or a postgresql:// address."},
-      {"postgresql://bob:hunter2@host/db", "must not hold a password"},
-      {"postgresql://host:54x/db", "port that is not a number"},
-      {"postgresql://host/db?sslmode=disable", "has options"},
   };
   for (const auto& f : failures) {
     try {
@@ -102,9 +91,91 @@ TEST(ResolveDatabaseName, UnconfiguredNamesAreOpenedByWhatTheyAre) {
       ADD_FAILURE() << f.Name;
     } catch (const EDatabaseError& e) {
       EXPECT_NE(std::string(e.what()).find(f.Message), std::string::npos) << e.what();
-      EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos);
     }
   }
+}
+
+struct AddressCase {
+  const char* Address;
+  const char* User;
+  const char* Host;
+  const char* Port;
+  const char* DbName;
+  std::vector<std::pair<std::string, std::string>> Options;
+};
+
+TEST(PostgresAddress, IsReadByLibpqsRules) {
+  const AddressCase cases[] = {
+      {"postgresql://bob@127.0.0.1:6543/stock", "bob", "127.0.0.1", "6543", "stock", {}},
+      {"postgres://localhost", "", "localhost", "", "", {}},
+      {"postgresql://host/db?sslmode=disable&connect_timeout=5",
+       "",
+       "host",
+       "",
+       "db",
+       {{"connect_timeout", "5"}, {"sslmode", "disable"}}},
+      {"postgresql://b%40b@h/my%20db%25", "b@b", "h", "", "my db%", {}},
+      {"postgresql://[::1]:5433/db", "", "::1", "5433", "db", {}},
+      {"postgresql://h1:5432,h2:5433/db", "", "h1,h2", "5432,5433", "db", {}},
+      {"postgresql:///db?host=/run/postgresql", "", "/run/postgresql", "", "db", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Address);
+    const TDatabaseSpec pg = ResolveDatabaseName(c.Address);
+    EXPECT_EQ(pg.Name, c.Address);
+    EXPECT_EQ(pg.Driver, "postgresql");
+    EXPECT_EQ(pg.User, c.User);
+    EXPECT_EQ(pg.Host, c.Host);
+    EXPECT_EQ(pg.Port, c.Port);
+    EXPECT_EQ(pg.DbName, c.DbName);
+    auto options = pg.Options;
+    std::sort(options.begin(), options.end());
+    EXPECT_EQ(options, c.Options);
+  }
+}
+
+TEST(PostgresAddress, APasswordIsRefusedWithoutRepeatingIt) {
+  for (const char* address :
+       {"postgresql://bob:hunter2@host/db", "postgresql://host/db?password=hunter2",
+        "postgresql://host/db?sslmode=disable&pass%77ord=hunter2", "postgresql://host/db?sslpassword=hunter2",
+        "postgresql://bob:hunter2%zz@host/db", "postgresql://[::1/db?password=hunter2",
+        "postgresql://bob:hunter2@host:54x/db?x=1"}) {
+    SCOPED_TRACE(address);
+    try {
+      ResolveDatabaseName(address);
+      ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+      EXPECT_STREQ(e.what(),
+                   "A database address must not hold a password; it is asked for when the server needs it.");
+    }
+  }
+}
+
+TEST(PostgresAddress, MalformedAddressesSayWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://host:54x/db", "\"postgresql://host:54x/db\" has a port that is not a number."},
+      {"postgresql://host/db?nosuch=1", "invalid URI query parameter: \"nosuch\""},
+      {"postgresql://[::1/db", "cannot be read: "},
+      {"postgresql://host/db%zz", "invalid percent-encoded token"},
+  };
+  for (const auto& [address, message] : cases) {
+    SCOPED_TRACE(address);
+    try {
+      ResolveDatabaseName(address);
+      ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(DatabaseConfig, WarningsOfTheFileNameIt) {
+  TTempDir dir;
+  std::ofstream(dir / "databases.ini") << "[Shop]\ndriver = postgresql\npassword = secret\n";
+  const auto config = LoadDatabaseConfig(dir / "databases.ini", dir.Path());
+  ASSERT_EQ(config.Warnings.size(), 1u);
+  EXPECT_EQ(config.Warnings[0],
+            dir / "databases.ini" + ": Line 3: passwords are not kept in the configuration; ignored.");
 }
 
 TEST(TablePattern, WildcardsIgnoringCase) {

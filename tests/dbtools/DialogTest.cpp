@@ -49,6 +49,27 @@ class BuildDialogTest : public SurfaceFixture {
   TStandardOpener opener;
 };
 
+TEST_F(BuildDialogTest, TheDatabasesPageShowsWhatTheConfigurationFileIgnored) {
+  TDbSession quiet(config, opener);
+  TBuildDlg plain(quiet);
+  plain.ReEngineer = true;
+  plain.PrepareBuildDlg(surface);
+  ShowAndDrive(plain, [&] { EXPECT_FALSE(plain.ConfigNotes->isVisible()); });
+
+  config.Warnings = {
+      "/home/u/.config/tavix/databases.ini: Line 3: passwords are not kept in the configuration; "
+      "ignored.",
+      "/home/u/.config/tavix/databases.ini: Line 4: unknown key \"colour\" ignored."};
+  TDbSession session(config, opener);
+  TBuildDlg dlg(session);
+  dlg.ReEngineer = true;
+  dlg.PrepareBuildDlg(surface);
+  ShowAndDrive(dlg, [&] {
+    EXPECT_TRUE(dlg.ConfigNotes->isVisible());
+    EXPECT_EQ(dlg.ConfigNotes->text().toStdString(), config.Warnings[0] + "\n" + config.Warnings[1]);
+  });
+}
+
 TEST_F(BuildDialogTest, ReverseEngineeringFromTheListClickAndOk) {
   TDbSession session(config, opener);
   TBuildDlg dlg(session);

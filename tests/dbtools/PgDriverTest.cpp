@@ -50,7 +50,9 @@ class PgDriverTest : public ::testing::Test {
         "CREATE TABLE \"it's \"\"odd\"\"\" (\"a.b\" int PRIMARY KEY, \"select\" varchar(5),"
         " \"x'); DROP TABLE log; --\" text);"
         "CREATE TABLE \"order by.from\" (\"where\" int);"
-        "CREATE TABLE dropped (keep int, gone int); ALTER TABLE dropped DROP COLUMN gone;");
+        "CREATE TABLE dropped (keep int, gone int); ALTER TABLE dropped DROP COLUMN gone;"
+        "CREATE SCHEMA p; CREATE TABLE p.q (in_schema int PRIMARY KEY);"
+        "CREATE TABLE \"p.q\" (in_public text, second int);");
   }
   void SetUp() override {
     TAVIX_REQUIRE_PG();
@@ -69,8 +71,9 @@ class PgDriverTest : public ::testing::Test {
 TEST_F(PgDriverTest, TablesOfTheVisibleSchemasInOrderQualifiedOutsideTheDefault) {
   const std::string address = TPgServer::Address(Name());
   EXPECT_EQ(session.ListTableNames(address, "*.*", true, false),
-            (std::vector<std::string>{"customer", "dropped", "it's \"odd\"", "kinds", "log", "order by.from",
-                                      "orders", "recent", "sales.invoice"}));
+            (std::vector<std::string>{"customer", "dropped", "it's \"odd\"", "kinds", "log",
+                                      "public.\"order by.from\"", "orders", "public.\"p.q\"", "recent", "p.q",
+                                      "sales.invoice"}));
   EXPECT_TRUE(session.IsSqlBased(address));
   const auto all = session.ListTableNames(address, "*.*", true, true);
   EXPECT_NE(std::find(all.begin(), all.end(), "pg_catalog.pg_class"), all.end());
@@ -118,9 +121,21 @@ TEST_F(PgDriverTest, AwkwardNamesAreReadAsTheServerGivesThemAndHarmlessly) {
   EXPECT_EQ(odd[1].Name, "select");
   EXPECT_EQ(odd[1].Size, 5);
   EXPECT_EQ(odd[2].Name, "x'); DROP TABLE log; --");
-  EXPECT_EQ(db.Fields("order by.from")[0].Name, "where");
+  EXPECT_EQ(db.Fields("public.\"order by.from\"")[0].Name, "where");
   EXPECT_THROW(db.Fields("customer; DROP TABLE log"), EDatabaseError);
   EXPECT_EQ(db.Fields("log").size(), 2u) << "log is still there";
+}
+
+TEST_F(PgDriverTest, ATableNamedLikeAQualifiedNameKeepsItsOwnNameAndColumns) {
+  IDatabase& db = Open();
+  const auto inSchema = db.Fields("p.q");
+  ASSERT_EQ(inSchema.size(), 1u);
+  EXPECT_EQ(inSchema[0].Name, "in_schema");
+  EXPECT_TRUE(inSchema[0].InKey);
+  const auto inPublic = db.Fields("public.\"p.q\"");
+  ASSERT_EQ(inPublic.size(), 2u);
+  EXPECT_EQ(inPublic[0].Name, "in_public");
+  EXPECT_EQ(inPublic[1].Name, "second");
 }
 
 TEST_F(PgDriverTest, TheCatalogIsReadInTwoStatementsWhateverItHolds) {
@@ -171,6 +186,33 @@ TEST_F(PgDriverTest, ARefusedLoginIsAskedAgainUntilCancelled) {
   TPgDatabase db(dbEntry, &login);
   EXPECT_EQ(login.Reasons.size(), 2u);
   EXPECT_FALSE(db.TableNames(false).empty());
+}
+
+TEST_F(PgDriverTest, AFailureAfterTheLoginEndsWithItsMessageInsteadOfAskingAgain) {
+  TScriptedLogin login;
+  login.Passwords = {"correct horse", "correct horse", "correct horse"};
+  const TDatabaseSpec dbEntry = ParsePostgresAddress(TPgServer::Address("no_such_database", "tavix_locked"));
+  try {
+    TPgDatabase db(dbEntry, &login);
+    FAIL() << "there is no such database";
+  } catch (const EDatabaseError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind("Cannot open database \"" + dbEntry.Name + "\": ", 0), 0u) << message;
+    EXPECT_NE(message.find("database \"no_such_database\" does not exist"), std::string::npos) << message;
+    EXPECT_EQ(message.find("3D000"), std::string::npos) << message;
+  }
+  EXPECT_EQ(login.Reasons, std::vector<std::string>{""}) << "asked once, for the password the server wanted";
+}
+
+TEST_F(PgDriverTest, AddressesWithEscapesBracketsAndSettingsReachTheServer) {
+  const std::string db = "tavix addr%" + std::to_string(getpid());
+  TPgServer::Recreate(db);
+  const std::string address = "postgresql://tavix@[127.0.0.1]:" + TPgServer::Port() + "/tavix%20addr%25" +
+                              std::to_string(getpid()) + "?sslmode=disable&application_name=tavix%20test";
+  IDatabase& opened = session.Database(address);
+  opened.ExecuteSql("CREATE TABLE here (x integer)");
+  EXPECT_EQ(opened.TableNames(false), std::vector<std::string>{"here"});
+  TPgServer::Execute("postgres", "DROP DATABASE IF EXISTS \"" + db + "\" WITH (FORCE)");
 }
 
 TEST_F(PgDriverTest, ThePasswordFileIsUsedWhenTheUserKeepsOne) {

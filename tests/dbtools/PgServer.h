@@ -49,12 +49,12 @@ class TPgServer {
     return ok;
   }
 
-  // A fresh database of that name.
+  // A fresh database of that name (any text without a double quote).
   static void Recreate(const std::string& db) {
-    Execute("postgres", "DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
+    Execute("postgres", "DROP DATABASE IF EXISTS \"" + db + "\" WITH (FORCE)");
     // Concurrent copies of the template are refused now and then; ask again.
     for (int attempt = 0; attempt < 50; ++attempt) {
-      if (TryExecute("postgres", "CREATE DATABASE " + db + " TEMPLATE template0")) return;
+      if (TryExecute("postgres", "CREATE DATABASE \"" + db + "\" TEMPLATE template0")) return;
       usleep(100000);
     }
     ADD_FAILURE() << "could not create database " << db;
