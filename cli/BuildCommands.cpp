@@ -91,6 +91,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 TBuildTarget TargetOf(const TDatabaseSpec& dbEntry) {
   if (dbEntry.Driver == "sqlite") return TBuildTarget::SQLite;
   if (dbEntry.Driver == "postgresql") return TBuildTarget::PostgreSQL;
+  if (dbEntry.Driver == "mysql") return TBuildTarget::MySQL;
   return TBuildTarget::Paradox;
 }
 
@@ -118,7 +119,8 @@ int Build(const TArguments& args) {
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
   const std::string& database = parsed.operands[1];
   TStandardOpener opener;
-  // No prompt: a server that needs a password takes it from the user's PostgreSQL password file.
+  // No prompt: a server that needs a password takes it from the user's PostgreSQL password
+  // file or MySQL option file.
   TDbSession session(LoadConfigSayingWarnings(), opener, nullptr);
   try {
     const TDatabaseSpec* configured = session.Config().Find(database);

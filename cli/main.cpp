@@ -30,7 +30,7 @@ const TCommand kCommands[] = {
      &Print},
     {"reverse", "reverse DATABASE OUT.ERD",
      "build a diagram from the tables of DATABASE (a configured name, a folder, an SQLite file or\n"
-     "      postgresql://user@host:port/dbname) and write it to OUT",
+     "      postgresql:// or mysql://user@host:port/dbname) and write it to OUT",
      &Reverse},
     {"ddl",
      "ddl IN.ERD --target NAME OUT.SQL [--no-create-table] [--drop-table] [--no-pk-index] [--no-fk-index]\n"
@@ -40,7 +40,7 @@ const TCommand kCommands[] = {
      &Ddl},
     {"build", "build IN.ERD DATABASE [--target NAME] [--destination DIR] [switches and --tables of ddl]",
      "build the model's tables in DATABASE as the build dialog does: the script goes to DIR and runs\n"
-     "      on an SQLite or PostgreSQL database; Dbase and Paradox write table files into a folder",
+     "      on an SQLite, PostgreSQL or MySQL database; Dbase and Paradox write table files into a folder",
      &Build},
 };
 

@@ -34,7 +34,7 @@ void SetKey(TDatabaseSpec& dbEntry, const std::string& key, const std::string& v
             std::vector<std::string>& warnings) {
   const std::string k = Lower(key);
   if (k == "driver")
-    dbEntry.Driver = Lower(value);
+    dbEntry.Driver = Lower(value) == "mariadb" ? "mysql" : Lower(value);
   else if (k == "path" || k == "folder" || k == "file")
     dbEntry.Path = value;
   else if (k == "host")
@@ -207,11 +207,53 @@ TDatabaseSpec ParsePostgresAddress(const std::string& address) {
   return dbEntry;
 }
 
+TDatabaseSpec ParseMySqlAddress(const std::string& address) {
+  if (AddressHoldsPassword(address)) throw EDatabaseError(kPasswordInAddress);
+  TDatabaseSpec dbEntry;
+  dbEntry.Name = address;
+  dbEntry.Driver = "mysql";
+  const auto scheme = address.find("://");
+  const std::string rest = scheme == std::string::npos ? address : address.substr(scheme + 3);
+  if (rest.find_first_of("?#") != std::string::npos)
+    throw EDatabaseError("Database address \"" + address +
+                         "\" has options; give host, port and database only.");
+  const auto slash = rest.find('/');
+  std::string authority = rest.substr(0, slash);
+  if (slash != std::string::npos) dbEntry.DbName = PercentDecoded(rest.substr(slash + 1));
+  const auto at = authority.rfind('@');
+  if (at != std::string::npos) {
+    dbEntry.User = PercentDecoded(authority.substr(0, at));
+    authority = authority.substr(at + 1);
+  }
+  // host, host:port, [v6 address] or [v6 address]:port
+  std::string port;
+  if (!authority.empty() && authority[0] == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string::npos)
+      throw EDatabaseError("Database address \"" + address + "\" has an unclosed [ in its host.");
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':')
+        throw EDatabaseError("Database address \"" + address + "\" has text after its host.");
+      port = authority.substr(close + 2);
+    }
+    authority = authority.substr(1, close - 1);
+  } else if (const auto colon = authority.rfind(':'); colon != std::string::npos) {
+    port = authority.substr(colon + 1);
+    authority = authority.substr(0, colon);
+  }
+  dbEntry.Host = PercentDecoded(authority);
+  if (port.find_first_not_of("0123456789") != std::string::npos)
+    throw EDatabaseError("Database address \"" + address + "\" has a port that is not a number.");
+  dbEntry.Port = port;
+  return dbEntry;
+}
+
 TDatabaseSpec ResolveDatabaseName(const std::string& name) {
   if (name.empty()) throw EDatabaseError("No database name given.");
   const std::string lower = Lower(name);
   if (lower.rfind("postgresql://", 0) == 0 || lower.rfind("postgres://", 0) == 0)
     return ParsePostgresAddress(name);
+  if (lower.rfind("mysql://", 0) == 0 || lower.rfind("mariadb://", 0) == 0) return ParseMySqlAddress(name);
   std::error_code ec;
   TDatabaseSpec dbEntry;
   dbEntry.Name = name;
@@ -231,8 +273,8 @@ TDatabaseSpec ResolveDatabaseName(const std::string& name) {
     throw EDatabaseError("Cannot open database \"" + name + "\": the file is not an SQLite database.");
   }
   throw EDatabaseError("Database \"" + name +
-                       "\" not found: it is not a configured name, a folder, an SQLite file or a "
-                       "postgresql:// address.");
+                       "\" not found: it is not a configured name, a folder, an SQLite file, a "
+                       "postgresql:// or a mysql:// address.");
 }
 
 }  // namespace tavix

@@ -10,7 +10,7 @@ namespace tavix {
 // The configured databases: one section per name in databases.ini.
 //
 //   [Shop]
-//   driver = postgresql        ; files, sqlite or postgresql
+//   driver = postgresql        ; files, sqlite, postgresql or mysql
 //   host = db.example.org
 //   port = 5432
 //   dbname = shop
@@ -40,12 +40,15 @@ TDatabaseConfig LoadDatabaseConfig();
 TDatabaseConfig LoadDatabaseConfig(const std::string& path, const std::string& dataDir);
 
 // A name that is not configured, opened by what it is: a folder of table files, an SQLite
-// file, or a postgresql://user@host:port/dbname address. Raises EDatabaseError otherwise.
+// file, or a postgresql:// or mysql://user@host:port/dbname address. Raises EDatabaseError otherwise.
 TDatabaseSpec ResolveDatabaseName(const std::string& name);
 
 // Reads a postgresql:// (or postgres://) address as libpq does: percent escapes, [::1]:port,
 // several hosts, ?sslmode=... and the other settings. An address that holds a password is
 // refused, and the refusal does not repeat the address.
 TDatabaseSpec ParsePostgresAddress(const std::string& address);
+// Parses mysql://[user@]host[:port][/dbname] (also mariadb://): percent escapes in the
+// user, host and database, [::1]:port; no options, and never a password.
+TDatabaseSpec ParseMySqlAddress(const std::string& address);
 
 }  // namespace tavix

@@ -46,7 +46,7 @@ class EDatabaseError : public std::runtime_error {
 // How to reach one database. Never holds a password.
 struct TDatabaseSpec {
   std::string Name;    // the name the user knows it by
-  std::string Driver;  // "files", "sqlite" or "postgresql"
+  std::string Driver;  // "files", "sqlite", "postgresql" or "mysql"
   std::string Path;    // folder (files) or file (sqlite)
   std::string Host;
   std::string Port;

@@ -76,6 +76,11 @@ const TKindTable kSqlite = {"CHAR{}", "VARCHAR{}",     "INTEGER", "SMALLINT", "D
                             "DOUBLE", "NUMERIC(19,4)", "DATE",    "TIME",     "DATETIME",  "BOOLEAN",
                             "BLOB",   "TEXT",          "BLOB",    "BLOB"};
 
+// Text and Blob are the long kinds, so no value of the model's unbounded types is cut.
+const TKindTable kMySql = {"CHAR{}",   "VARCHAR{}",     "INT",       "SMALLINT",   "DECIMAL{}", "NUMERIC{}",
+                           "DOUBLE",   "DECIMAL(19,4)", "DATE",      "TIME",       "DATETIME",  "BOOLEAN",
+                           "LONGBLOB", "LONGTEXT",      "BINARY(1)", "VARBINARY{}"};
+
 const TKindTable& KindTable(TBuildTarget target) {
   switch (target) {
     case TBuildTarget::InterBase4:
@@ -91,6 +96,8 @@ const TKindTable& KindTable(TBuildTarget target) {
       return kWatcom;
     case TBuildTarget::PostgreSQL:
       return kPostgres;
+    case TBuildTarget::MySQL:
+      return kMySql;
     default:
       return kSqlite;
   }
@@ -116,6 +123,12 @@ const std::set<std::string>& NativeTypes(TBuildTarget target) {
       "BIGINT",      "SERIAL", "BIGSERIAL", "SMALLSERIAL", "DOUBLE PRECISION",  "UUID", "JSON", "JSONB",
       "TIMESTAMPTZ", "TIMETZ", "INTERVAL",  "BYTEA",       "CHARACTER VARYING", "INET", "CIDR", "XML"};
   static const std::set<std::string> sqlite = {"BIGINT", "DOUBLE", "INT", "NUMERIC", "DATETIME"};
+  static const std::set<std::string> mysql = {
+      "TINYINT",  "MEDIUMINT",  "BIGINT",   "DOUBLE",   "DOUBLE PRECISION",
+      "YEAR",     "TIMESTAMP",  "TINYTEXT", "LONGTEXT", "MEDIUMTEXT",
+      "TINYBLOB", "MEDIUMBLOB", "LONGBLOB", "BINARY",   "VARBINARY",
+      "JSON",     "BIT",        "GEOMETRY", "POINT",    "LINESTRING",
+      "POLYGON",  "UUID",       "INET4",    "INET6"};
   static const std::set<std::string> none;
   switch (target) {
     case TBuildTarget::InterBase4:
@@ -133,6 +146,8 @@ const std::set<std::string>& NativeTypes(TBuildTarget target) {
       return postgres;
     case TBuildTarget::SQLite:
       return sqlite;
+    case TBuildTarget::MySQL:
+      return mysql;
     default:
       return none;
   }
@@ -367,6 +382,7 @@ const std::vector<TTargetInfo>& BuildTargets() {
       {TBuildTarget::Watcom4, "Watcom4", true, true},
       {TBuildTarget::PostgreSQL, "PostgreSQL", true, true},
       {TBuildTarget::SQLite, "SQLite", false, true},
+      {TBuildTarget::MySQL, "MySQL", false, true},
   };
   return targets;
 }
@@ -441,7 +457,7 @@ TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts) {
 }
 
 bool TDialect::NeedsQuotes(std::string_view name) const {
-  if (name.empty()) return true;
+  if (name.empty() || target_ == TBuildTarget::MySQL) return true;
   const bool underscoreFirst = target_ == TBuildTarget::PostgreSQL || target_ == TBuildTarget::SQLite ||
                                target_ == TBuildTarget::SqlServer4 || target_ == TBuildTarget::Sybase4 ||
                                target_ == TBuildTarget::Watcom4;
@@ -457,8 +473,9 @@ bool TDialect::NeedsQuotes(std::string_view name) const {
 std::string TDialect::Name(std::string_view name) const {
   if (!NeedsQuotes(name)) return std::string(name);
   const bool brackets = target_ == TBuildTarget::SqlServer4;
-  const char open = brackets ? '[' : '"';
-  const char close = brackets ? ']' : '"';
+  const bool backquotes = target_ == TBuildTarget::MySQL;
+  const char open = brackets ? '[' : backquotes ? '`' : '"';
+  const char close = brackets ? ']' : backquotes ? '`' : '"';
   std::string out(1, open);
   for (char c : name) {
     out += c;
@@ -494,6 +511,8 @@ std::size_t TDialect::MaxNameLength() const {
       return 128;
     case TBuildTarget::PostgreSQL:
       return 63;
+    case TBuildTarget::MySQL:
+      return 64;
     default:
       return 0;
   }

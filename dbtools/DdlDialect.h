@@ -19,6 +19,7 @@ enum class TBuildTarget {
   Watcom4,
   PostgreSQL,
   SQLite,
+  MySQL,  // MySQL 8 and MariaDB 10.11
 };
 
 struct TTargetInfo {
@@ -87,6 +88,8 @@ class TDialect {
 
   // The name as it must be written: quoted when it is not a plain identifier, is a
   // reserved word, or (where the server folds plain names) would lose its letter case.
+  // MySQL names are always backquoted: its reserved words differ from server to server and
+  // grow with each version.
   std::string Name(std::string_view name) const;
   bool NeedsQuotes(std::string_view name) const;
   // A table's name as it must be written. On PostgreSQL a model name schema.table (the rule
@@ -94,6 +97,7 @@ class TDialect {
   std::string TableName(std::string_view name) const;
   // The schema a table's name places it in on this target; empty for the current one.
   std::string SchemaOf(std::string_view name) const;
+  // In bytes, or in characters where the server counts characters (MySQL); 0: no limit.
   std::size_t MaxNameLength() const;
 
   // Statement end in the script text.

@@ -1,8 +1,10 @@
 // The writing side of the SQL drivers, used only by the database build: reverse
 // engineering opens SQLite files read-only and never writes to a server.
 #include <libpq-fe.h>
+#include <mysql.h>
 #include <sqlite3.h>
 
+#include "dbtools/drivers/MariaDbDatabase.h"
 #include "dbtools/drivers/PgDatabase.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 
@@ -47,6 +49,16 @@ void TPgDatabase::ExecuteSql(const std::string& sql) {
   while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
     throw EDatabaseError(why.empty() ? "failed" : why);
+}
+
+void TMariaDbDatabase::ExecuteSql(const std::string& sql) {
+  Forget();
+  if (mysql_real_query(conn_, sql.data(), sql.size()) != 0) throw EDatabaseError(mysql_error(conn_));
+  // One statement at a time (no multi-statements), but a statement may still give rows.
+  do {
+    if (MYSQL_RES* rows = mysql_store_result(conn_)) mysql_free_result(rows);
+    if (mysql_errno(conn_) != 0) throw EDatabaseError(mysql_error(conn_));
+  } while (mysql_next_result(conn_) == 0);
 }
 
 }  // namespace tavix

@@ -43,8 +43,14 @@ TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
       executor.ExecuteSql(statement);
     } catch (const std::exception& e) {
       result.Ok = false;
+      // MySQL ends the transaction at every table definition: what ran before stays.
+      const std::string kept =
+          script.Target != TBuildTarget::MySQL || result.Done == 0 ? "Nothing of the script was applied."
+          : result.Done == 1 ? "MySQL commits each definition at once: the statement before it stays applied."
+                             : "MySQL commits each definition at once: the " + std::to_string(result.Done) +
+                                   " statements before it stay applied.";
       result.Message = "Statement " + std::to_string(result.Done + 1) + " of " + std::to_string(total) +
-                       " failed: " + e.what() + "\n" + statement + "\nNothing of the script was applied.";
+                       " failed: " + e.what() + "\n" + statement + "\n" + kept;
       say(result.Message);
       try {
         executor.ExecuteSql("ROLLBACK");
@@ -83,6 +89,7 @@ std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSessi
   const char* name = TargetInfo(target).Name;
   const char* driver = target == TBuildTarget::SQLite       ? "sqlite"
                        : target == TBuildTarget::PostgreSQL ? "postgresql"
+                       : target == TBuildTarget::MySQL      ? "mysql"
                                                             : "";
   if (*driver == '\0')
     return std::string("Tavix reaches no ") + name + " server; run the script with its own tools.";

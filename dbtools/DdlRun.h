@@ -37,7 +37,9 @@ struct TRunResult {
 };
 
 // Runs the script in one transaction: every statement or, at the first that fails, none
-// (the transaction is rolled back). `progress` hears one line per step.
+// (the transaction is rolled back). MySQL commits every definition as it runs, so there a
+// failure keeps what ran before it, and the message says so. `progress` hears one line per
+// step.
 TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
                      const std::function<void(const std::string&)>& progress);
 
@@ -46,7 +48,7 @@ TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
 std::string ScriptFileName(const std::string& database, const std::string& diagramName);
 
 // Why a script for `target` is not run on `database`, or empty when it can be run there:
-// only SQLite and PostgreSQL targets run, each on a database of its own kind.
+// only SQLite, PostgreSQL and MySQL targets run, each on a database of its own kind.
 std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSession& session);
 
 }  // namespace tavix

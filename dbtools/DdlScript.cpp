@@ -9,6 +9,14 @@ namespace tavix {
 
 namespace {
 
+// Characters of UTF-8 text (bytes that do not continue a sequence).
+std::size_t CharacterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 bool Dialect(TBuildTarget t, std::initializer_list<TBuildTarget> any) {
   for (TBuildTarget a : any)
     if (a == t) return true;
@@ -47,9 +55,12 @@ class TScriptWriter {
  private:
   std::string Name(const std::string& name) {
     const std::size_t max = dialect_.MaxNameLength();
-    if (max != 0 && name.size() > max)
+    const bool mysql = target_ == TBuildTarget::MySQL;
+    if (max != 0 && (mysql ? CharacterCount(name) : name.size()) > max)
       Note("Name \"" + name + "\" is longer than " + std::to_string(max) + " characters for " +
            TargetInfo(target_).Name + ".");
+    if (mysql && !name.empty() && name.back() == ' ')
+      Note("Name \"" + name + "\" ends with a blank, which MySQL refuses.");
     if (dialect_.NeedsQuotes(name)) quoted_ = true;
     return dialect_.Name(name);
   }
@@ -107,17 +118,21 @@ class TScriptWriter {
   }
 
   void DropAll(const TBuildPlan& plan) {
+    // MySQL has no CASCADE for drops: the foreign keys are not checked while the tables go.
+    const bool mysql = target_ == TBuildTarget::MySQL;
+    if (mysql) Add("SET FOREIGN_KEY_CHECKS = 0");
     for (auto t = plan.Tables.rbegin(); t != plan.Tables.rend(); ++t) {
       const std::string name = Table(t->Name);
       if (target_ == TBuildTarget::PostgreSQL)
         Add("DROP TABLE IF EXISTS " + name + " CASCADE");
-      else if (target_ == TBuildTarget::SQLite)
+      else if (target_ == TBuildTarget::SQLite || mysql)
         Add("DROP TABLE IF EXISTS " + name);
       else if (target_ == TBuildTarget::Oracle7)
         Add("DROP TABLE " + name + " CASCADE CONSTRAINTS");
       else
         Add("DROP TABLE " + name);
     }
+    if (mysql) Add("SET FOREIGN_KEY_CHECKS = 1");
     if (!domains_) return;
     for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(surface_.Domains.Count()) - 1; i >= 0; --i) {
       const std::string& domain = surface_.Domains.Object(i)->Name();
@@ -165,7 +180,9 @@ class TScriptWriter {
         if (fk.Child == &table)
           s += sep + std::string("FOREIGN KEY (") + NameList(fk.Columns) + ") REFERENCES " +
                Table(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
-    Add(s + "\n)");
+    s += "\n)";
+    if (target_ == TBuildTarget::MySQL) s += " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
+    Add(s);
   }
 
   void PrimaryKeyIndexes(const TBuildPlan& plan) {

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   postgresql libpq-dev libsqlite3-dev pxlib-dev libshp-dev
+  mariadb-server libmariadb-dev
   poppler-utils
 )
 

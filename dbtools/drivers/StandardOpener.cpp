@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dbtools/drivers/FileTablesDatabase.h"
+#include "dbtools/drivers/MariaDbDatabase.h"
 #include "dbtools/drivers/PgDatabase.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 
@@ -22,8 +23,10 @@ std::unique_ptr<IDatabase> TStandardOpener::Open(const TDatabaseSpec& dbEntry, I
   }
   if (dbEntry.Driver == "postgresql" || dbEntry.Driver == "postgres")
     return std::make_unique<TPgDatabase>(dbEntry, login);
+  if (dbEntry.Driver == "mysql" || dbEntry.Driver == "mariadb")
+    return std::make_unique<TMariaDbDatabase>(dbEntry, login);
   throw EDatabaseError("Database \"" + dbEntry.Name + "\" has the unknown driver \"" + dbEntry.Driver +
-                       "\"; use files, sqlite or postgresql.");
+                       "\"; use files, sqlite, postgresql or mysql.");
 }
 
 }  // namespace tavix

@@ -99,7 +99,8 @@ TEST_F(BuildDlgTest, OptionsStartAsTheDialogDefines) {
   EXPECT_TRUE(pages.CreateTriggerCheckBox->isHidden());
   EXPECT_EQ(pages.TargetServerComboBox->currentText(), "InterBase4");
   EXPECT_FALSE(pages.TargetServerComboBox->isEditable());
-  EXPECT_EQ(pages.TargetServerComboBox->count(), 10);
+  EXPECT_EQ(pages.TargetServerComboBox->count(),
+            11);  // the eight of the design, PostgreSQL, SQLite and MySQL
   EXPECT_EQ(pages.Edit1->text(), QDir::currentPath());
   EXPECT_TRUE(pages.Edit1->isReadOnly());
 }

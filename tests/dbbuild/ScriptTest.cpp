@@ -80,6 +80,10 @@ TEST(DialectTest, QuotesNamesByEachDialectsRule) {
       {TBuildTarget::SQLite, "2nd", "\"2nd\""},
       {TBuildTarget::SQLite, "Pragma", "\"Pragma\""},
       {TBuildTarget::Watcom4, "Käse", "\"Käse\""},
+      {TBuildTarget::MySQL, "Customer", "`Customer`"},
+      {TBuildTarget::MySQL, "a`b", "`a``b`"},
+      {TBuildTarget::MySQL, "x'); DROP TABLE t; --", "`x'); DROP TABLE t; --`"},
+      {TBuildTarget::MySQL, "x\"y", "`x\"y`"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(TargetInfo(c.Target).Name) + " " + c.Name);
@@ -165,6 +169,15 @@ TEST(DialectTest, MapsTheCommonTypesAndKeepsNativeOnes) {
       {TBuildTarget::PostgreSQL, " Numeric ( 8 , 2 ) ", "NUMERIC(8,2)"},
       {TBuildTarget::SQLite, "Float", "DOUBLE"},
       {TBuildTarget::SQLite, "Boolean", "BOOLEAN"},
+      {TBuildTarget::MySQL, "Integer", "INT"},
+      {TBuildTarget::MySQL, "Text", "LONGTEXT"},
+      {TBuildTarget::MySQL, "Blob", "LONGBLOB"},
+      {TBuildTarget::MySQL, "Money", "DECIMAL(19,4)"},
+      {TBuildTarget::MySQL, "Byte(16)", "VARBINARY(16)"},
+      {TBuildTarget::MySQL, "DateTime", "DATETIME"},
+      {TBuildTarget::MySQL, "Boolean", "BOOLEAN"},
+      {TBuildTarget::MySQL, "mediumtext", "MEDIUMTEXT"},
+      {TBuildTarget::MySQL, "VarChar", ""},
       {TBuildTarget::Oracle7, "VarChar", ""},
       {TBuildTarget::InterBase4, "Integer(4)", ""},
       {TBuildTarget::InterBase4, "Char(1,2)", ""},
@@ -189,7 +202,7 @@ TEST(DialectTest, TargetListAndDomainRule) {
   const std::vector<std::pair<const char*, bool>> expected = {
       {"Dbase", false},     {"Paradox", false},   {"InterBase4", true}, {"Oracle7", false},
       {"SqlBase", false},   {"SqlServer4", true}, {"Sybase4", true},    {"Watcom4", true},
-      {"PostgreSQL", true}, {"SQLite", false}};
+      {"PostgreSQL", true}, {"SQLite", false},    {"MySQL", false}};
   ASSERT_EQ(BuildTargets().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_STREQ(BuildTargets()[i].Name, expected[i].first);
@@ -217,6 +230,17 @@ TEST_F(ScriptTest, DropTableComesFirstLastTableFirst) {
   const TDdlScript sybase = Script(TBuildTarget::Sybase4, o);
   EXPECT_EQ(sybase.Statements[1], "DROP TABLE \"Order\"");
   EXPECT_EQ(sybase.Statements[4], "EXEC sp_droptype 'Amount'");
+
+  // MySQL drops have no CASCADE: the foreign keys are not checked while the tables go, and
+  // there are no domains to drop.
+  const TDdlScript mysql = Script(TBuildTarget::MySQL, o);
+  ASSERT_GE(mysql.Statements.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(mysql.Statements.begin(), mysql.Statements.begin() + 6),
+            (std::vector<std::string>{
+                "SET FOREIGN_KEY_CHECKS = 0", "DROP TABLE IF EXISTS `Order`", "DROP TABLE IF EXISTS `Store`",
+                "DROP TABLE IF EXISTS `Region`", "SET FOREIGN_KEY_CHECKS = 1",
+                "CREATE TABLE `Region` (\n  `Id` INT NOT NULL,\n  `Name` VARCHAR(40) NOT "
+                "NULL,\n  PRIMARY KEY (`Id`)\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"}));
 }
 
 TEST_F(ScriptTest, OptionsLeaveOutTheirParts) {
@@ -297,6 +321,21 @@ TEST_F(ScriptTest, NamesTooLongForTheServerAreReported) {
   const TDdlScript s = Script(TBuildTarget::SqlBase);
   EXPECT_TRUE(Contains(s.Notes, "Name \"Very_Long_Entity_Name\" is longer than 18 characters for SqlBase."));
   EXPECT_TRUE(Script(TBuildTarget::PostgreSQL).Notes.empty());
+}
+
+// MySQL counts a name's characters, not its bytes, and refuses a name that ends in a blank.
+TEST_F(ScriptTest, MySqlNameLimitsCountCharacters) {
+  std::string wide;
+  for (int i = 0; i < 64; ++i) wide += "\xC3\xA9";  // 64 characters, 128 bytes
+  TEntity* e = Entity("Item");
+  e->SetTableName(wide);
+  NonKey(e, "Id");  // no key: no index named after the table
+  EXPECT_EQ(Script(TBuildTarget::MySQL).Notes, std::vector<std::string>{});
+  e->SetTableName(wide + "x");
+  EXPECT_TRUE(Contains(Script(TBuildTarget::MySQL).Notes, "is longer than 64 characters for MySQL."));
+  e->SetTableName("Item ");
+  EXPECT_TRUE(
+      Contains(Script(TBuildTarget::MySQL).Notes, "Name \"Item \" ends with a blank, which MySQL refuses."));
 }
 
 TEST_F(ScriptTest, SybaseTurnsQuotingOnOnlyWhenItQuotes) {

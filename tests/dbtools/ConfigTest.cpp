@@ -83,7 +83,8 @@ TEST(ResolveDatabaseName, UnconfiguredNamesAreOpenedByWhatTheyAre) {
       {"", "No database name given."},
       {dir / "notes.txt", "the file is not an SQLite database."},
       {dir / "absent",
-       "not found: it is not a configured name, a folder, an SQLite file or a postgresql:// address."},
+       "not found: it is not a configured name, a folder, an SQLite file, a postgresql:// or a mysql:// "
+       "address."},
   };
   for (const auto& f : failures) {
     try {
@@ -176,6 +177,45 @@ TEST(DatabaseConfig, WarningsOfTheFileNameIt) {
   ASSERT_EQ(config.Warnings.size(), 1u);
   EXPECT_EQ(config.Warnings[0],
             dir / "databases.ini" + ": Line 3: passwords are not kept in the configuration; ignored.");
+}
+
+TEST(ResolveDatabaseName, MySqlAddressesAndSectionsNameTheMySqlDriver) {
+  const struct {
+    const char* Address;
+    const char* User;
+    const char* Host;
+    const char* Port;
+    const char* DbName;
+  } cases[] = {
+      {"mysql://ann@127.0.0.1:3307/shop", "ann", "127.0.0.1", "3307", "shop"},
+      {"MariaDB://db.example.org/stock", "", "db.example.org", "", "stock"},
+      {"mysql://localhost", "", "localhost", "", ""},
+      {"mysql://b%40b@[::1]:3307/my%20db", "b@b", "::1", "3307", "my db"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Address);
+    const TDatabaseSpec dbEntry = ResolveDatabaseName(c.Address);
+    EXPECT_EQ(dbEntry.Driver, "mysql");
+    EXPECT_EQ(dbEntry.Name, c.Address);
+    EXPECT_EQ(dbEntry.User, c.User);
+    EXPECT_EQ(dbEntry.Host, c.Host);
+    EXPECT_EQ(dbEntry.Port, c.Port);
+    EXPECT_EQ(dbEntry.DbName, c.DbName);
+  }
+  for (const char* refused :
+       {"mysql://ann:secret@host/db", "mysql://host:33o6/db", "mysql://host/db?ssl=1"}) {
+    SCOPED_TRACE(refused);
+    try {
+      ResolveDatabaseName(refused);
+      ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
+    }
+  }
+  const auto config = ParseDatabaseConfig("[Shop]\ndriver = MariaDB\nhost = h\n[Stock]\ndriver = mysql\n");
+  EXPECT_EQ(config.Find("Shop")->Driver, "mysql");
+  EXPECT_EQ(config.Find("Stock")->Driver, "mysql");
+  EXPECT_TRUE(config.Warnings.empty());
 }
 
 TEST(TablePattern, WildcardsIgnoringCase) {

@@ -1,0 +1,275 @@
+#include "dbtools/drivers/MariaDbDatabase.h"
+
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <tuple>
+
+namespace tavix {
+
+namespace {
+
+using TResult = std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)>;
+
+void Wipe(std::string& secret) {
+  volatile char* p = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+void Wipe(char* secret) {
+  if (!secret) return;
+  volatile char* p = secret;
+  while (*p) *p++ = 0;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The server's own schemas.
+constexpr const char* kSystemSchemas = "('information_schema', 'mysql', 'performance_schema', 'sys')";
+
+// Whether a row's schema is the connection's database, compared byte for byte (the
+// catalog's own comparison ignores letter case).
+constexpr const char* kIsDefault = "CAST(TABLE_SCHEMA AS BINARY) = CAST(DATABASE() AS BINARY)";
+
+struct TKindOf {
+  const char* Type;
+  TFieldKind Kind;
+  int Size;
+};
+
+constexpr TKindOf kKinds[] = {
+    {"tinyint", ftSmallint, 0},   {"smallint", ftSmallint, 0}, {"year", ftSmallint, 0},
+    {"mediumint", ftInteger, 0},  {"int", ftInteger, 0},       {"integer", ftInteger, 0},
+    {"bigint", ftInteger, 0},     {"decimal", ftBCD, 0},       {"numeric", ftBCD, 0},
+    {"float", ftFloat, 0},        {"double", ftFloat, 0},      {"real", ftFloat, 0},
+    {"date", ftDate, 0},          {"time", ftTime, 0},         {"datetime", ftDateTime, 0},
+    {"timestamp", ftDateTime, 0}, {"tinytext", ftMemo, 0},     {"text", ftMemo, 0},
+    {"mediumtext", ftMemo, 0},    {"longtext", ftMemo, 0},     {"json", ftMemo, 0},
+    {"tinyblob", ftBlob, 0},      {"blob", ftBlob, 0},         {"mediumblob", ftBlob, 0},
+    {"longblob", ftBlob, 0},      {"uuid", ftString, 36},      {"inet4", ftString, 15},
+    {"inet6", ftString, 39},
+};
+
+// A table as listed: qualified by its schema outside the chosen database.
+std::string ListedName(const std::string& schema, const std::string& table) {
+  return schema.empty() ? table : schema + "." + table;
+}
+
+std::string Text(MYSQL_ROW row, const unsigned long* lengths, unsigned i) {
+  return row[i] ? std::string(row[i], lengths[i]) : std::string();
+}
+
+}  // namespace
+
+TFieldDef MariaDbField(const std::string& name, const std::string& dataType, const std::string& columnType,
+                       long long maxLength, bool inKey) {
+  TFieldDef f;
+  f.Name = name;
+  f.InKey = inKey;
+  const std::string type = Lower(dataType);
+  const std::string full = Lower(columnType);
+  if (type == "char" || type == "varchar" || type == "enum" || type == "set") {
+    f.Kind = ftString;
+    f.Size = ClampFieldSize(maxLength);
+  } else if (type == "binary") {
+    f.Kind = ftBytes;
+    f.Size = ClampFieldSize(maxLength);
+  } else if (type == "varbinary") {
+    f.Kind = ftVarBytes;
+    f.Size = ClampFieldSize(maxLength);
+  } else if ((type == "tinyint" && full.rfind("tinyint(1)", 0) == 0) || full == "bit(1)") {
+    f.Kind = ftBoolean;  // the servers' own spelling of BOOLEAN
+  } else if (type == "bit") {
+    f.Kind = ftBytes;
+  } else {
+    for (const auto& k : kKinds)
+      if (type == k.Type) {
+        f.Kind = k.Kind;
+        f.Size = static_cast<std::uint16_t>(k.Size);
+      }
+  }
+  return f;
+}
+
+TMariaDbDatabase::TMariaDbDatabase(const TDatabaseSpec& dbEntry, ILoginPrompt* login)
+    : name_(dbEntry.Name), schema_(dbEntry.DbName) {
+  Connect(dbEntry, login);
+}
+
+TMariaDbDatabase::~TMariaDbDatabase() {
+  if (conn_) mysql_close(conn_);
+}
+
+void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
+  unsigned port = 0;
+  if (!dbEntry.Port.empty()) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(dbEntry.Port.c_str(), &end, 10);
+    if (*end != '\0' || value == 0 || value > 65535)
+      throw EDatabaseError("Cannot open database \"" + name_ + "\": port \"" + dbEntry.Port +
+                           "\" is not a port number.");
+    port = static_cast<unsigned>(value);
+  }
+  std::string optionFile;
+  if (const char* home = std::getenv("HOME"); home && home[0]) {
+    std::error_code ec;
+    optionFile = std::string(home) + "/.my.cnf";
+    if (!std::filesystem::is_regular_file(optionFile, ec)) optionFile.clear();
+  }
+  std::string user = dbEntry.User;
+  std::string password;
+  bool triedPassword = false;
+  for (;;) {
+    if (conn_) mysql_close(conn_);
+    conn_ = mysql_init(nullptr);
+    if (!conn_) throw EDatabaseError("Cannot open database \"" + name_ + "\": out of memory");
+    const unsigned timeout = 15;
+    const unsigned noLocalFiles = 0;
+    mysql_optionsv(conn_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(conn_, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    mysql_optionsv(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_optionsv(conn_, MYSQL_OPT_CONNECT_ATTR_ADD, "program_name", "tavix");
+    if (!optionFile.empty()) {
+      mysql_optionsv(conn_, MYSQL_READ_DEFAULT_FILE, optionFile.c_str());
+      mysql_optionsv(conn_, MYSQL_READ_DEFAULT_GROUP, "client");
+    }
+    MYSQL* done = mysql_real_connect(conn_, dbEntry.Host.empty() ? nullptr : dbEntry.Host.c_str(),
+                                     user.empty() ? nullptr : user.c_str(),
+                                     password.empty() ? nullptr : password.c_str(),
+                                     schema_.empty() ? nullptr : schema_.c_str(), port, nullptr, 0);
+    Wipe(password);
+    if (done) {
+      // The library keeps the password for a reconnect, which is never asked for.
+      Wipe(conn_->passwd);
+      return;
+    }
+    const unsigned code = mysql_errno(conn_);
+    const std::string why = mysql_error(conn_);
+    const bool wantsLogin = code == ER_ACCESS_DENIED_ERROR || code == ER_ACCESS_DENIED_NO_PASSWORD_ERROR;
+    if (!wantsLogin) throw EDatabaseError("Cannot open database \"" + name_ + "\": " + why);
+    if (!login) throw EDatabaseError("Login to database \"" + name_ + "\" refused: " + why);
+    // The first request, before any password was typed, carries no refusal.
+    const std::string refusal = triedPassword ? why : std::string();
+    if (!login->Ask(name_, refusal, user, password))
+      throw EDatabaseError("Login to database \"" + name_ + "\" cancelled.");
+    triedPassword = true;
+  }
+}
+
+std::string TMariaDbDatabase::Literal(const std::string& text) const {
+  std::string out(text.size() * 2 + 1, '\0');
+  const unsigned long n = mysql_real_escape_string(conn_, out.data(), text.data(), text.size());
+  out.resize(n);
+  return "'" + out + "'";
+}
+
+void TMariaDbDatabase::Forget() {
+  user_ = {};
+  system_ = {};
+  fields_.clear();
+}
+
+void TMariaDbDatabase::LoadCatalog(bool system) {
+  TPart& part = system ? system_ : user_;
+  if (part.Loaded) return;
+  const std::string where = system            ? std::string("TABLE_SCHEMA IN ") + kSystemSchemas
+                            : schema_.empty() ? std::string("TABLE_SCHEMA NOT IN ") + kSystemSchemas
+                                              : "TABLE_SCHEMA = " + Literal(schema_);
+  const auto query = [&](const std::string& what, const std::string& sql) {
+    ++queries_;
+    if (mysql_real_query(conn_, sql.data(), sql.size()) != 0)
+      throw EDatabaseError("Cannot read the " + what + " of \"" + name_ + "\": " + mysql_error(conn_));
+    TResult result(mysql_store_result(conn_), &mysql_free_result);
+    if (!result)
+      throw EDatabaseError("Cannot read the " + what + " of \"" + name_ + "\": " + mysql_error(conn_));
+    return result;
+  };
+  // Rows of another database than the chosen one when the catalog matched it without
+  // regard to letter case.
+  const auto listed = [&](MYSQL_ROW row, const unsigned long* lengths, std::string& out) {
+    const bool isDefault = row[2] && row[2][0] == '1';
+    if (!system && !schema_.empty() && !isDefault) return false;
+    out = ListedName(isDefault ? std::string() : Text(row, lengths, 0), Text(row, lengths, 1));
+    return true;
+  };
+
+  TResult tables = query("tables", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
+                                       " FROM information_schema.TABLES WHERE " + where +
+                                       " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', "
+                                       "'SYSTEM VIEW')");
+  std::vector<std::tuple<bool, std::string, std::string>> order;  // (outside, schema, listed)
+  while (MYSQL_ROW row = mysql_fetch_row(tables.get())) {
+    const unsigned long* lengths = mysql_fetch_lengths(tables.get());
+    std::string name;
+    if (!listed(row, lengths, name)) continue;
+    order.emplace_back(!(row[2] && row[2][0] == '1'), Text(row, lengths, 0), name);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<TTableEntry> entries;
+  for (const auto& [outside, schema, name] : order) {
+    if (fields_.count(name)) continue;  // listed by the other part
+    fields_[name];
+    entries.push_back({name, system});
+  }
+
+  std::set<std::pair<std::string, std::string>> keys;
+  TResult keyColumns = query("keys", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
+                                         ", COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE " +
+                                         where + " AND CONSTRAINT_NAME = 'PRIMARY'");
+  while (MYSQL_ROW row = mysql_fetch_row(keyColumns.get())) {
+    const unsigned long* lengths = mysql_fetch_lengths(keyColumns.get());
+    std::string name;
+    if (listed(row, lengths, name)) keys.emplace(name, Text(row, lengths, 3));
+  }
+
+  TResult columns = query("columns", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
+                                         ", COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH"
+                                         " FROM information_schema.COLUMNS WHERE " +
+                                         where + " ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION");
+  std::set<std::string> own;
+  for (const auto& e : entries) own.insert(e.Name);
+  while (MYSQL_ROW row = mysql_fetch_row(columns.get())) {
+    const unsigned long* lengths = mysql_fetch_lengths(columns.get());
+    std::string name;
+    if (!listed(row, lengths, name) || !own.count(name)) continue;
+    const std::string column = Text(row, lengths, 3);
+    fields_[name].push_back(MariaDbField(column, Text(row, lengths, 4), Text(row, lengths, 5),
+                                         row[6] ? std::atoll(row[6]) : 0, keys.count({name, column}) != 0));
+  }
+  part.Tables = std::move(entries);
+  part.Loaded = true;
+}
+
+std::vector<std::string> TMariaDbDatabase::TableNames(bool withSystemTables) {
+  LoadCatalog(false);
+  if (withSystemTables) LoadCatalog(true);
+  std::vector<std::string> names;
+  for (const auto& t : user_.Tables) names.push_back(t.Name);
+  if (withSystemTables)
+    for (const auto& t : system_.Tables) names.push_back(t.Name);
+  return names;
+}
+
+std::vector<TFieldDef> TMariaDbDatabase::Fields(const std::string& table) {
+  LoadCatalog(false);
+  auto it = fields_.find(table);
+  if (it == fields_.end()) {
+    LoadCatalog(true);
+    it = fields_.find(table);
+  }
+  if (it == fields_.end())
+    throw EDatabaseError("Cannot open table \"" + table + "\": it is not a table of \"" + name_ + "\".");
+  return it->second;
+}
+
+}  // namespace tavix
