@@ -5,26 +5,55 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
+#include <sstream>
+#include <vector>
 
 #include "platform/qt/QtCanvas.h"
 
 namespace tavix {
 
+namespace {
+
+// "*.ERD;*.X" as Qt's blank-separated patterns, each also in lower case (a file system that
+// tells letter cases apart would hide "shop.erd" from "*.ERD"); "*.*" is every file.
+std::string QtPatternsOf(const std::string& patterns) {
+  std::vector<std::string> out;
+  const auto add = [&out](const std::string& p) {
+    if (!p.empty() && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+  };
+  std::stringstream in(patterns);
+  for (std::string p; std::getline(in, p, ';');) {
+    if (p == "*.*") p = "*";
+    add(p);
+    std::string lower = p;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    add(lower);
+  }
+  std::string text;
+  for (const auto& p : out) text += (text.empty() ? "" : " ") + p;
+  return text;
+}
+
+}  // namespace
+
 std::string QtFilterOf(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::stringstream in(filter);
+  for (std::string part; std::getline(in, part, '|');) parts.push_back(part);
   std::string out;
-  std::size_t begin = 0;
-  bool description = true;
-  while (begin <= filter.size()) {
-    const std::size_t bar = filter.find('|', begin);
-    const std::string part = filter.substr(begin, bar == std::string::npos ? std::string::npos : bar - begin);
-    // Qt reads the patterns out of the description's brackets; the pattern part is implied.
-    if (description) {
-      if (!out.empty()) out += ";;";
-      out += part;
+  for (std::size_t i = 0; i < parts.size(); i += 2) {
+    if (!out.empty()) out += ";;";
+    std::string description = parts[i];
+    // Qt reads the patterns out of the description's brackets: they are rebuilt from the
+    // pattern part.
+    const std::size_t open = description.rfind(" (");
+    if (i + 1 < parts.size()) {
+      if (open != std::string::npos && description.back() == ')') description.erase(open);
+      description += " (" + QtPatternsOf(parts[i + 1]) + ")";
     }
-    description = !description;
-    if (bar == std::string::npos) break;
-    begin = bar + 1;
+    out += description;
   }
   return out;
 }
@@ -36,7 +65,8 @@ QFileDialog::Options FileOptions() { return QFileDialog::DontConfirmOverwrite; }
 
 }  // namespace
 
-TQtAppDialogs::TQtAppDialogs(QWidget* parent) : parent_(parent), printer_(new QPrinter(QPrinter::HighResolution)) {}
+TQtAppDialogs::TQtAppDialogs(QWidget* parent)
+    : parent_(parent), printer_(new QPrinter(QPrinter::HighResolution)) {}
 
 TQtAppDialogs::~TQtAppDialogs() { delete printer_; }
 

@@ -49,7 +49,8 @@ class TQtAppDialogs : public IAppDialogs {
   QPrinter* printer_;
 };
 
-// "A (*.a)|*.a|B (*.b)|*.b" as Qt writes it: "A (*.a);;B (*.b)".
+// "A (*.A)|*.A|B (*.b)|*.b" as Qt writes it: "A (*.A *.a);;B (*.b)". Each pattern also
+// matches in lower case; "*.*" becomes "*", every file.
 std::string QtFilterOf(const std::string& filter);
 
 }  // namespace tavix

@@ -1,10 +1,15 @@
 #include "app/AppForms.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstdio>
 
 #include "app/AboutBox.h"
+#include "app/DiagramDocument.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
 #include "app/Sdimain.h"
@@ -49,9 +54,72 @@ void TAppForms::Create() {
   GenDlg = &GenDialogOf(*main);
 }
 
+void TAppForms::Open(const TCommandLine& line) {
+  if (!line.file.isEmpty()) SDIAppForm->Document().OpenFile(QFile::encodeName(line.file).toStdString());
+}
+
+TCommandLine ReadCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  // "-platform" is one option (the window system's), not the letters p, l, a, ...
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription("Design relational databases as entity-relationship diagrams.");
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  parser.addPositionalArgument("file", "The diagram to open (.ERD).", "[FILE.ERD]");
+  const QString program = arguments.isEmpty() ? QString("tavix") : QFileInfo(arguments.first()).fileName();
+  TCommandLine line;
+  const auto usageError = [&](const QString& fault) {
+    line.exitCode = 2;
+    line.text = program + ": " + fault + "\nTry \"" + program + " --help\".\n";
+    return line;
+  };
+  if (!parser.parse(arguments)) {
+    line.unknownOption = !parser.unknownOptionNames().isEmpty();
+    return usageError(parser.errorText());
+  }
+  if (parser.isSet(help)) {
+    line.exitCode = 0;
+    // The usage line names the program as it was called (the parser takes the name from
+    // the application object, which --help does not wait for).
+    line.text = parser.helpText();
+    const qsizetype options = line.text.indexOf(" [options]");
+    if (options >= 0) line.text = "Usage: " + program + line.text.mid(options);
+    return line;
+  }
+  if (parser.isSet(version)) {
+    line.exitCode = 0;
+    line.text = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n";
+    return line;
+  }
+  const QStringList files = parser.positionalArguments();
+  if (files.size() > 1) return usageError("one diagram at a time, not " + QString::number(files.size()));
+  if (!files.isEmpty()) line.file = QFileInfo(files.first()).absoluteFilePath();
+  return line;
+}
+
+namespace {
+
+int Finish(const TCommandLine& line) {
+  std::fputs(line.text.toLocal8Bit().constData(), *line.exitCode == 0 ? stdout : stderr);
+  return *line.exitCode;
+}
+
+}  // namespace
+
 int RunTavix(int argc, char* argv[]) {
-  QApplication app(argc, argv);
   QApplication::setApplicationName("Tavix");
+  QApplication::setApplicationVersion(TAVIX_VERSION);
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // --help, --version and most faults are answered before the window system is reached:
+  // they need no display.
+  TCommandLine line = ReadCommandLine(arguments);
+  if (line.exitCode && !line.unknownOption) return Finish(line);
+  QApplication app(argc, argv);
+  // The window system has taken its own options (-platform, -style, ...) out by now; a
+  // fault that remains is the user's.
+  if (line.exitCode) line = ReadCommandLine(QCoreApplication::arguments());
+  if (line.exitCode) return Finish(line);
   app.setProperty("helpFile", THelpWindow::kHelpFile);
   QApplication::setWindowIcon(ProgramIcon());
   TQtMessageService messages;
@@ -61,6 +129,7 @@ int RunTavix(int argc, char* argv[]) {
     TAppForms forms;
     forms.Create();
     messages.SetParent(forms.SDIAppForm.get());
+    forms.Open(line);
     code = QApplication::exec();
     messages.SetParent(nullptr);
   }

@@ -58,23 +58,32 @@ void TDiagramDocument::New() {
 void TDiagramDocument::Open() {
   if (!CloseDiagram()) return;
   const auto name = dialogs_.OpenFileName(kOpenTitle, kFilter);
-  if (!name) {
+  if (!name)
     MakeUntitled();
-  } else {
-    const TReadResult result = ReadDiagramFile(surface_, *name);
-    if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
-    // A file the reader rejected does not become the document's name: a later Save must
-    // not turn it into the backup of whatever is left on the surface.
-    // What a corrupted file gave before the fault stays on the surface, untitled.
-    if (result.outcome == TReadOutcome::Read)
-      SetFileName(*name);
-    else if (result.outcome == TReadOutcome::Corrupted)
-      file_name_ = kUntitled;
-    else
-      MakeUntitled();
-    surface_.InvalidateAll();
-  }
+  else
+    ReadFile(*name);
   ShowCaption();
+}
+
+void TDiagramDocument::OpenFile(const std::string& name) {
+  if (!CloseDiagram()) return;
+  ReadFile(name);
+  ShowCaption();
+}
+
+void TDiagramDocument::ReadFile(const std::string& name) {
+  const TReadResult result = ReadDiagramFile(surface_, name);
+  if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
+  // A file the reader rejected does not become the document's name: a later Save must
+  // not turn it into the backup of whatever is left on the surface.
+  // What a corrupted file gave before the fault stays on the surface, untitled.
+  if (result.outcome == TReadOutcome::Read)
+    SetFileName(name);
+  else if (result.outcome == TReadOutcome::Corrupted)
+    file_name_ = kUntitled;
+  else
+    MakeUntitled();
+  surface_.InvalidateAll();
 }
 
 void TDiagramDocument::Merge() {

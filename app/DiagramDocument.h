@@ -40,12 +40,15 @@ class TDiagramDocument {
 
   void New();
   void Open();
+  // Open without the dialog: the file named on the command line.
+  void OpenFile(const std::string& name);
   void Merge();
   TSaveOutcome Save();
   TSaveOutcome SaveAs();
 
  private:
   void MakeUntitled();
+  void ReadFile(const std::string& name);
   void SetFileName(const std::string& name);
   void ShowCaption();
 

@@ -1,6 +1,9 @@
 #include "app/HelpWindow.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,12 +18,27 @@ namespace tavix {
 
 namespace {
 
-const QString kRoot = "qrc:/help/";
+const QString kBuiltIn = ":/help/";
 constexpr int kTargetRole = Qt::UserRole;
 
 }  // namespace
 
-THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+QString THelpWindow::PagesFolder(const QString& programFolder) {
+  const QString installed =
+      QDir::cleanPath(QDir(programFolder).absoluteFilePath(TAVIX_HELP_FROM_PROGRAM)) + "/";
+  return QFileInfo(installed + "contents.html").isFile() ? installed : kBuiltIn;
+}
+
+QUrl THelpWindow::Page(const QString& target) const {
+  const qsizetype hash = target.indexOf('#');
+  const QString path = folder_ + (hash < 0 ? target : target.left(hash));
+  QUrl url = folder_ == kBuiltIn ? QUrl("qrc" + path) : QUrl::fromLocalFile(path);
+  if (hash >= 0) url.setFragment(target.mid(hash + 1));
+  return url;
+}
+
+THelpWindow::THelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), folder_(PagesFolder(QCoreApplication::applicationDirPath())) {
   setObjectName("HelpWindow");
   setWindowTitle("Tavix - Help");
   resize(760, 560);
@@ -49,7 +67,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   browser_ = new QTextBrowser;
   browser_->setObjectName("HelpBrowser");
   browser_->setOpenLinks(true);
-  browser_->setSearchPaths({":/help"});
+  browser_->setSearchPaths({folder_});
 
   auto* splitter = new QSplitter;
   splitter->addWidget(index_panel_);
@@ -75,7 +93,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 // help/keywords.txt: one "keyword|page#anchor" a line.
 void THelpWindow::LoadKeywords() {
-  QFile file(":/help/keywords.txt");
+  QFile file(folder_ + "keywords.txt");
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
   QTextStream in(&file);
   while (!in.atEnd()) {
@@ -90,7 +108,7 @@ void THelpWindow::LoadKeywords() {
 
 void THelpWindow::ShowContents() {
   index_panel_->hide();
-  browser_->setSource(QUrl(kRoot + "contents.html"));
+  browser_->setSource(Page("contents.html"));
   show();
   raise();
   activateWindow();
@@ -100,7 +118,7 @@ void THelpWindow::ShowSearch(const QString& key) {
   index_panel_->show();
   key_->setText(key);
   FilterIndex(key);
-  if (browser_->source().isEmpty()) browser_->setSource(QUrl(kRoot + "contents.html"));
+  if (browser_->source().isEmpty()) browser_->setSource(Page("contents.html"));
   show();
   raise();
   activateWindow();
@@ -121,7 +139,7 @@ void THelpWindow::FilterIndex(const QString& key) {
 void THelpWindow::OpenIndexEntry() {
   const QListWidgetItem* item = index_->currentItem();
   if (!item) return;
-  browser_->setSource(QUrl(kRoot + item->data(kTargetRole).toString()));
+  browser_->setSource(Page(item->data(kTargetRole).toString()));
 }
 
 }  // namespace tavix

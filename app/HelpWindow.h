@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QWidget>
 
 class QLineEdit;
@@ -18,6 +19,12 @@ class THelpWindow : public QWidget {
 
   explicit THelpWindow(QWidget* parent = nullptr);
 
+  // Where the pages are read from: the installed folder that belongs to a program in
+  // `programFolder` (share/tavix/help beside its bin folder) when it holds the contents
+  // page, else the copy built into the program (":/help/"). Ends in "/".
+  static QString PagesFolder(const QString& programFolder);
+  const QString& Folder() const { return folder_; }
+
   // The contents page.
   void ShowContents();
   // The keyword index with the given key (the menu passes an empty one).
@@ -31,7 +38,10 @@ class THelpWindow : public QWidget {
   void LoadKeywords();
   void FilterIndex(const QString& key);
   void OpenIndexEntry();
+  // A page of the folder, "name.html" or "name.html#anchor".
+  QUrl Page(const QString& target) const;
 
+  QString folder_;
   QTextBrowser* browser_;
   QWidget* index_panel_;
   QLineEdit* key_;

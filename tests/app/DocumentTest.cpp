@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "AppFixture.h"
@@ -288,8 +289,33 @@ TEST(DocumentNames, CaptionTakesTheTextAfterTheLastSeparator) {
 }
 
 TEST(DocumentNames, FilterBecomesQtsForm) {
-  EXPECT_EQ(QtFilterOf(TDiagramDocument::kFilter), "ERD Files (*.ERD);;Text Files (*.TXT);;All Files (*.*)");
-  EXPECT_EQ(QtFilterOf("Only (*.a)|*.a"), "Only (*.a)");
+  EXPECT_EQ(QtFilterOf(TDiagramDocument::kFilter),
+            "ERD Files (*.ERD *.erd);;Text Files (*.TXT *.txt);;All Files (*)");
+  const std::pair<const char*, const char*> rows[] = {
+      {"Only (*.a)|*.a", "Only (*.a)"},
+      {"Two (*.X;*.y)|*.X;*.y", "Two (*.X *.x *.y)"},
+      {"Bare|*.Q", "Bare (*.Q *.q)"},
+      {"No patterns", "No patterns"},
+  };
+  for (const auto& [filter, qt] : rows) EXPECT_EQ(QtFilterOf(filter), qt) << filter;
+}
+
+// The open dialog's first filter shows diagrams whatever the case of their extension, and
+// nothing else.
+TEST(DocumentNames, TheDiagramFilterFindsBothCases) {
+  const std::string qt = QtFilterOf(TDiagramDocument::kFilter);
+  const QString first = QString::fromStdString(qt.substr(0, qt.find(";;")));
+  const QStringList patterns = first.section('(', 1).chopped(1).split(' ');
+  const auto shown = [&](const QString& name) {
+    for (const QString& p : patterns)
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("SHOP.ERD"));
+  EXPECT_TRUE(shown("shop.erd"));
+  EXPECT_FALSE(shown("shop.txt"));
+  EXPECT_FALSE(shown("shop.ERD.BAK"));
 }
 
 }  // namespace
