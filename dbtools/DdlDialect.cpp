@@ -1,5 +1,7 @@
 #include "dbtools/DdlDialect.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -339,14 +341,6 @@ const std::set<std::string>& ReservedWords(TBuildTarget target) {
                   "TRUE",           "VARIADIC",     "VERBOSE", "WINDOW"});
     return words;
   }();
-  static const std::set<std::string> sqlite = [] {
-    auto words = common;
-    words.insert({"ABORT",   "AUTOINCREMENT", "CONFLICT", "DEFERRABLE", "GLOB",    "IF",
-                  "INDEXED", "INITIALLY",     "ISNULL",   "LIMIT",      "NOTNULL", "OFFSET",
-                  "PRAGMA",  "RAISE",         "REGEXP",   "REINDEX",    "RELEASE", "REPLACE",
-                  "TEMP",    "TEMPORARY",     "TRIGGER",  "VACUUM",     "VIRTUAL"});
-    return words;
-  }();
   static const std::set<std::string> others = [] {
     auto words = common;
     words.insert({"BLOB", "COMPUTED", "DATABASE", "EXECUTE", "GENERATOR", "IF", "LONG", "MODULE", "PLAN",
@@ -361,8 +355,6 @@ const std::set<std::string>& ReservedWords(TBuildTarget target) {
       return sqlserver;
     case TBuildTarget::PostgreSQL:
       return postgres;
-    case TBuildTarget::SQLite:
-      return sqlite;
     default:
       return others;
   }
@@ -467,6 +459,9 @@ bool TDialect::NeedsQuotes(std::string_view name) const {
     // The server folds plain names to lower case; keep the model's spelling.
     if (target_ == TBuildTarget::PostgreSQL && c >= 'A' && c <= 'Z') return true;
   }
+  // SQLite knows its own keywords, which grow from release to release.
+  if (target_ == TBuildTarget::SQLite)
+    return sqlite3_keyword_check(name.data(), static_cast<int>(name.size())) != 0;
   return ReservedWords(target_).count(UpperAscii(name)) != 0;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "dbbuild/BuildFixture.h"
@@ -106,6 +108,31 @@ TEST_F(RunSqliteTest, AFailingStatementStopsTheRunAndAppliesNothing) {
       << run.Message;
   EXPECT_EQ(db.Rows("SELECT name FROM sqlite_master WHERE type = 'table'"), (Rows{{"Store"}}));
   EXPECT_EQ(progress, (std::vector<std::string>{"CREATE TABLE Region ( ...", run.Message}));
+}
+
+TEST_F(RunSqliteTest, EveryKeywordOfSqliteBuildsAsTableAndColumnName) {
+  Rows expected;
+  for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+    const char* word = nullptr;
+    int length = 0;
+    ASSERT_EQ(sqlite3_keyword_name(i, &word, &length), SQLITE_OK);
+    const std::string upper(word, static_cast<std::size_t>(length));
+    std::string lower = upper;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    TEntity* e = Entity(lower);
+    Key(e, upper);
+    NonKey(e, lower + "_" + upper);
+    expected.push_back({lower, upper});
+    expected.push_back({lower, lower + "_" + upper});
+  }
+  ASSERT_GT(expected.size(), 200u);
+  std::sort(expected.begin(), expected.end());
+  SqliteFile db(folder / "keywords.sqlite");
+  const TRunResult run = RunScript(db, GenerateScript(surface, TBuildTarget::SQLite, {}, AllNames()), Hear());
+  ASSERT_TRUE(run.Ok) << run.Message;
+  EXPECT_EQ(db.Rows("SELECT m.name, p.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p"
+                    " WHERE m.type = 'table' ORDER BY 1, 2"),
+            expected);
 }
 
 TEST_F(RunSqliteTest, DropTableLetsTheScriptRunAgain) {
