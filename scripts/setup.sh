@@ -15,6 +15,7 @@ packages=(
   postgresql libpq-dev libsqlite3-dev pxlib-dev libshp-dev
   mariadb-server libmariadb-dev
   poppler-utils
+  desktop-file-utils libxml2-utils shared-mime-info groff-base dpkg-dev
 )
 
 missing=()
