@@ -14,27 +14,19 @@ bool Selected(const std::vector<std::string>& selection, const std::string& name
                      [&](const std::string& s) { return SameText(s, name); });
 }
 
-bool Taken(const std::vector<TColumnPlan>& columns, const std::string& name) {
-  return std::any_of(columns.begin(), columns.end(),
-                     [&](const TColumnPlan& c) { return SameText(c.Name, name); });
-}
-
-void AddColumns(TTablePlan& table, const TAttributeList& list, bool key, std::vector<std::string>& notes) {
+void AddColumns(TTablePlan& table, TUniqueNames& names, const TAttributeList& list, bool key,
+                std::vector<std::string>& notes) {
   for (const auto& entry : list) {
     const TAttribute* a = entry.Object;
     std::string name = !a->ColumnName().empty() ? a->ColumnName() : a->Name();
     if (name.empty()) name = "Column" + std::to_string(table.Columns.size() + 1);
     // Two copies of one parent key (a self-relation, two relations to one parent) would
     // otherwise give the table the same column twice.
-    if (Taken(table.Columns, name)) {
-      std::string unique;
-      for (int n = 2; unique.empty() || Taken(table.Columns, unique); ++n)
-        unique = name + "_" + std::to_string(n);
+    std::string unique = names.Take(name);
+    if (unique != name)
       notes.push_back("Column \"" + name + "\" of table \"" + table.Name + "\" is built as \"" + unique +
                       "\": the table has a column of that name.");
-      name = unique;
-    }
-    table.Columns.push_back({name, a, key, key || !a->AllowNulls});
+    table.AddColumn({std::move(unique), a, key, key || !a->AllowNulls});
   }
 }
 
@@ -64,6 +56,19 @@ void PlanForeignKeys(const TDrawingSurface& surface, TBuildPlan& plan) {
 
 }  // namespace
 
+std::string TUniqueNames::Take(const std::string& name, std::size_t maxLength) {
+  std::string candidate = CutText(name, maxLength);
+  if (taken_.insert(UpperAscii(candidate)).second) return candidate;
+  int& next = nextSuffix_.try_emplace(UpperAscii(name), 2).first->second;
+  for (;; ++next) {
+    const std::string suffix = "_" + std::to_string(next);
+    candidate = CutText(name, maxLength > suffix.size() ? maxLength - suffix.size() : 0) + suffix;
+    if (taken_.insert(UpperAscii(candidate)).second) break;
+  }
+  ++next;
+  return candidate;
+}
+
 std::vector<const TColumnPlan*> TTablePlan::KeyColumns() const {
   std::vector<const TColumnPlan*> out;
   for (const auto& c : Columns)
@@ -72,9 +77,13 @@ std::vector<const TColumnPlan*> TTablePlan::KeyColumns() const {
 }
 
 const TColumnPlan* TTablePlan::ColumnOf(const TAttribute* attribute) const {
-  for (const auto& c : Columns)
-    if (c.Attribute == attribute) return &c;
-  return nullptr;
+  const auto at = columnIndex_.find(attribute);
+  return at == columnIndex_.end() ? nullptr : &Columns[at->second];
+}
+
+void TTablePlan::AddColumn(TColumnPlan column) {
+  columnIndex_.try_emplace(column.Attribute, Columns.size());
+  Columns.push_back(std::move(column));
 }
 
 const TTablePlan* TBuildPlan::TableOf(const TEntity* entity) const {
@@ -99,8 +108,9 @@ TBuildPlan PlanBuild(const TDrawingSurface& surface, const std::vector<std::stri
                            same->Entity->EntityName() + "\" has a table of that name.");
       continue;
     }
-    AddColumns(table, e->PrimaryKey(), true, plan.Notes);
-    AddColumns(table, e->Attributes(), false, plan.Notes);
+    TUniqueNames names;
+    AddColumns(table, names, e->PrimaryKey(), true, plan.Notes);
+    AddColumns(table, names, e->Attributes(), false, plan.Notes);
     plan.Tables.push_back(std::move(table));
   }
   PlanForeignKeys(surface, plan);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tavix {
@@ -8,6 +10,21 @@ namespace tavix {
 class TAttribute;
 class TDrawingSurface;
 class TEntity;
+
+// Names kept unique within one table, letters compared without regard to ASCII case. A
+// name already taken gets the first free suffix "_2", "_3", ...; one counter per name
+// remembers where the last search ended (names are only ever added, so every suffix below
+// it is still taken), and a table of many equal names costs no rescan per suffix.
+class TUniqueNames {
+ public:
+  // `name` cut to `maxLength` bytes when that is free, otherwise the name cut to leave
+  // room for the first free suffix, followed by it. The result counts as taken.
+  std::string Take(const std::string& name, std::size_t maxLength = std::string::npos);
+
+ private:
+  std::unordered_set<std::string> taken_;            // upper-cased
+  std::unordered_map<std::string, int> nextSuffix_;  // upper-cased name -> next suffix to try
+};
 
 // One column to build: the attribute's column name (its name when it has none), made
 // unique within the table.
@@ -26,6 +43,11 @@ struct TTablePlan {
   std::vector<const TColumnPlan*> KeyColumns() const;
   // The column built for `attribute`, or nullptr.
   const TColumnPlan* ColumnOf(const TAttribute* attribute) const;
+  void AddColumn(TColumnPlan column);
+
+ private:
+  // Positions in Columns by attribute: a foreign key looks up each of its copies.
+  std::unordered_map<const TAttribute*, std::size_t> columnIndex_;
 };
 
 // A foreign key that a relation's copies make, between two planned tables.

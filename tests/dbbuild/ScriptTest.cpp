@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "dbbuild/BuildFixture.h"
+#include "dbtools/DdlModel.h"
 #include "dbtools/DdlScript.h"
 
 namespace tavix::test {
@@ -353,6 +355,56 @@ TEST_F(ScriptTest, EmptyAndNullableColumns) {
   NonKey(e, "Note");
   const TDdlScript s = Script(TBuildTarget::SqlServer4);
   EXPECT_EQ(s.Statements[0], "CREATE TABLE Thing (\n  Column1 CHAR(10) NOT NULL,\n  Note CHAR(10) NULL\n)");
+}
+
+// Each entity of a fan is a primary child of the two before it, so its key holds its own
+// "Id" and a copy of every key column of both parents: a growing run of equal names, each
+// given the next free suffix, a later column of a suffixed name included.
+TEST_F(ScriptTest, AFanOfPrimaryRelationsNamesEveryCopyOnce) {
+  std::vector<TEntity*> fan;
+  for (int i = 0; i < 6; ++i) {
+    fan.push_back(Entity("E" + std::to_string(i)));
+    Key(fan.back(), "Id");
+  }
+  for (std::size_t i = 2; i < fan.size(); ++i)
+    for (TEntity* parent : {fan[i - 1], fan[i - 2]}) Relate(parent, fan[i])->SetRelateToPrimaryKey(true);
+  NonKey(fan[5], "Id_3");
+  NonKey(fan[5], "id");
+  const TBuildPlan plan = PlanBuild(surface, AllNames());
+  ASSERT_EQ(plan.Tables.size(), 6u);
+  const TTablePlan& last = plan.Tables[5];
+  std::vector<std::string> expected = {"Id"};
+  for (int n = 2; n <= 15; ++n) expected.push_back("Id_" + std::to_string(n));
+  expected.insert(expected.end(), {"Id_3_2", "id_16"});
+  std::vector<std::string> names;
+  for (const auto& c : last.Columns) names.push_back(c.Name);
+  EXPECT_EQ(names, expected);
+  // Each foreign key of the last table: one distinct column of it per key column of the
+  // parent, referencing that parent's key in order; together the two cover its 14 copies.
+  std::set<std::string> copies;
+  for (const auto& fk : plan.ForeignKeys) {
+    if (fk.Child != &last) continue;
+    const auto parentKeys = fk.Parent->KeyColumns();
+    ASSERT_EQ(fk.References.size(), parentKeys.size());
+    for (std::size_t i = 0; i < parentKeys.size(); ++i) EXPECT_EQ(fk.References[i], parentKeys[i]->Name);
+    copies.insert(fk.Columns.begin(), fk.Columns.end());
+  }
+  EXPECT_EQ(copies, std::set<std::string>(expected.begin() + 1, expected.begin() + 15));
+}
+
+TEST(UniqueNamesTest, FreeNamesStaySuffixesFollowAndCutsLeaveRoomForThem) {
+  TUniqueNames names;
+  const struct {
+    const char* name;
+    std::size_t max;
+    const char* taken;
+  } steps[] = {
+      {"Code", std::string::npos, "Code"},     {"CODE", std::string::npos, "CODE_2"},
+      {"code_3", std::string::npos, "code_3"}, {"Code", std::string::npos, "Code_4"},
+      {"LongFieldName", 10, "LongFieldN"},     {"LongFieldNameToo", 10, "LongFiel_2"},
+      {"LongFieldName", 10, "LongFiel_3"},
+  };
+  for (const auto& s : steps) EXPECT_EQ(names.Take(s.name, s.max), s.taken) << s.name;
 }
 
 }  // namespace
