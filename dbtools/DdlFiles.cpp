@@ -10,6 +10,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 
 #include "dbtools/DdlModel.h"
 #include "platform/TextRules.h"
@@ -117,16 +118,9 @@ TFileField ParadoxField(const std::optional<TKindedType>& kind) {
 
 // Field names cut to the format's length and kept unique within the table.
 void NameFields(std::vector<TFileField>& fields, const TTablePlan& table, std::size_t maxLength) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::string name = CutText(table.Columns[i].Name, maxLength);
-    for (int n = 2; std::any_of(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(i),
-                                [&](const TFileField& f) { return SameText(f.Name, name); });
-         ++n) {
-      const std::string suffix = "_" + std::to_string(n);
-      name = CutText(table.Columns[i].Name, maxLength - suffix.size()) + suffix;
-    }
-    fields[i].Name = name;
-  }
+  TUniqueNames names;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    fields[i].Name = names.Take(table.Columns[i].Name, maxLength);
 }
 
 bool WriteDbase(const std::string& path, const std::vector<TFileField>& fields, std::string& error) {
@@ -170,6 +164,22 @@ bool WriteParadox(const std::string& path, const std::string& table, const std::
   return true;
 }
 
+// Two tables whose names differ only in characters a file name cannot hold (or in letter
+// case, which many systems do not tell apart) would share one file, the later one
+// overwriting the first: the build is refused before anything is written.
+template <typename TFileName>
+std::string FileNameClash(const TBuildPlan& plan, const TFileName& fileName) {
+  std::unordered_map<std::string, const TTablePlan*> owners;  // upper-cased file name
+  for (const auto& table : plan.Tables) {
+    const std::string file = fileName(table);
+    const auto [owner, added] = owners.try_emplace(UpperAscii(file), &table);
+    if (!added)
+      return "Tables \"" + owner->second->Name + "\" and \"" + table.Name + "\" would both be written to " +
+             file + "; give one of them another table name. No table files were built.";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string SafeFileName(const std::string& name) {
@@ -189,6 +199,14 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
   const TBuildPlan plan = PlanBuild(surface, selection);
   result.Progress = plan.Notes;
   const bool dbase = target == TBuildTarget::Dbase;
+  const auto fileName = [&](const TTablePlan& table) {
+    return SafeFileName(table.Name) + (dbase ? ".dbf" : ".DB");
+  };
+  if (std::string clash = FileNameClash(plan, fileName); !clash.empty()) {
+    result.Ok = false;
+    result.Progress.push_back(clash);
+    return result;
+  }
   for (const auto& table : plan.Tables) {
     std::vector<TFileField> fields;
     for (const auto& c : table.Columns) {
@@ -196,8 +214,7 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
       fields.push_back(dbase ? DbaseField(kind) : ParadoxField(kind));
     }
     NameFields(fields, table, dbase ? 10 : 25);
-    const std::string path =
-        (fs::path(folder) / (SafeFileName(table.Name) + (dbase ? ".dbf" : ".DB"))).string();
+    const std::string path = (fs::path(folder) / fileName(table)).string();
     std::error_code ec;
     if (fs::exists(path, ec)) {
       if (!replace) {

@@ -168,5 +168,41 @@ TEST_F(TableFilesTest, AMissingFolderFailsWithAMessage) {
                                        "/Every_Type.dbf: cannot create the file.");
 }
 
+// Names that differ only in characters a file name cannot hold, or in letter case, would
+// share one file: the build is refused before any file is written.
+TEST_F(TableFilesTest, TwoTablesForOneFileAreRefusedBeforeWriting) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* file;
+  } cases[] = {
+      {"a'b", "a\"b", "a_b"},
+      {"Price$", "PRICE%", "PRICE_"},
+      {"Line Item", "Line_Item", "Line_Item"},
+  };
+  for (const auto& c : cases) {
+    for (const TBuildTarget target : {TBuildTarget::Dbase, TBuildTarget::Paradox}) {
+      SCOPED_TRACE(std::string(c.first) + " " + TargetInfo(target).Name);
+      surface.Clear();
+      TEntity* first = Entity("First");
+      first->SetTableName(c.first);
+      Key(first, "Id");
+      TEntity* second = Entity("Second");
+      second->SetTableName(c.second);
+      Key(second, "Id");
+      TEntity* other = Entity("Other");
+      Key(other, "Id");
+      const std::string file = std::string(c.file) + (target == TBuildTarget::Dbase ? ".dbf" : ".DB");
+      const TFileBuild build = BuildTableFiles(surface, target, AllNames(), folder.Path(), true);
+      EXPECT_FALSE(build.Ok);
+      EXPECT_TRUE(build.Files.empty());
+      EXPECT_EQ(build.Progress.back(),
+                std::string("Tables \"") + c.first + "\" and \"" + c.second + "\" would both be written to " +
+                    file + "; give one of them another table name. No table files were built.");
+      EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavix::test
