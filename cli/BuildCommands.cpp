@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "cli/CliSupport.h"
@@ -10,6 +9,7 @@
 #include "dbtools/DdlScript.h"
 #include "dbtools/DdlSelection.h"
 #include "dbtools/drivers/StandardOpener.h"
+#include "diagramfile/OutputFile.h"
 #include "platform/TextRules.h"
 
 namespace tavix::cli {
@@ -80,11 +80,9 @@ std::vector<std::string> Selection(const TDrawingSurface& surface, const std::op
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Say("cannot write " + path);
-  return static_cast<bool>(out);
+  const std::string error = WriteOutputFile(path, text);
+  if (!error.empty()) Say(CannotWriteMessage(path, error));
+  return error.empty();
 }
 
 // The target a database's kind takes when --target is not given.

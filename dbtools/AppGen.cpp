@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "dbtools/DdlDialect.h"
 #include "dbtools/DdlModel.h"
+#include "diagramfile/OutputFile.h"
 #include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
@@ -249,12 +249,9 @@ TAppBuild BuildApplication(const TDrawingSurface& surface, const TAppOptions& op
   for (const auto& file : GenerateApplication(surface, options, forms, result.Progress)) {
     const std::string path = (fs::path(folder) / file.Name).string();
     result.Progress.push_back("Writing " + path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << file.Text;
-    out.close();
-    if (!out) {
+    if (const std::string error = WriteOutputFile(path, file.Text); !error.empty()) {
       result.Ok = false;
-      result.Progress.push_back("Cannot write " + path + "; the build stops here.");
+      result.Progress.push_back(CannotWriteMessage(path, error) + " The build stops here.");
       return result;
     }
     result.Files.push_back(path);

@@ -12,7 +12,7 @@ add_library(tavix_dbbuild_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DdlScript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdlSelection.cpp
 )
-target_link_libraries(tavix_dbbuild_core PUBLIC tavix_surface PRIVATE PkgConfig::TAVIX_FILETABLES)
+target_link_libraries(tavix_dbbuild_core PUBLIC tavix_surface tavix_diagramfile PRIVATE PkgConfig::TAVIX_FILETABLES)
 # SQLite's own list of its keywords, for quoting names.
 pkg_check_modules(TAVIX_SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 target_link_libraries(tavix_dbbuild_core PRIVATE PkgConfig::TAVIX_SQLITE3)

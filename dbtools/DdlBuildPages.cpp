@@ -12,7 +12,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <fstream>
 
 #include "dbtools/DatabaseConfig.h"
 #include "dbtools/DdlDirectoryList.h"
@@ -21,6 +20,7 @@
 #include "dbtools/DdlSelection.h"
 #include "dbtools/ErFilter.h"
 #include "dbtools/Erbuild.h"
+#include "diagramfile/OutputFile.h"
 #include "platform/MessageService.h"
 
 namespace tavix {
@@ -177,12 +177,9 @@ bool TBuildDatabasePages::BuildScript(const std::string& database) {
   const std::string path = (std::filesystem::path(Edit1->text().toStdString()) /
                             (ScriptFileName(database, surface.DiagramName) + ".sql"))
                                .string();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << script.Text();
-  out.close();
-  if (!out) {
-    Say("Cannot write the script " + path + ".");
-    Messages().Error("Cannot write the script " + path + ".");
+  if (const std::string error = WriteOutputFile(path, script.Text()); !error.empty()) {
+    Say(CannotWriteMessage(path, error));
+    Messages().Error(CannotWriteMessage(path, error));
     return false;
   }
   Say("Script written: " + path);

@@ -1,24 +1,28 @@
 #include "reports/DiagramPrint.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QRect>
 
+#include "diagramfile/OutputFile.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/SurfaceRender.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
 
-TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPrinter& printer) {
+TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPagedPaintDevice& printer) {
   // The fonts come in whole pixels of their resolution, so no device is needed to measure.
-  const int onPrinter = QFontMetrics(ToQFont(surface.CanvasFont, printer.resolution())).height();
+  const int onPrinter = QFontMetrics(ToQFont(surface.CanvasFont, printer.logicalDpiY())).height();
   const int onScreen = QFontMetrics(ToQFont(surface.CanvasFont, ScreenLogicalDpi())).height();
   return {onPrinter, onScreen, printer.width(), printer.height()};
 }
 
-bool PrintDiagramPages(TDrawingSurface& surface, QPrinter& printer, const std::vector<TPage>& pages) {
+bool PrintDiagramPages(TDrawingSurface& surface, QPagedPaintDevice& printer,
+                       const std::vector<TPage>& pages) {
   // Boxes size themselves from their text; without a window measure at the screen's.
   TQtMeasureCanvas measure;
   const bool borrowed = surface.MeasureCanvas() == nullptr;
@@ -54,11 +58,10 @@ bool PrintDiagramPages(TDrawingSurface& surface, QPrinter& printer, const std::v
 TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& path,
                                   const std::string& pageSize, const std::vector<TPage>& pages) {
   TPdfPrintResult result;
+  // The page as Print's PDF printer lays it out; the pages are drawn into memory and the
+  // file is written whole, so a failing disk leaves no partial file in place of the old.
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(path));
-  printer.setCreator("Tavix");
-  printer.setDocName(QString::fromStdString(surface.DiagramName));
   if (pageSize == "A4") {
     printer.setPageSize(QPageSize(QPageSize::A4));
   } else if (pageSize == "Letter") {
@@ -67,7 +70,15 @@ TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& p
     result.message = "Unknown page size \"" + pageSize + "\" (use A4 or Letter).";
     return result;
   }
-  const TPageMetrics m = PrinterPageMetrics(surface, printer);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  pdf.setCreator("Tavix");
+  pdf.setTitle(QString::fromStdString(surface.DiagramName));
+  pdf.setResolution(printer.resolution());
+  pdf.setPageLayout(printer.pageLayout());
+  const TPageMetrics m = PrinterPageMetrics(surface, pdf);
   const int across = GetPagesAcross(surface, m);
   const int down = GetPagesDown(surface, m);
   for (const auto& [col, row] : pages) {
@@ -78,8 +89,15 @@ TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& p
     return result;
   }
   const std::vector<TPage> printed = pages.empty() ? AllPages(across, down) : pages;
-  if (!PrintDiagramPages(surface, printer, printed)) {
-    result.message = "Cannot write \"" + path + "\".";
+  if (!PrintDiagramPages(surface, pdf, printed)) {
+    result.message = "Cannot write \"" + path + "\": the pages could not be drawn.";
+    return result;
+  }
+  buffer.close();
+  if (const std::string error =
+          WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      !error.empty()) {
+    result.message = CannotWriteMessage(path, error);
     return result;
   }
   result.ok = true;

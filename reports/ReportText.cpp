@@ -1,10 +1,8 @@
 #include "reports/ReportText.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
 
+#include "diagramfile/OutputFile.h"
 #include "platform/GraphicControl.h"
 
 namespace tavix {
@@ -32,11 +30,10 @@ std::size_t BytesOfChars(std::string_view text, std::size_t chars) {
 }
 
 void WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create file \"" + fileName + "\": " + std::strerror(errno));
-  for (const std::string& line : lines) out << line << "\r\n";
-  out.flush();
-  if (!out) throw std::runtime_error("Cannot write file \"" + fileName + "\": " + std::strerror(errno));
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append("\r\n");
+  if (const std::string error = WriteOutputFile(fileName, text); !error.empty())
+    throw std::runtime_error(CannotWriteMessage(fileName, error));
 }
 
 std::vector<std::string> TextToLines(std::string_view text) {

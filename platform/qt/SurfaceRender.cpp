@@ -1,7 +1,7 @@
 #include "platform/qt/SurfaceRender.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "diagramfile/OutputFile.h"
 #include "platform/qt/QtCanvas.h"
 #include "surface/DrawingSurface.h"
 
@@ -144,7 +145,7 @@ void RenderSurfaceImage(TDrawingSurface& surface, QImage& image) {
 namespace {
 
 std::string Failure(const std::string& path, const QString& cause) {
-  return "Cannot write \"" + path + "\": " + cause.toStdString();
+  return CannotWriteMessage(path, cause.toStdString());
 }
 
 bool Fail(std::string* error, const std::string& text) {
@@ -156,7 +157,9 @@ bool Fail(std::string* error, const std::string& text) {
 // vector formats serve far better than an allocation that can take the machine down.
 constexpr long long kMaxPngPixels = 256LL * 1024 * 1024;
 
-bool WritePng(TDrawingSurface& surface, const QString& file, const std::string& path, std::string* error) {
+// Each format draws into memory; the file is written whole afterwards (WriteOutputFile),
+// so a failing disk never leaves a partial drawing, and the cause is the system's own.
+bool DrawPng(TDrawingSurface& surface, QBuffer& out, const std::string& path, std::string* error) {
   if (static_cast<long long>(surface.Width()) * surface.Height() > kMaxPngPixels)
     return Fail(error, Failure(path, QString("the diagram is too large for a PNG image (%1 x %2 pixels); "
                                              "write .svg or .pdf instead")
@@ -168,14 +171,14 @@ bool WritePng(TDrawingSurface& surface, const QString& file, const std::string& 
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
   RenderSurfaceImage(surface, image);
-  QImageWriter writer(file, "png");
+  QImageWriter writer(&out, "png");
   if (!writer.write(image)) return Fail(error, Failure(path, writer.errorString()));
   return true;
 }
 
-bool WriteSvg(TDrawingSurface& surface, QFile& file, const std::string& path, std::string* error) {
+bool DrawSvg(TDrawingSurface& surface, QBuffer& out, const std::string& path, std::string* error) {
   QSvgGenerator svg;
-  svg.setOutputDevice(&file);
+  svg.setOutputDevice(&out);
   svg.setSize(QSize(surface.Width(), surface.Height()));
   svg.setViewBox(QRect(0, 0, surface.Width(), surface.Height()));
   svg.setResolution(ScreenLogicalDpi());
@@ -187,9 +190,9 @@ bool WriteSvg(TDrawingSurface& surface, QFile& file, const std::string& path, st
   return true;
 }
 
-bool WritePdf(TDrawingSurface& surface, QFile& file, const std::string& path, std::string* error) {
+bool DrawPdf(TDrawingSurface& surface, QBuffer& out, const std::string& path, std::string* error) {
   const int dpi = ScreenLogicalDpi();
-  QPdfWriter pdf(&file);
+  QPdfWriter pdf(&out);
   pdf.setResolution(dpi);
   pdf.setTitle(QString::fromUtf8(surface.DiagramName));
   pdf.setCreator("Tavix");
@@ -220,22 +223,19 @@ bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std:
   if (borrowed) surface.SetMeasureCanvas(&measure);
   for (const auto& entry : surface.Entities) surface.LayoutEntity(*entry.Object);
 
-  bool ok = false;
-  if (ext == "png") {
-    ok = WritePng(surface, file, path, error);
-  } else {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      ok = Fail(error, Failure(path, out.errorString()));
-    } else {
-      ok = ext == "svg" ? WriteSvg(surface, out, path, error) : WritePdf(surface, out, path, error);
-      if (ok && (!out.flush() || out.error() != QFileDevice::NoError))
-        ok = Fail(error, Failure(path, out.errorString()));
-      out.close();
-    }
-  }
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  out.open(QIODevice::WriteOnly);
+  bool ok = ext == "png"   ? DrawPng(surface, out, path, error)
+            : ext == "svg" ? DrawSvg(surface, out, path, error)
+                           : DrawPdf(surface, out, path, error);
+  out.close();
   if (borrowed) surface.SetMeasureCanvas(nullptr);
-  return ok;
+  if (!ok) return false;
+  const std::string cause =
+      WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!cause.empty()) return Fail(error, Failure(path, QString::fromStdString(cause)));
+  return true;
 }
 
 }  // namespace tavix

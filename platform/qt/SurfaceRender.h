@@ -23,8 +23,9 @@ void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& cli
 void RenderSurfaceImage(TDrawingSurface& surface, QImage& image);
 
 // Writes the whole surface, at its size in pixels, to a PNG, SVG or PDF file chosen by the
-// extension of `path` (case-insensitive). On failure returns false and, when `error` is
-// given, sets it to a text that names the file and the cause.
+// extension of `path` (case-insensitive). The drawing is made in memory and the file
+// written whole (WriteOutputFile). On failure the file is as it was; returns false and,
+// when `error` is given, sets it to a text that names the file and the cause.
 bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std::string* error);
 
 }  // namespace tavix

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "diagramfile/ErFile.h"
@@ -92,6 +93,28 @@ class CliTest : public ::testing::Test {
     run.out = Slurp(out);
     run.err = SplitLines(Slurp(err));
     return run;
+  }
+
+  // Runs with the size of any file the program writes limited to nothing, as on a full
+  // disk: every write to a regular file fails with "File too large". Standard error goes
+  // through a pipe to a program without the limit.
+  CliRun CliOnFullDisk(const std::string& args) const {
+    const std::string status = (dir_ / "status").string();
+    const std::string err = (dir_ / "stderr").string();
+    const std::string command = "cd '" + dir_.string() +
+                                "' && { (trap '' XFSZ; ulimit -f 0; exec '" TAVIX_CLI "' " + args +
+                                " 2>&1 >/dev/null); echo $? >'" + status + "'; } | cat >'" + err + "'";
+    CliRun run;
+    if (std::system(command.c_str()) != 0) return run;
+    run.status = std::stoi(Slurp(status));
+    run.err = SplitLines(Slurp(err));
+    return run;
+  }
+
+  std::set<std::string> FilesInFolder() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
   }
 
   fs::path dir_;
@@ -335,6 +358,49 @@ TEST_F(CliTest, RenderDrawsAtTheSurfaceSizeByExtension) {
   EXPECT_EQ(bad.status, 1);
   ASSERT_EQ(bad.err.size(), 1u);
   EXPECT_NE(bad.err[0].find("drawing.gif"), std::string::npos);
+}
+
+// Every output but the diagram file: a failed write leaves the old file whole, says why
+// in one prefixed line and ends with status 1; a good run then replaces the file.
+const struct OutputCase {
+  const char* command;
+  const char* file;
+  const char* starts;  // how the new content begins
+} kOutputs[] = {
+    {"render base.ERD", "out.png", "\x89PNG"}, {"render base.ERD", "out.svg", "<?xml"},
+    {"render base.ERD", "out.pdf", "%PDF"},    {"report base.ERD", "out.txt", "Entity Report\r\n"},
+    {"print base.ERD", "pages.pdf", "%PDF"},   {"ddl base.ERD --target SQLite", "schema.sql", "CREATE TABLE"},
+};
+
+void ExpectOneCause(const CliRun& run, const std::string& file, const std::string& cause) {
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, (std::vector<std::string>{"tavix-cli: Cannot write \"" + file + "\": " + cause + "."}));
+}
+
+TEST_F(CliTest, OutputsOnAFullDiskKeepTheOldFileAndSayWhy) {
+  for (const OutputCase& c : kOutputs) {
+    SCOPED_TRACE(c.file);
+    const std::string args = std::string(c.command) + " " + c.file;
+    Put(At(c.file), "the old file");
+    std::set<std::string> files = FilesInFolder();
+    ExpectOneCause(CliOnFullDisk(args), c.file, "File too large");
+    EXPECT_EQ(Slurp(At(c.file)), "the old file");
+    files.insert({"status", "stderr"});
+    EXPECT_EQ(FilesInFolder(), files);  // no temporary file is left
+    const CliRun good = Cli(args);
+    EXPECT_EQ(good.status, 0);
+    EXPECT_TRUE(Slurp(At(c.file)).starts_with(c.starts));
+  }
+}
+
+TEST_F(CliTest, OutputsThroughALinkToAFullDeviceFailWithTheCause) {
+  for (const OutputCase& c : kOutputs) {
+    SCOPED_TRACE(c.file);
+    fs::remove(At(c.file));
+    fs::create_symlink("/dev/full", At(c.file));
+    ExpectOneCause(Cli(std::string(c.command) + " " + c.file), c.file, "No space left on device");
+    EXPECT_TRUE(fs::is_symlink(At(c.file)));
+  }
 }
 
 }  // namespace
