@@ -32,4 +32,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$TAVIX_ROOT" -B "$TAVIX_BUILD" -DCMAKE_BUILD_TYPE="${TAVIX_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$TAVIX_BUILD" -j "$(nproc)"
+# TAVIX_TARGETS names the targets to build (run.sh builds only the programs); all by default.
+targets=()
+for t in ${TAVIX_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$TAVIX_BUILD" -j "$(nproc)" "${targets[@]}"
