@@ -62,11 +62,13 @@ PGconn* ConnectAndWait(const char* const* keys, const char* const* values, int s
   return conn;
 }
 
-// connect_timeout of the address, else 15 seconds.
+// connect_timeout of the address when it is a number of seconds (0: no limit), else 15.
 int ConnectSeconds(const TDatabaseSpec& dbEntry) {
   int seconds = 15;
   for (const auto& [key, value] : dbEntry.Options)
-    if (key == "connect_timeout") seconds = std::atoi(value.c_str());
+    if (key == "connect_timeout" && !value.empty() && value.size() <= 6 &&
+        value.find_first_not_of("0123456789") == std::string::npos)
+      seconds = std::atoi(value.c_str());
   return seconds;
 }
 
@@ -197,7 +199,7 @@ void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
     }
     if (timedOut)
       throw EDatabaseError("Cannot open database \"" + name_ + "\": no answer from the server in " +
-                           std::to_string(seconds) + " seconds.");
+                           std::to_string(seconds) + (seconds == 1 ? " second." : " seconds."));
     if (!conn_) throw EDatabaseError("Cannot open database \"" + name_ + "\": out of memory");
     const TConnectFailure failure = ReadConnectFailure(PQerrorMessage(conn_.get()));
     // A password that was given (by the user or the password file) and refused is asked for

@@ -1,6 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbSession.h"
@@ -213,6 +218,32 @@ TEST_F(PgDriverTest, AddressesWithEscapesBracketsAndSettingsReachTheServer) {
   opened.ExecuteSql("CREATE TABLE here (x integer)");
   EXPECT_EQ(opened.TableNames(false), std::vector<std::string>{"here"});
   TPgServer::Execute("postgres", "DROP DATABASE IF EXISTS \"" + db + "\" WITH (FORCE)");
+}
+
+// A port that takes the connection and never answers: the address's connect_timeout ends
+// the wait.
+TEST(PgDriverTimeout, AServerThatNeverAnswersEndsAfterTheConnectTimeout) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  const std::string address =
+      "postgresql://tavix@127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/x?connect_timeout=1";
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    TPgDatabase db(ParsePostgresAddress(address), nullptr);
+    ADD_FAILURE() << "connected to a silent port";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open database \"" + address + "\": no answer from the server in 1 second.");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  close(listener);
 }
 
 TEST_F(PgDriverTest, ThePasswordFileIsUsedWhenTheUserKeepsOne) {
