@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-dev
   postgresql libpq-dev libsqlite3-dev pxlib-dev libshp-dev
   mariadb-server libmariadb-dev
+  libgraphviz-dev
   poppler-utils
   desktop-file-utils libxml2-utils shared-mime-info groff-base dpkg-dev
 )
