@@ -27,6 +27,9 @@ int Resave(const TArguments& args);
 int Merge(const TArguments& args);
 int Render(const TArguments& args);
 
+// Arrange (ArrangeCommands.cpp).
+int Arrange(const TArguments& args);
+
 // Report commands (ReportCommands.cpp).
 int Check(const TArguments& args);
 int Report(const TArguments& args);

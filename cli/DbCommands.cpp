@@ -63,7 +63,16 @@ class TTerminalLogin : public ILoginPrompt {
 }  // namespace
 
 int Reverse(const TArguments& args) {
-  const TParsed parsed = Parse(args, {});
+  // --grid: the fixed grid instead of the automatic layout.
+  TArguments rest;
+  bool grid = false;
+  for (const std::string& a : args) {
+    if (a == "--grid")
+      grid = true;
+    else
+      rest.push_back(a);
+  }
+  const TParsed parsed = Parse(rest, {});
   ExpectOperands(parsed, 2);
   TStandardOpener opener;
   TTerminalLogin login;
@@ -73,7 +82,8 @@ int Reverse(const TArguments& args) {
   // A new diagram's page, as the window makes it: 8 by 10 inches at 96 dots per inch.
   surface->SetSize(8 * 96, 10 * 96);
   try {
-    ReverseEngineer(parsed.operands[0], session, table, *surface);
+    ReverseEngineer(parsed.operands[0], session, table, *surface, {},
+                    grid ? TReversePlacement::Grid : TReversePlacement::Arranged);
   } catch (const EDatabaseError& e) {
     // A script must not take a half-read database for the whole: nothing is written.
     Say(e.what());

@@ -19,6 +19,8 @@ const TCommand kCommands[] = {
      "open BASE, merge OTHER into it, write OUT", &Merge},
     {"render", "render IN.ERD OUT [--mode name|keys|attributes|schema] [--zoom-in N] [--zoom-out N]",
      "draw the diagram as the window shows it to OUT (.png, .svg or .pdf)", &Render},
+    {"arrange", "arrange IN.ERD OUT.ERD [--mode name|keys|attributes|schema]",
+     "lay the diagram out as Arrange does, with the box sizes of the display mode, and write OUT", &Arrange},
     {"check", "check IN.ERD", "print the consistency check report on standard output", &Check},
     {"report",
      "report IN.ERD OUT.TXT [--table-name] [--entity-desc] [--no-primary-key] [--pk-column-name]\n"
@@ -28,9 +30,10 @@ const TCommand kCommands[] = {
     {"print", "print IN.ERD OUT.PDF [--pages all|LIST] [--page-size A4|Letter]",
      "print the diagram's pages to a PDF as Print does; LIST names pages across,down from 1: 1,1;2,1",
      &Print},
-    {"reverse", "reverse DATABASE OUT.ERD",
+    {"reverse", "reverse DATABASE OUT.ERD [--grid]",
      "build a diagram from the tables of DATABASE (a configured name, a folder, an SQLite file or\n"
-     "      postgresql:// or mysql://user@host:port/dbname) and write it to OUT",
+     "      postgresql:// or mysql://user@host:port/dbname), arranged as Arrange does or with --grid\n"
+     "      on the fixed grid, and write it to OUT",
      &Reverse},
     {"ddl",
      "ddl IN.ERD --target NAME OUT.SQL [--no-create-table] [--drop-table] [--no-pk-index] [--no-fk-index]\n"

@@ -1,6 +1,7 @@
 #include "dbtools/Erbuild.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,9 @@ QWidget* TBuildDlg::MakeDatabasesPage() {
   ConfigNotes->setTextFormat(Qt::PlainText);
   ConfigNotes->hide();
   layout->addWidget(ConfigNotes);
+  GridBox = new QCheckBox("Place the tables on a fixed grid", page);
+  GridBox->setObjectName("GridBox");
+  layout->addWidget(GridBox);
   return page;
 }
 
@@ -135,6 +139,7 @@ void TBuildDlg::FormActivate() {
     setWindowTitle("Tavix - Build Database");
     Notebook1->setCurrentIndex(pgOptions);
   }
+  GridBox->setVisible(ReEngineer);
   ProgressText->clear();
   ProgressBar->reset();
   OKBtn->setText("OK");
@@ -175,10 +180,12 @@ void TBuildDlg::RunReverseEngineer() {
   run_clock_.start();
   last_update_ = 0;
   try {
-    ReverseEngineer(Edit2->text().toStdString(), session_, Table1, *surface_,
-                    [this](std::size_t done, std::size_t total, const std::string& table) {
-                      ShowProgress(done, total, table);
-                    });
+    ReverseEngineer(
+        Edit2->text().toStdString(), session_, Table1, *surface_,
+        [this](std::size_t done, std::size_t total, const std::string& table) {
+          ShowProgress(done, total, table);
+        },
+        GridBox->isChecked() ? TReversePlacement::Grid : TReversePlacement::Arranged);
   } catch (const EDatabaseError& e) {
     Table1.Close();
     Messages().Error(e.what());

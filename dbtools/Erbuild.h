@@ -9,6 +9,7 @@
 #include "dbtools/DbSession.h"
 #include "surface/DrawingSurface.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -55,6 +56,8 @@ class TBuildDlg : public QDialog {
   QListWidget* ListBox1;
   QLineEdit* Edit2;
   QLabel* ConfigNotes;  // the configuration file's warnings, shown when there are any
+  // Reverse engineering only: the fixed grid instead of the automatic layout.
+  QCheckBox* GridBox;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   TDbTable Table1;

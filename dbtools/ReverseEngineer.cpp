@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "arrange/Arrange.h"
+
 namespace tavix {
 
 const std::array<const char*, 17> FieldTypeNames = {
@@ -37,10 +39,33 @@ void ReadFields(TDbTable& table, TEntity& entity) {
   }
 }
 
+// Arranges what the run built when it ends, also when a database error ends it, on the
+// page as it was before: the grid's rows would have made it as tall as they are.
+class TArrangeAtEnd {
+ public:
+  TArrangeAtEnd(TDrawingSurface& surface, bool active)
+      : surface_(surface), active_(active), width_(surface.Width()), height_(surface.Height()) {}
+  ~TArrangeAtEnd() {
+    if (!active_) return;
+    surface_.SetSize(width_, height_);
+    ArrangeDiagram(surface_);
+  }
+  TArrangeAtEnd(const TArrangeAtEnd&) = delete;
+  TArrangeAtEnd& operator=(const TArrangeAtEnd&) = delete;
+
+ private:
+  TDrawingSurface& surface_;
+  bool active_;
+  int width_;
+  int height_;
+};
+
 }  // namespace
 
 void ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
-                     TDrawingSurface& surface, const TReverseProgress& progress) {
+                     TDrawingSurface& surface, const TReverseProgress& progress,
+                     TReversePlacement placement) {
+  const TArrangeAtEnd arrange(surface, placement == TReversePlacement::Arranged);
   const auto tables = session.ListTableNames(database, "*.*", true, false);
   table.Close();
   table.SetDatabaseName(database);
@@ -71,7 +96,8 @@ void ReverseEngineer(const std::string& database, TDbSession& session, TDbTable&
     }
   }
   if (progress) progress(tables.size(), tables.size(), {});
-  if (top + 80 > surface.Height()) surface.SetSize(surface.Width(), top + 80);
+  if (placement == TReversePlacement::Grid && top + 80 > surface.Height())
+    surface.SetSize(surface.Width(), top + 80);
 }
 
 }  // namespace tavix

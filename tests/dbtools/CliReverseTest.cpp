@@ -18,11 +18,12 @@ namespace {
 // Runs `tavix-cli reverse` with its own configuration folder and no controlling terminal.
 class CliReverseTest : public SurfaceFixture {
  protected:
-  int Reverse(const std::string& database, const std::string& out, const std::string& env = {}) {
+  int Reverse(const std::string& database, const std::string& out, const std::string& env = {},
+              const std::string& options = {}) {
     const std::string cmd = "env XDG_CONFIG_HOME='" + dir.Path() + "/conf' XDG_DATA_HOME='" + dir.Path() +
                             "/data' PGPASSFILE='" + dir.Path() + "/pgpass' " + env +
-                            " setsid -w '" TAVIX_CLI "' reverse '" + database + "' '" + out +
-                            "' </dev/null 2>'" + dir.Path() + "/err'";
+                            " setsid -w '" TAVIX_CLI "' reverse '" + database + "' '" + out + "' " + options +
+                            " </dev/null 2>'" + dir.Path() + "/err'";
     const int status = std::system(cmd.c_str());
     std::ifstream in(dir / "err");
     std::stringstream text;
@@ -46,9 +47,17 @@ TEST_F(CliReverseTest, AnSqliteFileBecomesADiagram) {
   Read(dir / "shop.erd");
   ASSERT_EQ(surface.Entities.Count(), 2u);
   EXPECT_EQ(surface.Entities.Text(1), "ORDERS");
-  EXPECT_EQ(surface.Entities.Object(1)->Left(), 120);
+  // Arranged, not on the grid: apart whatever their size.
+  EXPECT_FALSE(surface.Entities.Object(0)->BoundsRect().Intersects(surface.Entities.Object(1)->BoundsRect()));
+  EXPECT_NE(surface.Entities.Object(1)->Left(), 120);
   EXPECT_EQ(surface.Entities.Object(1)->Attributes().Object(1)->ColumnType(), "Text");
   EXPECT_FALSE(surface.Entities.Object(1)->Attributes().Object(1)->AllowNulls);
+  ASSERT_EQ(Reverse(dir / "shop.sqlite", dir / "grid.erd", {}, "--grid"), 0) << err;
+  surface.Clear();
+  Read(dir / "grid.erd");
+  ASSERT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(surface.Entities.Object(0)->Left(), 20);
+  EXPECT_EQ(surface.Entities.Object(1)->Left(), 120);
 }
 
 TEST_F(CliReverseTest, TheSampleWorksOnAFreshInstall) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,9 +97,28 @@ TEST_F(BuildDialogTest, ReverseEngineeringFromTheListClickAndOk) {
   EXPECT_EQ(result, QDialog::Accepted);
   ASSERT_EQ(surface.Entities.Count(), 2u);
   EXPECT_EQ(surface.Entities.Text(0), "CUSTOMER");
-  EXPECT_EQ(surface.Entities.Object(1)->Left(), 120);
+  // Arranged, not on the grid: apart whatever their size.
+  EXPECT_FALSE(surface.Entities.Object(0)->BoundsRect().Intersects(surface.Entities.Object(1)->BoundsRect()));
+  EXPECT_NE(surface.Entities.Object(1)->Left(), 120);
   EXPECT_EQ(surface.Entities.Object(0)->Attributes().Object(0)->ColumnType(), "VarChar(30)");
   EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(BuildDialogTest, TheGridStaysAsAnOptionOfReverseEngineering) {
+  TDbSession session(config, opener);
+  TBuildDlg dlg(session);
+  dlg.ReEngineer = true;
+  dlg.PrepareBuildDlg(surface);
+  ShowAndDrive(dlg, [&] {
+    EXPECT_TRUE(dlg.GridBox->isVisible());
+    EXPECT_FALSE(dlg.GridBox->isChecked());
+    QTest::mouseClick(dlg.GridBox, Qt::LeftButton);
+    dlg.Edit2->setText("shop");
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+  });
+  ASSERT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(surface.Entities.Object(0)->Left(), 20);
+  EXPECT_EQ(surface.Entities.Object(1)->Left(), 120);
 }
 
 TEST_F(BuildDialogTest, ADatabaseErrorIsShownAndTheDialogCloses) {
