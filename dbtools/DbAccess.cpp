@@ -1,6 +1,37 @@
 #include "dbtools/DbAccess.h"
 
+#include <algorithm>
+
 namespace tavix {
+
+const TTableDef* TCatalog::FindTable(const std::string& name) const {
+  for (const auto& t : Tables)
+    if (t.Name == name) return &t;
+  return nullptr;
+}
+
+const TUserTypeDef* TCatalog::FindType(const std::string& name) const {
+  for (const auto& t : Types)
+    if (t.Name == name) return &t;
+  return nullptr;
+}
+
+const TCatalog& IDatabase::Catalog() {
+  if (listed_read_) return listed_;
+  const auto system = TableNames(false);
+  for (const auto& name : TableNames(true)) {
+    TTableDef t;
+    t.Name = name;
+    t.System = std::find(system.begin(), system.end(), name) == system.end();
+    t.Fields = Fields(name);
+    int position = 0;
+    for (auto& f : t.Fields)
+      if (f.InKey && f.KeyPosition == 0) f.KeyPosition = ++position;
+    listed_.Tables.push_back(std::move(t));
+  }
+  listed_read_ = true;
+  return listed_;
+}
 
 std::uint16_t ClampFieldSize(long long size) {
   if (size < 0) return 0;

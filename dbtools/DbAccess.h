@@ -35,6 +35,65 @@ struct TFieldDef {
   TFieldKind Kind = ftUnknown;
   std::uint16_t Size = 0;  // declared length of String and VarBytes fields, else 0
   bool InKey = false;      // member of the table's key index
+
+  // What SQL drivers know beyond kind and size; drivers that cannot tell keep the defaults.
+  bool Nullable = true;  // the column accepts nulls (as declared; key columns may say either)
+  int KeyPosition = 0;   // 1-based place in the primary key, 0 outside it (InKey gives the membership)
+  // The type as the database writes it, with length, precision and scale: "numeric(10,2)",
+  // "character varying(40)", "integer[]", "VARCHAR(40)". Empty: not known.
+  std::string DeclaredType;
+  // The domain or enum the column (or its array elements) is declared with, as TUserTypeDef::Name.
+  std::string UserType;
+};
+
+// What a catalog entry is. Views, materialized views and foreign tables hold no data of
+// their own; a partition holds part of the rows of a partitioned table.
+enum class TTableKind : std::uint8_t { Table, Partitioned, Partition, View, MaterializedView, ForeignTable };
+
+// A unique key: the columns of a unique constraint or unique index, in the key's order.
+struct TUniqueKeyDef {
+  std::string Name;
+  std::vector<std::string> Columns;
+};
+
+// A foreign key: Columns[i] of the table refers to RefColumns[i] of RefTable.
+struct TForeignKeyDef {
+  std::string Name;      // the constraint's name; empty where the database gives none
+  std::string RefTable;  // as TableNames lists it (or the database's name for an unlisted table)
+  std::vector<std::string> Columns;
+  std::vector<std::string> RefColumns;
+};
+
+struct TTableDef {
+  std::string Name;  // as TableNames lists it
+  TTableKind Kind = TTableKind::Table;
+  bool System = false;
+  std::string PartitionOf;  // a partition: the listed name of its partitioned table
+  std::vector<TFieldDef> Fields;
+  std::vector<TUniqueKeyDef> UniqueKeys;  // other than the primary key
+  std::vector<TForeignKeyDef> ForeignKeys;
+};
+
+enum class TUserTypeKind : std::uint8_t { Domain, Enum };
+
+// A type of the database's own: a domain over another type, or an enum.
+struct TUserTypeDef {
+  std::string Name;  // as columns name it: qualified outside the default schema, like tables
+  TUserTypeKind Kind = TUserTypeKind::Domain;
+  std::string BaseType;             // a domain: its base type as the database writes it
+  std::string BaseUserType;         // a domain over a domain or an enum: that type's Name
+  std::vector<std::string> Checks;  // a domain: each CHECK condition, without the word CHECK
+  bool NotNull = false;             // a domain declared NOT NULL
+  std::vector<std::string> Labels;  // an enum: its labels in their order
+};
+
+// Everything a driver reads about a database's schema, in a fixed number of statements.
+struct TCatalog {
+  std::vector<TTableDef> Tables;  // in the order of TableNames, then the entries it leaves out
+  std::vector<TUserTypeDef> Types;
+
+  const TTableDef* FindTable(const std::string& name) const;
+  const TUserTypeDef* FindType(const std::string& name) const;
 };
 
 // Every failure of the access layer: the message says what failed and why.
@@ -77,12 +136,22 @@ class IDatabase {
   virtual std::vector<TFieldDef> Fields(const std::string& table) = 0;
   // Statements sent to read the catalog so far (drivers that do not count give 0).
   virtual int CatalogQueries() const { return 0; }
+  // The driver's kind, as TDatabaseSpec::Driver names it ("files", "sqlite", "postgresql",
+  // "mysql"): the type names of DeclaredType are that database's.
+  virtual std::string Driver() const { return {}; }
+  // The whole schema. The default lists TableNames(true) with their Fields, every entry a
+  // table without unique or foreign keys; SQL drivers read it in bulk instead.
+  virtual const TCatalog& Catalog();
   // Runs one SQL statement (building a database from the model); raises EDatabaseError with
   // the server's message. Drivers that run no SQL refuse.
   virtual void ExecuteSql(const std::string& sql) {
     (void)sql;
     throw EDatabaseError("This database does not run SQL statements.");
   }
+
+ private:
+  TCatalog listed_;  // the default catalog, read once
+  bool listed_read_ = false;
 };
 
 // Opens databases by their dbEntry; the drivers live behind it.

@@ -23,9 +23,7 @@ void TSqliteDatabase::ExecuteSql(const std::string& sql) {
     sqlite3_exec(opened.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     writer_ = std::move(opened);
   }
-  loaded_ = false;
-  names_.clear();
-  fields_.clear();
+  ForgetCatalog();
   char* error = nullptr;
   if (sqlite3_exec(writer_.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string why = error ? error : sqlite3_errmsg(writer_.get());
@@ -35,9 +33,7 @@ void TSqliteDatabase::ExecuteSql(const std::string& sql) {
 }
 
 void TPgDatabase::ExecuteSql(const std::string& sql) {
-  loaded_ = false;
-  tables_.clear();
-  fields_.clear();
+  ForgetCatalog();
   // "does not exist, skipping" and the like are no failures; keep them off standard error.
   PQsetNoticeProcessor(
       conn_.get(), [](void*, const char*) {}, nullptr);

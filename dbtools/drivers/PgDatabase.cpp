@@ -7,16 +7,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "dbtools/SchemaNames.h"
 
 namespace tavix {
 
 namespace {
-
-using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 std::string FirstLine(const char* text) {
   std::string s = text ? text : "";
@@ -118,29 +118,115 @@ constexpr TKindOf kKinds[] = {
     {"name", ftString, 63},       {"uuid", ftString, 36},
 };
 
-// Catalog of the visible tables. $1: include the system schemas.
+// Catalog of the visible tables, views and partitions. $1: include the system schemas.
 constexpr const char* kTablesSql =
     "SELECT c.oid, n.nspname, c.relname, n.nspname IN ('pg_catalog', 'information_schema'),"
-    " n.nspname IS NOT DISTINCT FROM current_schema()"
+    " n.nspname IS NOT DISTINCT FROM current_schema(), c.relkind, c.relispartition,"
+    " CASE WHEN c.relispartition THEN"
+    " (SELECT i.inhparent FROM pg_catalog.pg_inherits i WHERE i.inhrelid = c.oid LIMIT 1) END"
     " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND NOT c.relispartition"
+    " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f')"
     " AND n.nspname <> 'pg_toast' AND n.nspname NOT LIKE 'pg\\_temp\\_%' AND n.nspname NOT LIKE "
     "'pg\\_toast\\_temp\\_%'"
     " AND ($1::boolean OR n.nspname NOT IN ('pg_catalog', 'information_schema'))"
     " AND pg_catalog.has_schema_privilege(n.oid, 'USAGE')"
     " ORDER BY n.nspname <> current_schema(), n.nspname COLLATE \"C\", c.relname COLLATE \"C\"";
 
+// A type by its schema, its name and whether the schema is the current one, named as
+// tables are (namespace alias N, type alias T).
+#define TAVIX_PG_TYPE_NAME(N, T) \
+  N ".nspname, " T ".typname, " N ".nspname IS NOT DISTINCT FROM current_schema()"
+
 // Columns of the tables just listed, passed back as one bound array of oids.
 constexpr const char* kColumnsSql =
     "SELECT a.attrelid, a.attname, bt.typname,"
     " CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END,"
-    " COALESCE(a.attnum = ANY (i.indkey::int2[]), false)"
+    " (SELECT k.n FROM unnest(i.indkey::int2[]) WITH ORDINALITY AS k(att, n) WHERE k.att = a.attnum),"
+    " a.attnum, a.attnotnull, pg_catalog.format_type(a.atttypid, a.atttypmod),"
+    " CASE WHEN t.typtype IN ('d', 'e') THEN t.oid WHEN et.typtype IN ('d', 'e') THEN et.oid END"
     " FROM pg_catalog.pg_attribute a"
     " JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
     " JOIN pg_catalog.pg_type bt ON bt.oid = CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END"
+    " LEFT JOIN pg_catalog.pg_type et ON et.oid = t.typelem AND t.typcategory = 'A'"
     " LEFT JOIN pg_catalog.pg_index i ON i.indrelid = a.attrelid AND i.indisprimary"
     " WHERE a.attrelid = ANY ($1::oid[]) AND a.attnum > 0 AND NOT a.attisdropped"
     " ORDER BY a.attrelid, a.attnum";
+
+// Foreign keys (not the copies the server keeps on partitions) and unique indexes without
+// predicate or expression, of the same tables; column numbers as arrays.
+constexpr const char* kKeysSql =
+    "SELECT c.conrelid, 'f', c.conname, c.conkey::int2[]::text, c.confrelid, c.confkey::int2[]::text,"
+    " c.confrelid::regclass::text"
+    " FROM pg_catalog.pg_constraint c"
+    " WHERE c.contype = 'f' AND c.conrelid = ANY ($1::oid[]) AND c.conparentid = 0"
+    " UNION ALL"
+    " SELECT i.indrelid, 'u', ic.relname, i.indkey::int2[]::text, 0, NULL, NULL"
+    " FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid"
+    " WHERE i.indrelid = ANY ($1::oid[]) AND i.indisunique AND NOT i.indisprimary"
+    " AND i.indpred IS NULL AND i.indexprs IS NULL"
+    " ORDER BY 1, 2, 3";
+
+// Domains and enums of the visible schemas: one row per enum label and per domain check.
+constexpr const char* kTypesSql =
+    "SELECT t.oid, " TAVIX_PG_TYPE_NAME("n", "t") ", t.typtype,"
+    " CASE WHEN t.typtype = 'd' THEN pg_catalog.format_type(t.typbasetype, t.typtypmod) END,"
+    " CASE WHEN b.typtype IN ('d', 'e') THEN b.oid END, t.typnotnull, x.kind, x.item"
+    " FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace"
+    " LEFT JOIN pg_catalog.pg_type b ON b.oid = t.typbasetype"
+    " LEFT JOIN LATERAL (SELECT 'l' AS kind, e.enumlabel::text AS item, e.enumsortorder::float8 AS ord"
+    " FROM pg_catalog.pg_enum e WHERE e.enumtypid = t.oid"
+    " UNION ALL SELECT 'c', pg_catalog.pg_get_constraintdef(c.oid), c.oid::text::float8"
+    " FROM pg_catalog.pg_constraint c WHERE c.contypid = t.oid AND c.contype = 'c') x ON true"
+    " WHERE t.typtype IN ('d', 'e') AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+    " AND n.nspname <> 'pg_toast' AND pg_catalog.has_schema_privilege(n.oid, 'USAGE')"
+    " ORDER BY t.oid, x.kind, x.ord";
+
+#undef TAVIX_PG_TYPE_NAME
+
+TTableKind KindOfRelation(char relkind, bool partition) {
+  if (partition) return TTableKind::Partition;
+  switch (relkind) {
+    case 'p':
+      return TTableKind::Partitioned;
+    case 'v':
+      return TTableKind::View;
+    case 'm':
+      return TTableKind::MaterializedView;
+    case 'f':
+      return TTableKind::ForeignTable;
+    default:
+      return TTableKind::Table;
+  }
+}
+
+// The numbers of an int2[] in its text form, "{1,3}" or "[0:1]={1,3}".
+std::vector<int> Numbers(const char* text) {
+  std::vector<int> out;
+  const char* p = std::strchr(text, '{');
+  if (p == nullptr) return out;
+  while (*p) {
+    if (*p == '-' || (*p >= '0' && *p <= '9')) {
+      char* end = nullptr;
+      out.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+      p = end;
+    } else {
+      ++p;
+    }
+  }
+  return out;
+}
+
+// "CHECK ((VALUE > 0))" without the word and its outer parentheses: "(VALUE > 0)".
+std::string CheckCondition(const std::string& definition) {
+  std::string s = definition;
+  if (s.rfind("CHECK (", 0) == 0 && s.size() > 7) {
+    const auto close = s.rfind(')');
+    if (close != std::string::npos && close > 7) s = s.substr(7, close - 7);
+  }
+  return s;
+}
+
+bool IsNull(const PGresult* r, int row, int column) { return PQgetisnull(r, row, column) != 0; }
 
 }  // namespace
 
@@ -217,56 +303,158 @@ void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
   }
 }
 
+TPgDatabase::TResult TPgDatabase::Query(const char* sql, const char* parameter, const char* what) {
+  const char* params[] = {parameter};
+  TResult r(PQexecParams(conn_.get(), sql, parameter ? 1 : 0, nullptr, params, nullptr, nullptr, 0),
+            &PQclear);
+  ++queries_;
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+    throw EDatabaseError(std::string("Cannot read the ") + what + " of \"" + name_ +
+                         "\": " + FirstLine(PQerrorMessage(conn_.get())));
+  return r;
+}
+
+void TPgDatabase::ForgetCatalog() {
+  loaded_ = false;
+  catalog_ = {};
+  index_.clear();
+}
+
 void TPgDatabase::LoadCatalog() {
   if (loaded_) return;
-  const char* all[] = {"true"};
-  TResult tables(PQexecParams(conn_.get(), kTablesSql, 1, nullptr, all, nullptr, nullptr, 0), &PQclear);
-  ++queries_;
-  if (PQresultStatus(tables.get()) != PGRES_TUPLES_OK)
-    throw EDatabaseError("Cannot read the tables of \"" + name_ +
-                         "\": " + FirstLine(PQerrorMessage(conn_.get())));
+  ForgetCatalog();
+  auto& tables = catalog_.Tables;
+  const TResult listed = Query(kTablesSql, "true", "tables");
   std::string oids = "{";
-  std::map<std::string, std::string> byOid;
-  for (int r = 0; r < PQntuples(tables.get()); ++r) {
-    TTableEntry e{PQgetvalue(tables.get(), r, 0),
-                  SchemaTableName(PQgetvalue(tables.get(), r, 1), PQgetvalue(tables.get(), r, 2),
-                                  PQgetvalue(tables.get(), r, 4)[0] == 't'),
-                  PQgetvalue(tables.get(), r, 3)[0] == 't'};
-    oids += (r ? "," : "") + e.Oid;
-    byOid[e.Oid] = e.Name;
-    fields_[e.Name];
-    tables_.push_back(std::move(e));
+  std::unordered_map<std::string, std::size_t> byOid;
+  for (int r = 0; r < PQntuples(listed.get()); ++r) {
+    TTableDef t;
+    const std::string oid = PQgetvalue(listed.get(), r, 0);
+    t.Name = SchemaTableName(PQgetvalue(listed.get(), r, 1), PQgetvalue(listed.get(), r, 2),
+                             PQgetvalue(listed.get(), r, 4)[0] == 't');
+    t.System = PQgetvalue(listed.get(), r, 3)[0] == 't';
+    t.Kind = KindOfRelation(PQgetvalue(listed.get(), r, 5)[0], PQgetvalue(listed.get(), r, 6)[0] == 't');
+    // The parent's oid for now; its name once every entry is known.
+    if (!IsNull(listed.get(), r, 7)) t.PartitionOf = PQgetvalue(listed.get(), r, 7);
+    oids += (r ? "," : "") + oid;
+    byOid.emplace(oid, tables.size());
+    index_.emplace(t.Name, tables.size());
+    tables.push_back(std::move(t));
   }
   oids += "}";
-  const char* params[] = {oids.c_str()};
-  TResult columns(PQexecParams(conn_.get(), kColumnsSql, 1, nullptr, params, nullptr, nullptr, 0), &PQclear);
-  ++queries_;
-  if (PQresultStatus(columns.get()) != PGRES_TUPLES_OK)
-    throw EDatabaseError("Cannot read the columns of \"" + name_ +
-                         "\": " + FirstLine(PQerrorMessage(conn_.get())));
+  for (auto& t : tables)
+    if (!t.PartitionOf.empty()) {
+      const auto p = byOid.find(t.PartitionOf);
+      t.PartitionOf = p == byOid.end() ? std::string() : tables[p->second].Name;
+    }
+
+  const TResult columns = Query(kColumnsSql, oids.c_str(), "columns");
+  // attnum -> name, per table, for the key columns below.
+  std::unordered_map<std::size_t, std::unordered_map<int, std::string>> attnames;
   for (int r = 0; r < PQntuples(columns.get()); ++r) {
-    auto& list = fields_[byOid[PQgetvalue(columns.get(), r, 0)]];
-    list.push_back(PgField(PQgetvalue(columns.get(), r, 1), PQgetvalue(columns.get(), r, 2),
-                           std::atoi(PQgetvalue(columns.get(), r, 3)),
-                           PQgetvalue(columns.get(), r, 4)[0] == 't'));
+    const auto at = byOid.find(PQgetvalue(columns.get(), r, 0));
+    if (at == byOid.end()) continue;
+    const bool inKey = !IsNull(columns.get(), r, 4);
+    TFieldDef f = PgField(PQgetvalue(columns.get(), r, 1), PQgetvalue(columns.get(), r, 2),
+                          std::atoi(PQgetvalue(columns.get(), r, 3)), inKey);
+    f.KeyPosition = inKey ? std::atoi(PQgetvalue(columns.get(), r, 4)) : 0;
+    f.Nullable = PQgetvalue(columns.get(), r, 6)[0] != 't';
+    f.DeclaredType = PQgetvalue(columns.get(), r, 7);
+    f.UserType = PQgetvalue(columns.get(), r, 8);  // an oid for now; named below
+    attnames[at->second][std::atoi(PQgetvalue(columns.get(), r, 5))] = f.Name;
+    tables[at->second].Fields.push_back(std::move(f));
   }
+
+  const TResult keys = Query(kKeysSql, oids.c_str(), "keys");
+  const auto names = [&](std::size_t table, const std::vector<int>& numbers) {
+    std::vector<std::string> out;
+    const auto& known = attnames[table];
+    for (int n : numbers) {
+      const auto it = known.find(n);
+      out.push_back(it == known.end() ? std::string() : it->second);
+    }
+    return out;
+  };
+  for (int r = 0; r < PQntuples(keys.get()); ++r) {
+    const auto at = byOid.find(PQgetvalue(keys.get(), r, 0));
+    if (at == byOid.end()) continue;
+    TTableDef& table = tables[at->second];
+    const std::vector<std::string> cols = names(at->second, Numbers(PQgetvalue(keys.get(), r, 3)));
+    // A key over a system column (oid, ctid) names none of the columns read.
+    if (std::find(cols.begin(), cols.end(), std::string()) != cols.end()) continue;
+    if (PQgetvalue(keys.get(), r, 1)[0] == 'u') {
+      table.UniqueKeys.push_back({PQgetvalue(keys.get(), r, 2), cols});
+      continue;
+    }
+    TForeignKeyDef fk;
+    fk.Name = PQgetvalue(keys.get(), r, 2);
+    fk.Columns = cols;
+    const auto parent = byOid.find(PQgetvalue(keys.get(), r, 4));
+    const std::vector<int> refs = Numbers(PQgetvalue(keys.get(), r, 5));
+    if (parent != byOid.end()) {
+      fk.RefTable = tables[parent->second].Name;
+      fk.RefColumns = names(parent->second, refs);
+    } else {
+      fk.RefTable = PQgetvalue(keys.get(), r, 6);
+      fk.RefColumns.assign(refs.size(), std::string());
+    }
+    table.ForeignKeys.push_back(std::move(fk));
+  }
+
+  const TResult types = Query(kTypesSql, nullptr, "types");
+  std::unordered_map<std::string, std::string> typeNames;  // oid -> name
+  std::string last;
+  for (int r = 0; r < PQntuples(types.get()); ++r) {
+    const std::string oid = PQgetvalue(types.get(), r, 0);
+    if (oid != last) {
+      TUserTypeDef t;
+      t.Name = SchemaTableName(PQgetvalue(types.get(), r, 1), PQgetvalue(types.get(), r, 2),
+                               PQgetvalue(types.get(), r, 3)[0] == 't');
+      t.Kind = PQgetvalue(types.get(), r, 4)[0] == 'e' ? TUserTypeKind::Enum : TUserTypeKind::Domain;
+      t.BaseType = PQgetvalue(types.get(), r, 5);
+      t.BaseUserType = PQgetvalue(types.get(), r, 6);  // an oid for now
+      t.NotNull = PQgetvalue(types.get(), r, 7)[0] == 't';
+      typeNames.emplace(oid, t.Name);
+      catalog_.Types.push_back(std::move(t));
+      last = oid;
+    }
+    if (IsNull(types.get(), r, 8)) continue;
+    const std::string item = PQgetvalue(types.get(), r, 9);
+    if (PQgetvalue(types.get(), r, 8)[0] == 'l')
+      catalog_.Types.back().Labels.push_back(item);
+    else
+      catalog_.Types.back().Checks.push_back(CheckCondition(item));
+  }
+  const auto typeName = [&](std::string& oid) {
+    if (oid.empty()) return;
+    const auto it = typeNames.find(oid);
+    oid = it == typeNames.end() ? std::string() : it->second;
+  };
+  for (auto& t : catalog_.Types) typeName(t.BaseUserType);
+  for (auto& t : tables)
+    for (auto& f : t.Fields) typeName(f.UserType);
   loaded_ = true;
+}
+
+const TCatalog& TPgDatabase::Catalog() {
+  LoadCatalog();
+  return catalog_;
 }
 
 std::vector<std::string> TPgDatabase::TableNames(bool withSystemTables) {
   LoadCatalog();
   std::vector<std::string> names;
-  for (const auto& t : tables_)
-    if (withSystemTables || !t.System) names.push_back(t.Name);
+  for (const auto& t : catalog_.Tables)
+    if (t.Kind != TTableKind::Partition && (withSystemTables || !t.System)) names.push_back(t.Name);
   return names;
 }
 
 std::vector<TFieldDef> TPgDatabase::Fields(const std::string& table) {
   LoadCatalog();
-  const auto it = fields_.find(table);
-  if (it == fields_.end())
+  const auto it = index_.find(table);
+  if (it == index_.end() || catalog_.Tables[it->second].Kind == TTableKind::Partition)
     throw EDatabaseError("Cannot open table \"" + table + "\": it is not a table of \"" + name_ + "\".");
-  return it->second;
+  return catalog_.Tables[it->second].Fields;
 }
 
 }  // namespace tavix

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "platform/TextRules.h"
 
@@ -100,42 +102,155 @@ TSqliteDatabase::TSqliteDatabase(const std::string& path) : path_(path) {
 
 TSqliteDatabase::~TSqliteDatabase() { sqlite3_close(db_); }
 
+namespace {
+
+// Columns of every table and view. The names reach the pragma functions as values.
+constexpr const char* kColumnsSql =
+    "SELECT m.name, m.type, p.name, p.type, p.pk, p.\"notnull\" FROM sqlite_schema AS m "
+    "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.type IN ('table', 'view') "
+    "ORDER BY m.type = 'view', m.name COLLATE NOCASE, m.name, p.cid";
+
+// Foreign keys in declaration order; "to" is null where the parent's primary key is meant.
+constexpr const char* kForeignKeysSql =
+    "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_schema AS m "
+    "JOIN pragma_foreign_key_list(m.name) AS f WHERE m.type = 'table' ORDER BY m.name, f.id, f.seq";
+
+// Unique indexes other than the primary key, without partial ones; a null column name is
+// an expression.
+constexpr const char* kUniqueSql =
+    "SELECT m.name, l.name, i.name FROM sqlite_schema AS m "
+    "JOIN pragma_index_list(m.name) AS l JOIN pragma_index_info(l.name) AS i "
+    "WHERE m.type = 'table' AND l.\"unique\" AND l.origin <> 'pk' AND NOT l.partial "
+    "ORDER BY m.name, l.seq, i.seqno";
+
+template <class Row>
+void EachRow(sqlite3* db, const char* sql, const std::string& path, int& queries, Row row) {
+  TStatement s(db, sql);
+  ++queries;
+  int rc = 0;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) row(s.get());
+  if (rc != SQLITE_DONE)
+    throw EDatabaseError("Cannot read the catalog of \"" + path + "\": " + sqlite3_errmsg(db));
+}
+
+const TFieldDef* FindColumn(const TTableDef& table, const std::string& name) {
+  for (const auto& f : table.Fields)
+    if (SameText(f.Name, name)) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+void TSqliteDatabase::ForgetCatalog() {
+  loaded_ = false;
+  catalog_ = {};
+  index_.clear();
+}
+
 void TSqliteDatabase::LoadCatalog() {
   if (loaded_) return;
-  // One statement for the whole catalog; the table names reach pragma_table_info as values.
-  TStatement s(db_,
-               "SELECT m.name, p.name, p.type, p.pk FROM sqlite_schema AS m "
-               "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.type = 'table' "
-               "ORDER BY m.name COLLATE NOCASE, m.name, p.cid");
-  ++queries_;
-  int rc = 0;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    const std::string table = Column(s.get(), 0);
-    auto [it, added] = fields_.try_emplace(table);
-    if (added) names_.push_back(table);
-    if (sqlite3_column_type(s.get(), 1) == SQLITE_NULL) continue;
-    it->second.push_back(
-        SqliteField(Column(s.get(), 1), Column(s.get(), 2), sqlite3_column_int(s.get(), 3) > 0));
-  }
-  if (rc != SQLITE_DONE)
-    throw EDatabaseError("Cannot read the catalog of \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  ForgetCatalog();
+  auto& tables = catalog_.Tables;
+  EachRow(db_, kColumnsSql, path_, queries_, [&](sqlite3_stmt* s) {
+    const std::string name = Column(s, 0);
+    auto [it, added] = index_.try_emplace(name, tables.size());
+    if (added) {
+      TTableDef t;
+      t.Name = name;
+      t.Kind = Column(s, 1) == "view" ? TTableKind::View : TTableKind::Table;
+      t.System = UpperAscii(name).rfind("SQLITE_", 0) == 0;
+      tables.push_back(std::move(t));
+    }
+    if (sqlite3_column_type(s, 2) == SQLITE_NULL) return;
+    const std::string declared = Column(s, 3);
+    const int pk = sqlite3_column_int(s, 4);
+    TTableDef& table = tables[it->second];
+    TFieldDef f = SqliteField(Column(s, 2), declared, pk > 0 && table.Kind == TTableKind::Table);
+    f.DeclaredType = declared;
+    f.KeyPosition = f.InKey ? pk : 0;
+    f.Nullable = sqlite3_column_int(s, 5) == 0;
+    table.Fields.push_back(std::move(f));
+  });
+  // Parent names as the child wrote them: found again without regard to case, as SQLite does.
+  std::map<std::string, std::size_t> folded;
+  for (std::size_t i = 0; i < tables.size(); ++i) folded.try_emplace(UpperAscii(tables[i].Name), i);
+  std::string lastTable;
+  int lastId = -1;
+  EachRow(db_, kForeignKeysSql, path_, queries_, [&](sqlite3_stmt* s) {
+    const std::string name = Column(s, 0);
+    const auto it = index_.find(name);
+    if (it == index_.end()) return;
+    TTableDef& table = tables[it->second];
+    const int id = sqlite3_column_int(s, 1);
+    if (name != lastTable || id != lastId) {
+      TForeignKeyDef fk;
+      fk.RefTable = Column(s, 2);
+      if (const auto p = folded.find(UpperAscii(fk.RefTable)); p != folded.end())
+        fk.RefTable = tables[p->second].Name;
+      table.ForeignKeys.push_back(std::move(fk));
+      lastTable = name;
+      lastId = id;
+    }
+    TForeignKeyDef& fk = table.ForeignKeys.back();
+    fk.Columns.push_back(Column(s, 3));
+    // Empty for now where the parent's key is meant; filled in below.
+    fk.RefColumns.push_back(sqlite3_column_type(s, 4) == SQLITE_NULL ? std::string() : Column(s, 4));
+  });
+  for (auto& table : tables)
+    for (auto& fk : table.ForeignKeys) {
+      const auto p = index_.find(fk.RefTable);
+      const TTableDef* parent = p == index_.end() ? nullptr : &tables[p->second];
+      if (parent == nullptr) continue;
+      std::vector<std::string> key;
+      for (const auto& f : parent->Fields)
+        if (f.InKey) key.push_back(f.Name);
+      std::sort(key.begin(), key.end(), [&](const std::string& a, const std::string& b) {
+        return FindColumn(*parent, a)->KeyPosition < FindColumn(*parent, b)->KeyPosition;
+      });
+      for (std::size_t i = 0; i < fk.RefColumns.size(); ++i) {
+        if (fk.RefColumns[i].empty() && i < key.size()) fk.RefColumns[i] = key[i];
+        if (const TFieldDef* c = FindColumn(*parent, fk.RefColumns[i])) fk.RefColumns[i] = c->Name;
+      }
+      for (auto& c : fk.Columns)
+        if (const TFieldDef* f = FindColumn(table, c)) c = f->Name;
+    }
+  std::set<std::pair<std::string, std::string>> expression;
+  EachRow(db_, kUniqueSql, path_, queries_, [&](sqlite3_stmt* s) {
+    const auto it = index_.find(Column(s, 0));
+    if (it == index_.end()) return;
+    TTableDef& table = tables[it->second];
+    const std::string index = Column(s, 1);
+    if (table.UniqueKeys.empty() || table.UniqueKeys.back().Name != index)
+      table.UniqueKeys.push_back({index, {}});
+    if (sqlite3_column_type(s, 2) == SQLITE_NULL) expression.emplace(table.Name, index);
+    table.UniqueKeys.back().Columns.push_back(Column(s, 2));
+  });
+  for (auto& table : tables)
+    std::erase_if(table.UniqueKeys, [&](const TUniqueKeyDef& k) {
+      return expression.count({table.Name, k.Name}) != 0;
+    });
   loaded_ = true;
+}
+
+const TCatalog& TSqliteDatabase::Catalog() {
+  LoadCatalog();
+  return catalog_;
 }
 
 std::vector<std::string> TSqliteDatabase::TableNames(bool withSystemTables) {
   LoadCatalog();
   std::vector<std::string> names;
-  for (const auto& n : names_)
-    if (withSystemTables || UpperAscii(n).rfind("SQLITE_", 0) != 0) names.push_back(n);
+  for (const auto& t : catalog_.Tables)
+    if (t.Kind == TTableKind::Table && (withSystemTables || !t.System)) names.push_back(t.Name);
   return names;
 }
 
 std::vector<TFieldDef> TSqliteDatabase::Fields(const std::string& table) {
   LoadCatalog();
-  const auto it = fields_.find(table);
-  if (it == fields_.end())
+  const auto it = index_.find(table);
+  if (it == index_.end() || catalog_.Tables[it->second].Kind != TTableKind::Table)
     throw EDatabaseError("Cannot open table \"" + table + "\": it is not a table of \"" + path_ + "\".");
-  return it->second;
+  return catalog_.Tables[it->second].Fields;
 }
 
 void ExecuteSqlite(const std::string& path, const std::string& sql) {

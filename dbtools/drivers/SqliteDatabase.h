@@ -21,11 +21,15 @@ class TSqliteDatabase : public IDatabase {
   std::vector<std::string> TableNames(bool withSystemTables) override;
   std::vector<TFieldDef> Fields(const std::string& table) override;
   int CatalogQueries() const override { return queries_; }
+  std::string Driver() const override { return "sqlite"; }
+  // Tables and views with their columns, unique indexes and foreign keys, in three statements.
+  const TCatalog& Catalog() override;
   // Writes through a second, writable connection; the catalog is read afresh afterwards.
   void ExecuteSql(const std::string& sql) override;
 
  private:
   void LoadCatalog();
+  void ForgetCatalog();
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -35,8 +39,8 @@ class TSqliteDatabase : public IDatabase {
   std::unique_ptr<sqlite3, TCloser> writer_;
   int queries_ = 0;
   bool loaded_ = false;
-  std::vector<std::string> names_;  // every table, internal ones included, in catalog order
-  std::map<std::string, std::vector<TFieldDef>> fields_;
+  TCatalog catalog_;  // tables (internal ones included) in catalog order, then the views
+  std::map<std::string, std::size_t> index_;  // by name: the position in catalog_.Tables
 };
 
 // Kind and size from a declared column type, by SQLite's type-affinity rules.

@@ -80,7 +80,12 @@ class TTempDir {
 };
 
 inline TFieldDef Fld(const std::string& name, TFieldKind kind, int size = 0, bool key = false) {
-  return {name, kind, static_cast<std::uint16_t>(size), key};
+  TFieldDef f;
+  f.Name = name;
+  f.Kind = kind;
+  f.Size = static_cast<std::uint16_t>(size);
+  f.InKey = key;
+  return f;
 }
 
 }  // namespace tavix::test

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbSession.h"
@@ -143,11 +144,101 @@ TEST_F(PgDriverTest, ATableNamedLikeAQualifiedNameKeepsItsOwnNameAndColumns) {
   EXPECT_EQ(inPublic[1].Name, "second");
 }
 
-TEST_F(PgDriverTest, TheCatalogIsReadInTwoStatementsWhateverItHolds) {
+TEST_F(PgDriverTest, TheCatalogIsReadInFourStatementsWhateverItHolds) {
   IDatabase& db = Open();
   for (const auto& t : db.TableNames(false)) db.Fields(t);
   db.TableNames(true);
-  EXPECT_EQ(db.CatalogQueries(), 2);
+  db.Catalog();
+  EXPECT_EQ(db.CatalogQueries(), 4);
+}
+
+TEST_F(PgDriverTest, TheCatalogHoldsNullabilityTypesKeysDomainsEnumsAndKinds) {
+  const std::string db = Name() + "_catalog";
+  TPgServer::Recreate(db);
+  TPgServer::Execute(
+      db,
+      "CREATE TYPE mood AS ENUM ('sad', 'it''s ok', 'happy');"
+      "CREATE DOMAIN positive AS numeric(10,2) CHECK (VALUE > 0) CHECK (VALUE < 1000);"
+      "CREATE DOMAIN \"Happy Mood\" AS mood NOT NULL;"
+      "CREATE TABLE parent (a int, b varchar(20), code char(3) UNIQUE, PRIMARY KEY (b, a));"
+      "CREATE TABLE child (id bigserial PRIMARY KEY, pb varchar(20) NOT NULL, pa int NOT NULL,"
+      " m mood, moods mood[], hm \"Happy Mood\", p positive, at timestamptz, tags text[],"
+      " up bigint, FOREIGN KEY (pb, pa) REFERENCES parent (b, a), CONSTRAINT up_fk FOREIGN KEY (up) "
+      "REFERENCES child);"
+      "CREATE TABLE measure (at date NOT NULL, v real, PRIMARY KEY (at)) PARTITION BY RANGE (at);"
+      "CREATE TABLE measure_2024 PARTITION OF measure FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+      "CREATE TABLE ref (at date REFERENCES measure);"
+      "CREATE VIEW v AS SELECT * FROM child;"
+      "CREATE MATERIALIZED VIEW mv AS SELECT * FROM child;");
+  IDatabase& d = Open(db);
+  EXPECT_EQ(d.Driver(), "postgresql");
+  EXPECT_EQ(d.TableNames(false), (std::vector<std::string>{"child", "measure", "mv", "parent", "ref", "v"}))
+      << "partitions are not listed";
+  const TCatalog& catalog = d.Catalog();
+  const TTableDef* parent = catalog.FindTable("parent");
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->Fields[0].KeyPosition, 2);
+  EXPECT_EQ(parent->Fields[1].KeyPosition, 1);
+  EXPECT_EQ(parent->Fields[1].DeclaredType, "character varying(20)");
+  EXPECT_FALSE(parent->Fields[0].Nullable);
+  EXPECT_TRUE(parent->Fields[2].Nullable);
+  ASSERT_EQ(parent->UniqueKeys.size(), 1u);
+  EXPECT_EQ(parent->UniqueKeys[0].Columns, std::vector<std::string>{"code"});
+
+  const TTableDef* child = catalog.FindTable("child");
+  ASSERT_NE(child, nullptr);
+  std::map<std::string, TFieldDef> f;
+  for (const auto& field : child->Fields) f[field.Name] = field;
+  EXPECT_EQ(f["id"].DeclaredType, "bigint");
+  EXPECT_FALSE(f["pb"].Nullable);
+  EXPECT_EQ(f["m"].UserType, "mood");
+  EXPECT_EQ(f["moods"].UserType, "mood");
+  EXPECT_EQ(f["moods"].DeclaredType, "mood[]");
+  EXPECT_EQ(f["hm"].UserType, "Happy Mood");
+  EXPECT_EQ(f["p"].UserType, "positive");
+  EXPECT_EQ(f["at"].DeclaredType, "timestamp with time zone");
+  EXPECT_EQ(f["tags"].DeclaredType, "text[]");
+  EXPECT_EQ(f["tags"].UserType, "");
+  ASSERT_EQ(child->ForeignKeys.size(), 2u);
+  const TForeignKeyDef& pair = child->ForeignKeys[0];
+  EXPECT_EQ(pair.RefTable, "parent");
+  EXPECT_EQ(pair.Columns, (std::vector<std::string>{"pb", "pa"}));
+  EXPECT_EQ(pair.RefColumns, (std::vector<std::string>{"b", "a"}));
+  const TForeignKeyDef& up = child->ForeignKeys[1];
+  EXPECT_EQ(up.Name, "up_fk");
+  EXPECT_EQ(up.RefTable, "child");
+  EXPECT_EQ(up.Columns, std::vector<std::string>{"up"});
+  EXPECT_EQ(up.RefColumns, std::vector<std::string>{"id"});
+
+  const TTableDef* measure = catalog.FindTable("measure");
+  ASSERT_NE(measure, nullptr);
+  EXPECT_EQ(measure->Kind, TTableKind::Partitioned);
+  const TTableDef* part = catalog.FindTable("measure_2024");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->Kind, TTableKind::Partition);
+  EXPECT_EQ(part->PartitionOf, "measure");
+  const TTableDef* ref = catalog.FindTable("ref");
+  ASSERT_NE(ref, nullptr);
+  ASSERT_EQ(ref->ForeignKeys.size(), 1u) << "not the copies kept for each partition";
+  EXPECT_EQ(ref->ForeignKeys[0].RefTable, "measure");
+  EXPECT_EQ(catalog.FindTable("v")->Kind, TTableKind::View);
+  EXPECT_EQ(catalog.FindTable("mv")->Kind, TTableKind::MaterializedView);
+
+  const TUserTypeDef* mood = catalog.FindType("mood");
+  ASSERT_NE(mood, nullptr);
+  EXPECT_EQ(mood->Kind, TUserTypeKind::Enum);
+  EXPECT_EQ(mood->Labels, (std::vector<std::string>{"sad", "it's ok", "happy"}));
+  const TUserTypeDef* positive = catalog.FindType("positive");
+  ASSERT_NE(positive, nullptr);
+  EXPECT_EQ(positive->Kind, TUserTypeKind::Domain);
+  EXPECT_EQ(positive->BaseType, "numeric(10,2)");
+  EXPECT_EQ(positive->Checks,
+            (std::vector<std::string>{"(VALUE > (0)::numeric)", "(VALUE < (1000)::numeric)"}));
+  const TUserTypeDef* happy = catalog.FindType("Happy Mood");
+  ASSERT_NE(happy, nullptr);
+  EXPECT_EQ(happy->BaseUserType, "mood");
+  EXPECT_TRUE(happy->NotNull);
+  EXPECT_EQ(d.CatalogQueries(), 4);
 }
 
 TEST_F(PgDriverTest, UnknownDatabasesAndTablesFailWithAMessage) {

@@ -100,7 +100,8 @@ TEST_F(SqliteDriverTest, TablesInOrderWithoutInternalOnesAndKeysFromThePrimaryKe
   EXPECT_FALSE(customer[2].InKey);
   EXPECT_TRUE(db.Fields("orders")[0].InKey);
   for (const auto& f : db.Fields("log")) EXPECT_FALSE(f.InKey) << f.Name;
-  EXPECT_EQ(db.CatalogQueries(), 1) << "one statement for the whole catalog";
+  EXPECT_EQ(db.CatalogQueries(), 3)
+      << "three statements for the whole catalog: columns, foreign keys, unique keys";
   try {
     db.Fields("recent");
     FAIL();
@@ -149,6 +150,58 @@ TEST_F(SqliteDriverTest, MissingAndDamagedFilesFailWithAMessage) {
   TSqliteDatabase bad(dir / "bad.sqlite");
   EXPECT_THROW(bad.TableNames(false), EDatabaseError);
   EXPECT_THROW(TSqliteDatabase(dir / "absent.sqlite"), EDatabaseError);
+}
+
+TEST_F(SqliteDriverTest, TheCatalogHoldsNullabilityDeclaredTypesKeysAndViews) {
+  const std::string path = Make(
+      "CREATE TABLE Parent (id INTEGER PRIMARY KEY, code varchar(8) NOT NULL UNIQUE, price DECIMAL(10, 2));"
+      "CREATE TABLE line (a INT NOT NULL, b SMALLINT, pid INTEGER REFERENCES parent,"
+      " pcode TEXT REFERENCES PARENT (CODE), PRIMARY KEY (b, a));"
+      "CREATE TABLE pair (x INT, y INT, UNIQUE (y, x), FOREIGN KEY (x, y) REFERENCES line (b, a));"
+      "CREATE UNIQUE INDEX pair_partial ON pair (x) WHERE x > 0;"
+      "CREATE UNIQUE INDEX pair_expr ON pair (x + y);"
+      "CREATE VIEW v AS SELECT * FROM line;");
+  TSqliteDatabase db(path);
+  const TCatalog& catalog = db.Catalog();
+  EXPECT_EQ(db.Driver(), "sqlite");
+  const TTableDef* parent = catalog.FindTable("Parent");
+  ASSERT_NE(parent, nullptr);
+  ASSERT_EQ(parent->Fields.size(), 3u);
+  EXPECT_EQ(parent->Fields[1].DeclaredType, "varchar(8)");
+  EXPECT_FALSE(parent->Fields[1].Nullable);
+  EXPECT_TRUE(parent->Fields[2].Nullable);
+  EXPECT_EQ(parent->Fields[2].DeclaredType, "DECIMAL(10, 2)");
+  ASSERT_EQ(parent->UniqueKeys.size(), 1u);
+  EXPECT_EQ(parent->UniqueKeys[0].Columns, std::vector<std::string>{"code"});
+
+  const TTableDef* line = catalog.FindTable("line");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Fields[0].KeyPosition, 2) << "the key is (b, a)";
+  EXPECT_EQ(line->Fields[1].KeyPosition, 1);
+  EXPECT_EQ(line->Fields[2].KeyPosition, 0);
+  ASSERT_EQ(line->ForeignKeys.size(), 2u);
+  for (const auto& fk : line->ForeignKeys) {
+    EXPECT_EQ(fk.RefTable, "Parent") << "the parent's real name, whatever case the child wrote";
+    ASSERT_EQ(fk.Columns.size(), 1u);
+    if (fk.Columns[0] == "pid")
+      EXPECT_EQ(fk.RefColumns, std::vector<std::string>{"id"}) << "the parent's key where none is named";
+    else
+      EXPECT_EQ(fk.RefColumns, std::vector<std::string>{"code"});
+  }
+
+  const TTableDef* pair = catalog.FindTable("pair");
+  ASSERT_NE(pair, nullptr);
+  ASSERT_EQ(pair->ForeignKeys.size(), 1u);
+  EXPECT_EQ(pair->ForeignKeys[0].Columns, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(pair->ForeignKeys[0].RefColumns, (std::vector<std::string>{"b", "a"}));
+  ASSERT_EQ(pair->UniqueKeys.size(), 1u) << "partial and expression indexes are no keys";
+  EXPECT_EQ(pair->UniqueKeys[0].Columns, (std::vector<std::string>{"y", "x"}));
+
+  const TTableDef* view = catalog.FindTable("v");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Kind, TTableKind::View);
+  EXPECT_EQ(db.TableNames(false), (std::vector<std::string>{"line", "pair", "Parent"}));
+  EXPECT_EQ(db.CatalogQueries(), 3);
 }
 
 }  // namespace
