@@ -51,8 +51,13 @@ int ReadCount(TTextFileReader& file) {
 // order: the record at position i belongs to the object read at position i when it names
 // it; only a record that does not is looked up by name, first match. So two relations of
 // one name, and an entity renamed by a merge, get their own records.
+//
+// Relation records name their parent and child by the names this file gives them, and
+// find them among this file's entities (first match): in a merge the file's relations join
+// the file's own entities, also those renamed because the open diagram has their names.
 struct TReadObjects {
   std::vector<std::pair<std::string, TEntity*>> entities;
+  TNameList<TEntity> entitiesByFileName;
   std::vector<std::pair<std::string, TRelation*>> relations;
 };
 
@@ -74,12 +79,14 @@ void ReadObjects(TTextFileReader& file, TDrawingSurface& surface, TMigrationGuar
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto entity = std::make_unique<TEntity>(&surface);
     std::string name = ReadRecord(file, *entity);
-    read.entities.emplace_back(std::move(name), surface.AddEntity(std::move(entity)));
+    TEntity* added = surface.AddEntity(std::move(entity));
+    read.entitiesByFileName.Add(name, added);
+    read.entities.emplace_back(std::move(name), added);
   }
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto relation = std::make_unique<TRelation>(&surface);
     bool primary = false;
-    std::string name = ReadRecord(file, *relation, surface.Entities, primary);
+    std::string name = ReadRecord(file, *relation, read.entitiesByFileName, primary);
     guard.Admit(*relation, primary);
     if (primary && !relation->PresetRelateToPrimaryKey(true))
       throw TFileFormatError("not a primary relation");

@@ -328,7 +328,8 @@ TEST_F(CliTest, MergeAddsTheOtherDiagramWithItsClashes) {
   EXPECT_NE(out.find("\r\nother.ERD\r\n"), std::string::npos);  // the header values are the other's
   EXPECT_NE(out.find("\r\n4\r\nCustomer\r\n"), std::string::npos);
   EXPECT_NE(out.find("\r\nEntity3\r\n"), std::string::npos);
-  EXPECT_NE(out.find(",Customer,Invoice,FALSE\r\n"), std::string::npos);
+  // The other's relation joins the other's Customer, renamed for the clash.
+  EXPECT_NE(out.find(",Entity3,Invoice,FALSE\r\n"), std::string::npos);
 }
 
 // PNG keeps its size in the header: width and height as 32-bit big-endian numbers.

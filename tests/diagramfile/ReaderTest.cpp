@@ -155,7 +155,9 @@ TEST_F(ReaderTest, ForeignKeyRecordRestoresARenamedCopy) {
   EXPECT_EQ(surface.Relations.Object(0)->ForeignKeys().Text(0), "OrderId");
 }
 
-TEST_F(ReaderTest, MergeRenamesAClashingEntityAndAttachesRelationsToTheOldOne) {
+// The file's relations join the file's own entities, also the one renamed for the clash;
+// joined to the entity already there they made copies the file does not describe.
+TEST_F(ReaderTest, MergeRenamesAClashingEntityAndAttachesTheFilesRelationsToIt) {
   TEntity* old = Entity("Customer", 5, 5);
   Key(old, "CustNo");
   surface.EntityCounter = 7;
@@ -177,26 +179,29 @@ TEST_F(ReaderTest, MergeRenamesAClashingEntityAndAttachesRelationsToTheOldOne) {
                                                          "0",
                                                          "1",
                                                          "Places",
-                                                         "CustNo",
-                                                         "CustNo,CustNo,TRUE,Char(10)",
+                                                         "Id",
+                                                         "Id,Id,TRUE,Integer",
                                                          "0",
                                                          "2",
                                                          "Customer",
                                                          "Id",
                                                          "Order",
                                                          "No",
-                                                         "CustNo",
+                                                         "Id",
                                                          "0"};
   EXPECT_EQ(Read(lines), TReadOutcome::Read);
-  ASSERT_FALSE(messages.shown.empty());
-  EXPECT_NE(messages.Texts()[0].find("Customer"), std::string::npos);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Duplicate Entity Name \"Customer\".",
+                                                        "Duplicate Table Name \"CUSTOMER\"."}));
   ASSERT_EQ(surface.Entities.Count(), 3u);
+  TEntity* renamed = surface.Entities.Object(1);
   EXPECT_EQ(surface.Entities.Text(1), "Entity7");
-  EXPECT_EQ(surface.Entities.Object(1)->TableName(), "Entity7");
-  EXPECT_EQ(Names(surface.Entities.Object(1)->PrimaryKey()), (std::vector<std::string>{"Id"}));
+  EXPECT_EQ(renamed->TableName(), "Entity7");
+  EXPECT_EQ(Names(renamed->PrimaryKey()), (std::vector<std::string>{"Id"}));
   const TRelation* r = surface.Relations.Object(0);
-  EXPECT_EQ(r->Parent, old);
-  EXPECT_EQ(Names(r->Child->Attributes()), (std::vector<std::string>{"CustNo"}));
+  EXPECT_EQ(r->Parent, renamed);
+  EXPECT_EQ(Names(r->Child->Attributes()), (std::vector<std::string>{"Id"}));
+  EXPECT_EQ(r->Child->Attributes().Object(0)->ColumnType(), "Integer");
+  EXPECT_TRUE(surface.RelationsTouching(*old).empty());
   EXPECT_EQ(surface.EntityCounter, 9);
   EXPECT_EQ(surface.RelationCounter, 2);
 }
