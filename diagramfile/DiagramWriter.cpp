@@ -52,34 +52,37 @@ void WriteOrder(TTextFileWriter& file, const TEntity& entity) {
   for (const auto& entry : entity.Attributes()) file.Line(NameField(entry.Object->Name()));
 }
 
-void WriteLabel(TTextFileWriter& file, const TTextLabel& label) {
-  file.Integers({label.Left(), label.Top()});
+void WriteLabel(TTextFileWriter& file, const std::string& name, const TTextLabel& label,
+                const TFullSize& size) {
+  file.Integers({size.Edge(label.Left()), size.Edge(label.Top())}, "the position of label \"" + name + "\"");
   const auto lines = CaptionLines(label.Caption());
-  file.Integers({static_cast<int>(lines.size())});
+  file.Integers({FileCount(lines.size())}, "the caption line count of label \"" + name + "\"");
   for (const auto& line : lines) file.Line(LineField(line));
 }
 
-void WriteBody(TTextFileWriter& file, TDrawingSurface& surface, double saveTime) {
+void WriteBody(TTextFileWriter& file, const TDrawingSurface& surface, double saveTime) {
+  const TFullSize size(surface);
   file.Line("V1.01-KT");
   file.Line(LineField(surface.DiagramName));
   file.Line(LineField(surface.DiagramComment));
   file.Line(FormatFileTime(saveTime));
-  file.Integers({surface.Width(), surface.Height()});
+  file.Integers({size.Extent(surface.Width()), size.Extent(surface.Height())},
+                "the diagram's width or height");
   file.Line(LineField(surface.Font().Name));
-  file.Integers({surface.Font().Size});
-  const auto count = [](const auto& list) { return static_cast<int>(list.Count()); };
-  file.Integers({count(surface.Domains)});
+  file.Integers({surface.Font().Size}, "the font size");
+  const auto count = [](const auto& list) { return FileCount(list.Count()); };
+  file.Integers({count(surface.Domains)}, "the domain count");
   for (const auto& entry : surface.Domains) WriteRecord(file, *entry.Object);
-  file.Integers({count(surface.Entities)});
-  for (const auto& entry : surface.Entities) WriteRecord(file, *entry.Object);
-  file.Integers({count(surface.Relations)});
-  for (const auto& entry : surface.Relations) WriteRecord(file, *entry.Object);
-  file.Integers({count(surface.Relations)});
+  file.Integers({count(surface.Entities)}, "the entity count");
+  for (const auto& entry : surface.Entities) WriteRecord(file, *entry.Object, size);
+  file.Integers({count(surface.Relations)}, "the relation count");
+  for (const auto& entry : surface.Relations) WriteRecord(file, *entry.Object, size);
+  file.Integers({count(surface.Relations)}, "the relation count");
   for (const auto& entry : surface.Relations) WriteForeignKeys(file, *entry.Object);
-  file.Integers({count(surface.Entities)});
+  file.Integers({count(surface.Entities)}, "the entity count");
   for (const auto& entry : surface.Entities) WriteOrder(file, *entry.Object);
-  file.Integers({count(surface.Labels)});
-  for (const auto& entry : surface.Labels) WriteLabel(file, *entry.Object);
+  file.Integers({count(surface.Labels)}, "the label count");
+  for (const auto& entry : surface.Labels) WriteLabel(file, entry.Text, *entry.Object, size);
 }
 
 }  // namespace
@@ -129,19 +132,9 @@ std::string FormatFileTime(double days) {
   return out;
 }
 
-std::string WriteDiagram(TDrawingSurface& surface, double saveTime) {
-  const int s = surface.Font().Size;
-  const int z = RoundHalfEven(s * surface.Zoom);
-  const bool zoomed = z != s && z > 0;
-  if (zoomed) surface.ZoomBy(s, z);
+std::string WriteDiagram(const TDrawingSurface& surface, double saveTime) {
   TTextFileWriter file;
-  try {
-    WriteBody(file, surface, saveTime);
-  } catch (...) {
-    if (zoomed) surface.ZoomBy(z, s);
-    throw;
-  }
-  if (zoomed) surface.ZoomBy(z, s);
+  WriteBody(file, surface, saveTime);
   return file.Take();
 }
 

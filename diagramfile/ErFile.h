@@ -16,9 +16,10 @@ double CurrentFileTime();
 // The 23-character form of line 4: sign or blank, d.dddddddddddddd, "E", sign, 4 digits.
 std::string FormatFileTime(double days);
 
-// The whole diagram in the file format, CR LF line ends. Brings the diagram to 100% for
-// the positions and back to its zoom afterwards.
-std::string WriteDiagram(TDrawingSurface& surface, double saveTime);
+// The whole diagram in the file format, CR LF line ends, with the positions and the size it
+// has at 100%; the surface itself is not changed. Throws TFileRangeError when a number is
+// one the reader would refuse.
+std::string WriteDiagram(const TDrawingSurface& surface, double saveTime);
 
 enum class TReadOutcome {
   Read,         // the whole file was read

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/Rounding.h"
+#include "surface/DrawingSurface.h"
+
 namespace tavix {
 
 namespace {
@@ -35,8 +38,12 @@ std::string CutField(std::string& rest) {
   return field;
 }
 
-void WriteDescription(TTextFileWriter& file, const TDescription& description) {
-  file.Integers({static_cast<int>(description.size())});
+std::string Of(const char* kind, std::string_view name) {
+  return std::string(kind) + " \"" + std::string(name) + "\"";
+}
+
+void WriteDescription(TTextFileWriter& file, const TDescription& description, const std::string& owner) {
+  file.Integers({FileCount(description.size())}, "the description line count of " + owner);
   for (const auto& line : description) file.Line(LineField(line));
 }
 
@@ -61,6 +68,38 @@ void ReadAttributes(TTextFileReader& file, TEntity& entity, int count, bool key)
 
 }  // namespace
 
+// The same numbers as TDrawingSurface::ZoomBy(S, Z) with S the font size and Z the size
+// shown, including its refusal of a surface 32767 pixels wide or high.
+TFullSize::TFullSize(const TDrawingSurface& surface) : surface_(surface) {
+  const int s = surface.Font().Size;
+  const int z = RoundHalfEven(s * surface.Zoom);
+  if (z == s || z <= 0 || s <= 0) return;
+  const int target = std::max(3, RoundHalfEven(s * surface.Zoom * s / z));
+  const long long w = static_cast<long long>(surface.Width()) * target / z;
+  const long long h = static_cast<long long>(surface.Height()) * target / z;
+  if (w >= 32767 || h >= 32767) return;
+  scaled_ = true;
+  target_ = target;
+  current_ = z;
+}
+
+int TFullSize::Edge(int value) const { return scaled_ ? MulDiv(value, target_, current_) : value; }
+
+std::array<TSmallPoint, 3> TFullSize::RoutePoints(const TRelation& relation) const {
+  std::array<TSmallPoint, 3> points{relation.RoutePoint1, relation.RoutePoint2, relation.RoutePoint3};
+  if (!scaled_) return points;
+  for (TSmallPoint& p : points)
+    for (std::int16_t* v : {&p.X, &p.Y}) *v = WrapInt16(static_cast<std::int32_t>(*v) * target_ / current_);
+  const auto box = [this](const TGraphicControl& c) {
+    return TRect{Edge(c.Left()), Edge(c.Top()), Edge(c.Left() + c.Width()), Edge(c.Top() + c.Height())};
+  };
+  return surface_.RoutedPoints(box(*relation.Parent), box(*relation.Child), points);
+}
+
+int TFullSize::Extent(int value) const {
+  return scaled_ ? static_cast<int>(static_cast<long long>(value) * target_ / current_) : value;
+}
+
 std::string LineField(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -78,21 +117,23 @@ std::string NameField(std::string_view text) {
 void WriteRecord(TTextFileWriter& file, const TDomain& domain) {
   file.Line(Join({NameField(domain.Name()), LineField(domain.DataType())}));
   file.Line(LineField(domain.ValidationRule()));
-  WriteDescription(file, domain.Description);
+  WriteDescription(file, domain.Description, Of("domain", domain.Name()));
 }
 
 void WriteRecord(TTextFileWriter& file, const TAttribute& attribute) {
   file.Line(Join({NameField(attribute.Name()), NameField(attribute.ColumnName()), Bool(attribute.AllowNulls),
                   LineField(attribute.ColumnType())}));
-  WriteDescription(file, attribute.Description);
+  WriteDescription(file, attribute.Description, Of("attribute", attribute.Name()));
 }
 
-void WriteRecord(TTextFileWriter& file, const TEntity& entity) {
+void WriteRecord(TTextFileWriter& file, const TEntity& entity, const TFullSize& size) {
   file.Line(NameField(entity.EntityName()));
   file.Line(LineField(entity.TableName()));
   const int k = Unrelated(entity.PrimaryKey());
   const int a = Unrelated(entity.Attributes());
-  file.Integers({entity.Left(), entity.Top(), static_cast<int>(entity.Description.size()), k, a});
+  file.Integers(
+      {size.Edge(entity.Left()), size.Edge(entity.Top()), FileCount(entity.Description.size()), k, a},
+      "a position or count of " + Of("entity", entity.EntityName()));
   for (const auto& line : entity.Description) file.Line(LineField(line));
   for (const auto& entry : entity.PrimaryKey())
     if (!entry.Object->IsForeignKey) WriteRecord(file, *entry.Object);
@@ -100,13 +141,13 @@ void WriteRecord(TTextFileWriter& file, const TEntity& entity) {
     if (!entry.Object->IsForeignKey) WriteRecord(file, *entry.Object);
 }
 
-void WriteRecord(TTextFileWriter& file, const TRelation& relation) {
+void WriteRecord(TTextFileWriter& file, const TRelation& relation, const TFullSize& size) {
   file.Line(Join({NameField(relation.RelationName()), NameField(relation.Parent->EntityName()),
                   NameField(relation.Child->EntityName()), Bool(relation.RelateToPrimaryKey())}));
-  file.Integers({relation.Cardinality + 1, relation.RoutePoint1.X, relation.RoutePoint1.Y,
-                 relation.RoutePoint2.X, relation.RoutePoint2.Y, relation.RoutePoint3.X,
-                 relation.RoutePoint3.Y});
-  WriteDescription(file, relation.Description);
+  const auto [p1, p2, p3] = size.RoutePoints(relation);
+  const std::string owner = Of("relation", relation.RelationName());
+  file.Integers({relation.Cardinality + 1, p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y}, "a route point of " + owner);
+  WriteDescription(file, relation.Description, owner);
 }
 
 void ReadDescription(TTextFileReader& file, TDescription& description) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,32 @@ namespace tavix {
 std::string LineField(std::string_view text);
 std::string NameField(std::string_view text);
 
+class TDrawingSurface;
+
+// The diagram's positions and sizes as they are at 100% zoom: what the zoom operation
+// would make of them on the way there, worked out without changing the surface, so that a
+// save does not move anything by rounding there and back.
+class TFullSize {
+ public:
+  explicit TFullSize(const TDrawingSurface& surface);
+  // A control's left or top edge.
+  int Edge(int value) const;
+  // A relation's three route points: scaled, then routed between the scaled boxes.
+  std::array<TSmallPoint, 3> RoutePoints(const TRelation& relation) const;
+  // The surface's width or height.
+  int Extent(int value) const;
+
+ private:
+  const TDrawingSurface& surface_;
+  bool scaled_ = false;
+  int target_ = 1;
+  int current_ = 1;
+};
+
 void WriteRecord(TTextFileWriter& file, const TDomain& domain);
 void WriteRecord(TTextFileWriter& file, const TAttribute& attribute);
-void WriteRecord(TTextFileWriter& file, const TEntity& entity);
-void WriteRecord(TTextFileWriter& file, const TRelation& relation);
+void WriteRecord(TTextFileWriter& file, const TEntity& entity, const TFullSize& size);
+void WriteRecord(TTextFileWriter& file, const TRelation& relation, const TFullSize& size);
 
 // Description lines: the count, then the lines; a count past the end of the file stops
 // at the end.
@@ -31,7 +54,8 @@ void ReadRecord(TTextFileReader& file, TAttribute& attribute);
 // The entity is owned by its surface but not yet added to it. Returns the name the file
 // gives it (the entity keeps an empty one when the name is taken).
 std::string ReadRecord(TTextFileReader& file, TEntity& entity);
-// Parent and child are the first entities of `entities` with the names given; throws
+// Parent and child are the first entities of `entities` (those of the file being read,
+// under the names the file gives them) with the names given; throws
 // TFileFormatError when either is missing. `primary` receives the relate-to choice, which
 // the caller applies once it has checked it. Returns the name the file gives it.
 std::string ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,

@@ -1,4 +1,5 @@
 #include "diagramfile/ErFile.h"
+#include "diagramfile/TextFile.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -39,7 +40,12 @@ TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, b
 
 TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup,
                             IFileSystem& fs, const TFileClock& clock) {
-  const std::string content = WriteDiagram(surface, clock ? clock() : CurrentFileTime());
+  std::string content;
+  try {
+    content = WriteDiagram(surface, clock ? clock() : CurrentFileTime());
+  } catch (const TFileRangeError& e) {
+    return Failed(path, std::string(e.what()) + "; nothing was written");
+  }
   std::string temp;
   if (std::string error = fs.WriteTemp(path, content, temp); !error.empty()) return Failed(path, error);
   const std::string backup = BackupFileName(path);

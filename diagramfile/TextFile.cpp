@@ -40,7 +40,12 @@ void TTextFileWriter::Line(std::string_view text) {
   text_.append("\r\n");
 }
 
-void TTextFileWriter::Integers(std::initializer_list<int> values) {
+void TTextFileWriter::Integers(std::initializer_list<int> values, std::string_view what) {
+  for (int v : values)
+    if (v < kMinInteger || v > kMaxInteger)
+      throw TFileRangeError(std::string(what) + " is " + std::to_string(v) +
+                            ", outside the numbers a diagram file holds (" + std::to_string(kMinInteger) +
+                            " to " + std::to_string(kMaxInteger) + ")");
   bool first = true;
   for (int v : values) {
     if (!first) text_.push_back(' ');

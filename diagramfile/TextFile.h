@@ -14,11 +14,26 @@ class TFileFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A number the reader could not read back (the file holds 16-bit signed integers); the
+// text names it, for the message of the save it stops.
+class TFileRangeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A list's length as a number for the file (past the reader's range it is refused anyway).
+inline int FileCount(std::size_t n) { return n > 2147483647u ? 2147483647 : static_cast<int>(n); }
+
 // Builds a diagram file's text line by line, each line ended by CR LF.
 class TTextFileWriter {
  public:
+  static constexpr int kMinInteger = -32768;
+  static constexpr int kMaxInteger = 32767;
+
   void Line(std::string_view text);
-  void Integers(std::initializer_list<int> values);
+  // One line of integers; `what` names them for the message when one is outside the 16
+  // bits the reader takes: TFileRangeError, and nothing of the line is written.
+  void Integers(std::initializer_list<int> values, std::string_view what);
   void Boolean(bool value) { Line(value ? "TRUE" : "FALSE"); }
   const std::string& Text() const { return text_; }
   std::string Take() { return std::move(text_); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,10 +99,15 @@ class TDrawingSurface : public TDiagramOwner {
   void PaintSegment(TRelationSegment& segment, TCanvas& canvas) override;
   void RouteRelation(TRelation& relation, int dx, int dy) override;
   struct TRoute {
-    int Kind = 5;  // 1 parent above, 2 parent below, 3 parent left, 4 parent right, 5 overlap
+    int Kind = 5;           // 1 parent above, 2 parent below, 3 parent left, 4 parent right, 5 overlap
     TPoint PA, PB, PC, PD;  // screen coordinates; the line runs PA-PB-PC-PD
   };
   TRoute ComputeRoute(const TRelation& relation, int dx, int dy) const;
+  static TRoute RouteBetween(TPoint a1, TPoint m, TPoint a3, const TRect& parent, const TRect& child);
+  // The route points routing gives a relation whose boxes are at `parent` and `child` and
+  // whose route points are `points` (client coordinates, nothing dragged); changes nothing.
+  std::array<TSmallPoint, 3> RoutedPoints(const TRect& parent, const TRect& child,
+                                          std::array<TSmallPoint, 3> points) const;
   // The zoom step of a route: scale the route points by n/d, refresh the name label's
   // font, route again.
   void ScaleRoute(TRelation& relation, int multiplier, int divisor);

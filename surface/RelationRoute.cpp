@@ -56,6 +56,13 @@ TDrawingSurface::TRoute TDrawingSurface::ComputeRoute(const TRelation& r, int dx
   if (seg[0]->Dragging) a1 = {s1.X + dx, s1.Y + dy};
   if (seg[1]->Dragging) m = {s2.X + dx, s2.Y + dy};
   if (seg[2]->Dragging) a3 = {s3.X + dx, s3.Y + dy};
+  return RouteBetween(a1, m, a3, p, c);
+}
+
+// The route from the parent's box `p` to the child's box `c` (screen coordinates) through
+// the anchor points a1 and a3 and the middle point m.
+TDrawingSurface::TRoute TDrawingSurface::RouteBetween(TPoint a1, TPoint m, TPoint a3, const TRect& p,
+                                                      const TRect& c) {
   a3.X = ClampInside(a3.X, c.Left, c.Right);
   a3.Y = ClampInside(a3.Y, c.Top, c.Bottom);
   a1.X = ClampInside(a1.X, p.Left, p.Right);
@@ -140,23 +147,23 @@ void PlaceStrips(TRelation& r, const TClientRoute& c) {
 }
 
 // Keeps the one coordinate of each route point that this route uses.
-void StoreRoute(TRelation& r, const TClientRoute& c) {
+void StoreRoute(TSmallPoint& p1, TSmallPoint& p2, TSmallPoint& p3, const TClientRoute& c) {
   auto set = [](std::int16_t& field, int v) { field = ClampInt16(v); };
   switch (c.kind) {
     case 1:
     case 2: {
       const bool fromChild = c.kind == 2;
-      set(r.RoutePoint1.X, fromChild ? c.pc.X : c.pa.X);
-      set(r.RoutePoint2.Y, c.pb.Y);
-      set(r.RoutePoint3.X, fromChild ? c.pa.X : c.pc.X);
+      set(p1.X, fromChild ? c.pc.X : c.pa.X);
+      set(p2.Y, c.pb.Y);
+      set(p3.X, fromChild ? c.pa.X : c.pc.X);
       break;
     }
     case 3:
     case 4: {
       const bool fromChild = c.kind == 4;
-      set(r.RoutePoint1.Y, fromChild ? c.pc.Y : c.pa.Y);
-      set(r.RoutePoint2.X, c.pb.X);
-      set(r.RoutePoint3.Y, fromChild ? c.pa.Y : c.pc.Y);
+      set(p1.Y, fromChild ? c.pc.Y : c.pa.Y);
+      set(p2.X, c.pb.X);
+      set(p3.Y, fromChild ? c.pa.Y : c.pc.Y);
       break;
     }
     default:
@@ -183,8 +190,22 @@ void TDrawingSurface::RouteRelation(TRelation& r, int dx, int dy) {
                        ScreenToClient(route.PC), ScreenToClient(route.PD)};
   SetEndMark(r, c.kind);
   PlaceStrips(r, c);
-  StoreRoute(r, c);
+  StoreRoute(r.RoutePoint1, r.RoutePoint2, r.RoutePoint3, c);
   PlaceNameLabel(r, c);
+}
+
+std::array<TSmallPoint, 3> TDrawingSurface::RoutedPoints(const TRect& parent, const TRect& child,
+                                                         std::array<TSmallPoint, 3> points) const {
+  const auto screen = [this](const TRect& r) {
+    const TPoint tl = ClientToScreen({r.Left, r.Top});
+    return TRect{tl.X, tl.Y, tl.X + (r.Right - r.Left), tl.Y + (r.Bottom - r.Top)};
+  };
+  const TRoute route = RouteBetween(ClientToScreen(ToPoint(points[0])), ClientToScreen(ToPoint(points[1])),
+                                    ClientToScreen(ToPoint(points[2])), screen(parent), screen(child));
+  const TClientRoute c{route.Kind, ScreenToClient(route.PA), ScreenToClient(route.PB),
+                       ScreenToClient(route.PC), ScreenToClient(route.PD)};
+  StoreRoute(points[0], points[1], points[2], c);
+  return points;
 }
 
 void TDrawingSurface::ScaleRoute(TRelation& r, int n, int d) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FileFixture.h"
@@ -187,6 +188,147 @@ TEST_F(SafeSaveTest, ReadingAFileBackAndTheReadOutcomes) {
   EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::NotADiagram);
   Put(file_, "V1.01-KT\r\nx\r\n\r\n1.0\r\nwide\r\n");
   EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::Corrupted);
+}
+
+// A save works out the 100% numbers without zooming the diagram there and back, which
+// moved boxes, labels and route points by a pixel of rounding on every save.
+TEST_F(SafeSaveTest, SavingAtAnyZoomLeavesTheDiagramWhereItWas) {
+  const struct {
+    const char* zoom;
+    std::vector<std::pair<int, int>> steps;
+    int fileEdge;  // where the file holds an edge at 102 on the zoomed surface
+  } cases[] = {
+      {"125%", {{5, 4}}, 82},
+      {"150%", {{3, 2}}, 68},
+      {"75%", {{4, 5}}, 136},
+      {"150% by two steps", {{5, 4}, {5, 4}}, 68},
+  };
+  for (const auto& c : cases) {
+    surface.Clear();
+    surface.Zoom = 1.0;
+    surface.SetSize(768, 960);
+    for (const auto& [n, d] : c.steps) surface.ZoomBy(n, d);
+    TEntity* a = Entity("A", 102, 102);
+    Key(a, "Id");
+    TEntity* b = Entity("B", 102, 300);
+    TRelation* r = Relate(a, b);
+    r->RoutePoint1 = {101, 101};
+    r->RoutePoint2 = {101, 201};
+    r->RoutePoint3 = {101, 301};
+    Label("note", 102, 102);
+    const auto state = [&] {
+      std::vector<int> v{surface.Width(), surface.Height()};
+      for (const TGraphicControl* control :
+           {static_cast<TGraphicControl*>(a), static_cast<TGraphicControl*>(b),
+            static_cast<TGraphicControl*>(surface.Labels.Object(0))})
+        v.insert(v.end(), {control->Left(), control->Top()});
+      for (const TSmallPoint& p : {r->RoutePoint1, r->RoutePoint2, r->RoutePoint3})
+        v.insert(v.end(), {p.X, p.Y});
+      return v;
+    };
+    const std::vector<int> before = state();
+    const double zoom = surface.Zoom;
+    ASSERT_TRUE(Save(RealFileSystem()).ok) << c.zoom;
+    const std::string first = Slurp(file_);
+    for (int save = 0; save < 2; ++save) ASSERT_TRUE(Save(RealFileSystem()).ok) << c.zoom;
+    EXPECT_EQ(Slurp(file_), first) << c.zoom;
+    EXPECT_EQ(state(), before) << c.zoom;
+    EXPECT_DOUBLE_EQ(surface.Zoom, zoom) << c.zoom;
+
+    auto read = FreshSurface();
+    ASSERT_EQ(ReadDiagramFile(*read, file_.string()).outcome, TReadOutcome::Read) << c.zoom;
+    const TEntity* ra = read->Entities.Object(0);
+    EXPECT_EQ(std::make_pair(ra->Left(), ra->Top()), std::make_pair(c.fileEdge, c.fileEdge)) << c.zoom;
+    EXPECT_EQ(read->Labels.Object(0)->Left(), c.fileEdge) << c.zoom;
+  }
+}
+
+// Merging a file into a diagram that holds its names (here: the file itself) adds a twin
+// of every entity, with the same keys and copies, and no more.
+TEST_F(SafeSaveTest, MergingAFileIntoItselfDoublesItExactly) {
+  surface.Clear();
+  TEntity* customer = Entity("Customer", 10, 10);
+  Key(customer, "Id");
+  NonKey(customer, "Name");
+  TEntity* order = Entity("Order", 200, 10);
+  Key(order, "No");
+  TEntity* line = Entity("Line", 400, 10);
+  Key(line, "LineNo");
+  Relate(customer, order);
+  Relate(order, line)->SetRelateToPrimaryKey(true);
+  ASSERT_TRUE(Save(RealFileSystem(), false).ok);
+  const std::string once = Slurp(file_);
+
+  auto merged = FreshSurface();
+  ASSERT_EQ(ReadDiagramFile(*merged, file_.string()).outcome, TReadOutcome::Read);
+  messages.shown.clear();
+  ASSERT_EQ(ReadDiagramFile(*merged, file_.string()).outcome, TReadOutcome::Read);
+  for (const std::string& text : messages.Texts()) EXPECT_TRUE(text.starts_with("Duplicate ")) << text;
+  ASSERT_EQ(merged->Entities.Count(), 6u);
+  ASSERT_EQ(merged->Relations.Count(), 4u);
+  for (std::ptrdiff_t i = 0; i < 3; ++i) {
+    const TEntity* first = merged->Entities.Object(i);
+    const TEntity* twin = merged->Entities.Object(i + 3);
+    EXPECT_EQ(Names(twin->PrimaryKey()), Names(first->PrimaryKey())) << first->EntityName();
+    EXPECT_EQ(Names(twin->Attributes()), Names(first->Attributes())) << first->EntityName();
+  }
+  for (std::ptrdiff_t i = 2; i < 4; ++i) {
+    const TRelation* r = merged->Relations.Object(i);
+    EXPECT_GE(merged->Entities.IndexOfObject(r->Parent), 3);
+    EXPECT_GE(merged->Entities.IndexOfObject(r->Child), 3);
+  }
+  const fs::path out = dir_ / "merged.ERD";
+  ASSERT_TRUE(SaveDiagramFile(*merged, out.string(), false).ok);
+  EXPECT_LT(fs::file_size(out), 2 * once.size() + 200);
+}
+
+// The file holds 16-bit numbers: a diagram with one past them is refused before anything is
+// written, instead of writing a file its reader refuses.
+TEST_F(SafeSaveTest, NumbersTheReaderCannotTakeAreRefusedBeforeWriting) {
+  const std::string range =
+      ", outside the numbers a diagram file holds (-32768 to 32767); nothing was written.";
+  const struct {
+    const char* what;
+    std::function<void(TDrawingSurface&)> build;
+    std::string cause;
+  } cases[] = {
+      {"tall page", [](TDrawingSurface& s) { s.SetSize(768, 45700); },
+       "the diagram's width or height is 45700"},
+      {"box far right", [](TDrawingSurface& s) { s.Entities.Object(0)->SetBounds(40000, 10, 80, 50); },
+       "a position or count of entity \"Customer\" is 40000"},
+      {"box far right at 50%",
+       [](TDrawingSurface& s) {
+         s.SetSize(400, 400);
+         for (int i = 0; i < 3; ++i) s.ZoomBy(4, 5);
+         s.Entities.Object(0)->SetBounds(20000, 10, 80, 50);
+       },
+       "a position or count of entity \"Customer\" is 40000"},
+      {"label far up", [this](TDrawingSurface&) { Label("note", 10, -40000); },
+       "the position of label \"Label1\" is -40000"},
+      {"long description",
+       [this](TDrawingSurface&) { Domain("Money", "Decimal(10,2)")->Description.resize(32768); },
+       "the description line count of domain \"Money\" is 32768"},
+      {"many entities",
+       [this](TDrawingSurface& s) {
+         while (s.Entities.Count() < 32768) Entity("", 0, 0);
+       },
+       "the entity count is 32768"},
+  };
+  for (const auto& c : cases) {
+    surface.Clear();
+    surface.Zoom = 1.0;
+    surface.SetSize(768, 960);
+    Entity("Customer", 16, 24);
+    c.build(surface);
+    Put(file_, "previous");
+    Put(backup_, "older");
+    const TSaveResult result = Save(RealFileSystem());
+    EXPECT_FALSE(result.ok) << c.what;
+    EXPECT_EQ(result.message, "Cannot save \"" + file_.string() + "\": " + c.cause + range) << c.what;
+    EXPECT_EQ(Slurp(file_), "previous") << c.what;
+    EXPECT_EQ(Slurp(backup_), "older") << c.what;
+    EXPECT_EQ(FilesInFolder(), 2u) << c.what;
+  }
 }
 
 TEST_F(SafeSaveTest, SavedFileKeepsThePermissionsOfTheOneItReplaces) {
