@@ -121,6 +121,12 @@ int Build(const TArguments& args) {
   // file or MySQL option file.
   TDbSession session(LoadConfigSayingWarnings(), opener, nullptr);
   try {
+    // --target SQLite with the name of a file that does not exist yet: a new database.
+    if (parsed.target)
+      if (const std::string made =
+              CreateMissingSqliteDatabase(TargetNamed(*parsed.target), database, session);
+          !made.empty())
+        Say(made);
     const TDatabaseSpec* configured = session.Config().Find(database);
     const TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(database);
     const TBuildTarget target = parsed.target ? TargetNamed(*parsed.target) : TargetOf(dbEntry);

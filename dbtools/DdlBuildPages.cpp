@@ -44,6 +44,8 @@ QGroupBox* Group(QWidget* parent, const char* caption, std::initializer_list<QWi
   return group;
 }
 
+const char* const kBuildFailed = "Build failed: see the lines above.";
+
 }  // namespace
 
 TBuildDatabasePages::TBuildDatabasePages(TBuildDlg& dialog, TFilterDlg& filter)
@@ -167,10 +169,13 @@ bool TBuildDatabasePages::BuildDatabase() {
   dialog_.ProgressText->clear();
   Say(std::string("Building ") + TargetInfo(Target()).Name + " tables of " +
       std::to_string(dialog_.SelectedTables.size()) + " entities.");
-  return TargetInfo(Target()).Sql ? BuildScript(dialog_.Edit2->text().toStdString()) : BuildFiles();
+  const std::string outcome =
+      TargetInfo(Target()).Sql ? BuildScript(dialog_.Edit2->text().toStdString()) : BuildFiles();
+  Say(outcome);
+  return outcome.starts_with("Build complete");
 }
 
-bool TBuildDatabasePages::BuildScript(const std::string& database) {
+std::string TBuildDatabasePages::BuildScript(const std::string& database) {
   const TDrawingSurface& surface = *dialog_.Surface();
   const TDdlScript script = GenerateScript(surface, Target(), Options(), dialog_.SelectedTables);
   for (const auto& note : script.Notes) Say(note);
@@ -180,36 +185,46 @@ bool TBuildDatabasePages::BuildScript(const std::string& database) {
   if (const std::string error = WriteOutputFile(path, script.Text()); !error.empty()) {
     Say(CannotWriteMessage(path, error));
     Messages().Error(CannotWriteMessage(path, error));
-    return false;
+    return kBuildFailed;
   }
   Say("Script written: " + path);
-  const std::string why = WhyNotRun(Target(), database, dialog_.Session());
-  if (!why.empty()) {
-    Say("The script was not run: " + why);
-    return true;
-  }
   try {
+    if (const std::string made = CreateMissingSqliteDatabase(Target(), database, dialog_.Session());
+        !made.empty())
+      Say(made);
+    const std::string why = WhyNotRun(Target(), database, dialog_.Session());
+    if (!why.empty()) {
+      Say("The script was not run: " + why);
+      return "Build complete: the script was written but not run.";
+    }
     TDatabaseExecutor executor(dialog_.Session().Database(database));
     const TRunResult run = RunScript(executor, script, [this](const std::string& line) { Say(line); });
-    if (!run.Ok) Messages().Error(run.Message);
-    return run.Ok;
+    if (!run.Ok) {
+      Messages().Error(run.Message);
+      return kBuildFailed;
+    }
+    return "Build complete: the script was applied to " + database + ".";
   } catch (const EDatabaseError& e) {
     Say(e.what());
     Messages().Error(e.what());
-    return false;
+    return kBuildFailed;
   }
 }
 
-bool TBuildDatabasePages::BuildFiles() {
+std::string TBuildDatabasePages::BuildFiles() {
   if (!CreateTableCheckBox->isChecked()) {
     Say("Create Table is not checked: no table files were built.");
-    return true;
+    return "Build complete: nothing to build.";
   }
   const TFileBuild build = BuildTableFiles(*dialog_.Surface(), Target(), dialog_.SelectedTables,
                                            Edit1->text().toStdString(), DropTableCheckBox->isChecked());
   for (const auto& line : build.Progress) Say(line);
-  if (!build.Ok) Messages().Error(build.Progress.back());
-  return build.Ok;
+  if (!build.Ok) {
+    Messages().Error(build.Progress.back());
+    return kBuildFailed;
+  }
+  return "Build complete: " + std::to_string(build.Files.size()) + " table files written in " +
+         Edit1->text().toStdString() + ".";
 }
 
 }  // namespace tavix

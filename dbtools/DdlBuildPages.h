@@ -35,7 +35,8 @@ class TBuildDatabasePages : public QObject {
   TBuildOptions Options() const;
   TBuildTarget Target() const;
   // The build for the chosen database, options, target and selection; every step goes to
-  // the dialog's ProgressText. Returns whether it went through.
+  // the dialog's ProgressText, and last its outcome ("Build complete: ..." or "Build
+  // failed: ..."). Returns whether it went through.
   bool BuildDatabase();
 
   QCheckBox* CreateTableCheckBox;
@@ -55,8 +56,9 @@ class TBuildDatabasePages : public QObject {
   void MakeOptionsPage();
   void MakeDestinationPage();
   void Say(const std::string& line);
-  bool BuildScript(const std::string& database);
-  bool BuildFiles();
+  // Each returns the outcome line.
+  std::string BuildScript(const std::string& database);
+  std::string BuildFiles();
 
   TBuildDlg& dialog_;
   TFilterDlg& filter_;

@@ -1,12 +1,14 @@
 #include "dbtools/DdlRun.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "dbtools/DatabaseConfig.h"
 #include "dbtools/DbAccess.h"
 #include "dbtools/DbSession.h"
 #include "dbtools/DdlFiles.h"
 #include "dbtools/DdlScript.h"
+#include "dbtools/drivers/SqliteDatabase.h"
 
 namespace tavix {
 
@@ -83,6 +85,23 @@ std::string ScriptFileName(const std::string& database, const std::string& diagr
   if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
   if (base.empty()) base = diagramName;
   return base.empty() ? "schema" : SafeFileName(base);
+}
+
+std::string CreateMissingSqliteDatabase(TBuildTarget target, const std::string& database,
+                                        TDbSession& session) {
+  namespace fs = std::filesystem;
+  if (target != TBuildTarget::SQLite || database.empty() || session.Config().Find(database) != nullptr ||
+      database.find("://") != std::string::npos)
+    return {};
+  std::error_code ec;
+  if (fs::symlink_status(database, ec).type() != fs::file_type::not_found) return {};
+  const fs::path folder = fs::path(database).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec))
+    throw EDatabaseError("Cannot create SQLite database \"" + database + "\": the folder \"" +
+                         folder.string() + "\" does not exist.");
+  // Setting a header field writes the file's first page, so the file is known as SQLite.
+  ExecuteSqlite(database, "PRAGMA user_version = 0");
+  return "New SQLite database created: " + database;
 }
 
 std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSession& session) {

@@ -142,6 +142,8 @@ void TBuildDlg::FormActivate() {
   GridBox->setVisible(ReEngineer);
   ProgressText->clear();
   ProgressBar->reset();
+  built_ = false;
+  CancelBtn->setEnabled(true);
   OKBtn->setText("OK");
   OKBtn->setFocus();
 }
@@ -171,8 +173,19 @@ void TBuildDlg::OKBtnClick() {
     OKBtn->setText("Build");
     return;
   }
-  if (OnBuildDatabase) OnBuildDatabase();
-  accept();
+  if (built_ || !OnBuildDatabase) {
+    accept();
+    return;
+  }
+  // The dialog stays on the Progress page with the build's notes and its outcome until
+  // the user closes it; there is nothing left to cancel.
+  OnBuildDatabase();
+  built_ = true;
+  Notebook1->setCurrentIndex(pgProgress);
+  CancelBtn->setEnabled(false);
+  OKBtn->setText("Close");
+  OKBtn->setEnabled(true);
+  OKBtn->setFocus();
 }
 
 void TBuildDlg::RunReverseEngineer() {

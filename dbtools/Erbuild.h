@@ -36,7 +36,8 @@ class TBuildDlg : public QDialog {
   bool ReEngineer = false;
   // Entity names the database build covers.
   std::vector<std::string> SelectedTables;
-  // Run when the build-database mode's OK starts the build.
+  // Run when the build-database mode's OK starts the build; the dialog then shows the
+  // Progress page with a Close button.
   std::function<void()> OnBuildDatabase;
   // The build-database mode's Options and Destination controls, once they are made.
   TBuildDatabasePages* BuildPages = nullptr;
@@ -74,6 +75,7 @@ class TBuildDlg : public QDialog {
 
   TDbSession& session_;
   TDrawingSurface* surface_ = nullptr;
+  bool built_ = false;  // the build has run: OK closes the dialog
   QElapsedTimer run_clock_;
   qint64 last_update_ = 0;
 };

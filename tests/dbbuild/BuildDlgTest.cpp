@@ -68,6 +68,23 @@ class BuildDlgTest : public BuildFixture {
   }
 
   std::string Progress() const { return dialog.ProgressText->toPlainText().toStdString(); }
+  std::string LastProgressLine() const {
+    const QStringList lines = dialog.ProgressText->toPlainText().split('\n');
+    return lines.back().toStdString();
+  }
+
+  // After a build the dialog shows its notes and outcome until Close is pressed.
+  void ExpectOutcomeShownUntilClose(const std::string& outcome) {
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Notebook1->currentIndex(), TBuildDlg::pgProgress);
+    EXPECT_EQ(LastProgressLine(), outcome) << Progress();
+    EXPECT_EQ(dialog.OKBtn->text(), "Close");
+    EXPECT_TRUE(dialog.OKBtn->isEnabled());
+    EXPECT_FALSE(dialog.CancelBtn->isEnabled());
+    dialog.OKBtn->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
 
   TempFolder folder;
   TStandardOpener opener;
@@ -188,10 +205,10 @@ TEST_F(BuildDlgTest, SqliteBuildRunsTheScriptAndReadsBack) {
   Show();
   const std::string db = EmptySqliteFile("shop.sqlite");
   BuildInto(db, "SQLite");
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(messages.shown.empty()) << Progress();
   EXPECT_TRUE(std::filesystem::exists(folder / "shop.sql"));
   EXPECT_NE(Progress().find("Script applied: 9 statements."), std::string::npos) << Progress();
+  ExpectOutcomeShownUntilClose("Build complete: the script was applied to " + db + ".");
 
   TDrawingSurface back;
   back.SetMeasureCanvas(&canvas);
@@ -224,6 +241,7 @@ TEST_F(BuildDlgTest, AFailingStatementIsShownAndNothingIsApplied) {
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind("Statement 1 of 9 failed: table Region already exists", 0), 0u);
   EXPECT_EQ(session.ListTableNames(db, "*.*", true, false), std::vector<std::string>{"Region"});
+  ExpectOutcomeShownUntilClose("Build failed: see the lines above.");
 }
 
 TEST_F(BuildDlgTest, OtherPairingsWriteTheScriptAndSayWhyItDidNotRun) {
@@ -236,6 +254,7 @@ TEST_F(BuildDlgTest, OtherPairingsWriteTheScriptAndSayWhyItDidNotRun) {
             std::string::npos)
       << Progress();
   EXPECT_TRUE(session.ListTableNames(db, "*.*", true, false).empty());
+  ExpectOutcomeShownUntilClose("Build complete: the script was written but not run.");
   EXPECT_EQ(WhyNotRun(TBuildTarget::Oracle7, db, session),
             "Tavix reaches no Oracle7 server; run the script with its own tools.");
   EXPECT_EQ(WhyNotRun(TBuildTarget::SQLite, "", session), "no database was chosen.");
@@ -259,6 +278,32 @@ TEST_F(BuildDlgTest, ParadoxTablesReadBackWithTheFileDriver) {
   }
   EXPECT_EQ(fields[0].Kind, ftInteger);
   EXPECT_EQ(fields[3].Kind, ftBCD);
+  ExpectOutcomeShownUntilClose("Build complete: 3 table files written in " +
+                               std::filesystem::canonical(folder.Path()).string() + ".");
+}
+
+// A name of a file that does not exist yet, in a folder that does, becomes a new SQLite
+// database the build fills; in a folder that does not exist it is an error in view.
+TEST_F(BuildDlgTest, ANewSqliteFileIsCreatedAndAMissingFolderIsAnError) {
+  BuildChainModel();
+  Show();
+  const std::string db = folder / "new.sqlite";
+  BuildInto(db, "SQLite");
+  EXPECT_TRUE(messages.shown.empty()) << Progress();
+  EXPECT_NE(Progress().find("New SQLite database created: " + db + "\n"), std::string::npos) << Progress();
+  EXPECT_EQ(session.ListTableNames(db, "*.*", true, false),
+            (std::vector<std::string>{"Order", "Region", "Store"}));
+  ExpectOutcomeShownUntilClose("Build complete: the script was applied to " + db + ".");
+
+  Show();
+  const std::string missing = folder / "none/new.sqlite";
+  BuildInto(missing, "SQLite");
+  const std::string why = "Cannot create SQLite database \"" + missing + "\": the folder \"" +
+                          (folder / "none") + "\" does not exist.";
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{why});
+  EXPECT_NE(Progress().find(why), std::string::npos) << Progress();
+  EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+  ExpectOutcomeShownUntilClose("Build failed: see the lines above.");
 }
 
 TEST_F(BuildDlgTest, DbaseTablesReadBackWithTheFileDriver) {

@@ -92,6 +92,18 @@ TEST_F(CliBuildTest, BuildAppliesTheSchemaToAnSqliteFile) {
   EXPECT_NE(err.find("Statement 1 of 9 failed: table Region already exists"), std::string::npos) << err;
 }
 
+TEST_F(CliBuildTest, BuildWithTheSqliteTargetCreatesANewFile) {
+  SaveChainModel();
+  ASSERT_EQ(Run("build chain.ERD new.sqlite --target SQLite"), 0) << err;
+  EXPECT_NE(err.find("tavix-cli: New SQLite database created: new.sqlite\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("tavix-cli: script applied: 9 statements"), std::string::npos) << err;
+  EXPECT_EQ(Run("build chain.ERD none/new.sqlite --target SQLite"), 1);
+  EXPECT_EQ(
+      err,
+      "tavix-cli: Cannot create SQLite database \"none/new.sqlite\": the folder \"none\" does not exist.\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+}
+
 TEST_F(CliBuildTest, BuildWritesParadoxTablesIntoAFolder) {
   SaveChainModel();
   std::filesystem::create_directory(folder / "tables");

@@ -196,6 +196,12 @@ TEST_F(BuildDialogTest, BuildDatabaseModeMovesFromOptionsToDatabases) {
     EXPECT_EQ(dlg.OKBtn->text(), "Build");
     EXPECT_EQ(dlg.ListBox1->count(), 3);
     QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    // The build has run: its notes stay in view until Close.
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Notebook1->currentWidget()->objectName(), "Progress");
+    EXPECT_EQ(dlg.OKBtn->text(), "Close");
+    EXPECT_FALSE(dlg.CancelBtn->isEnabled());
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
   });
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
