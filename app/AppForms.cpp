@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <cstdio>
 
@@ -121,7 +122,9 @@ int RunTavix(int argc, char* argv[]) {
   if (line.exitCode) line = ReadCommandLine(QCoreApplication::arguments());
   if (line.exitCode) return Finish(line);
   app.setProperty("helpFile", THelpWindow::kHelpFile);
-  QApplication::setWindowIcon(ProgramIcon());
+  // Installed, the window wears the theme's icon of the desktop entry it belongs to.
+  QApplication::setWindowIcon(QIcon::fromTheme("tavix", ProgramIcon()));
+  QGuiApplication::setDesktopFileName("tavix");
   TQtMessageService messages;
   SetMessageService(&messages);
   int code = 0;

@@ -16,7 +16,7 @@ packages=(
   mariadb-server libmariadb-dev
   libgraphviz-dev
   poppler-utils
-  desktop-file-utils libxml2-utils shared-mime-info groff-base dpkg-dev
+  desktop-file-utils libxml2-utils shared-mime-info hicolor-icon-theme groff-base dpkg-dev
 )
 
 missing=()

@@ -6,17 +6,21 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QSet>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "app/HelpWindow.h"
 
 namespace tavix::test {
 namespace {
@@ -82,6 +86,12 @@ TEST(Install, EveryFileIsInItsStandardPlaceAndNothingElse) {
     const auto perms = fs::status(kPrefix / program).permissions();
     EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << program;
   }
+}
+
+// The window reads the installed pages: its lookup beside the program meets the layout.
+TEST(Install, TheWindowFindsTheInstalledHelpPages) {
+  const QString folder = THelpWindow::PagesFolder(QString::fromStdString((kPrefix / "bin").string()));
+  EXPECT_EQ(folder.toStdString(), (kPrefix / "share/tavix/help/").string());
 }
 
 TEST(Install, TheDesktopEntryIsValidAndStartsTavixWithTheFile) {
@@ -162,6 +172,15 @@ TEST(Install, TheIconIsASquareScalablePicture) {
   }
   EXPECT_EQ(Slurp(kPrefix / "share/icons/hicolor/scalable/mimetypes/application-x-tavix-diagram.svg"),
             Slurp(icon));
+  // Found by its name in the icon theme, as the desktop entry and the window ask for it.
+  // The offscreen platform has no theme of its own: the desktop's search paths stand in.
+  QIcon::setThemeSearchPaths(QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons",
+                                                       QStandardPaths::LocateDirectory));
+  QIcon::setThemeName("hicolor");
+  const QIcon themed = QIcon::fromTheme("tavix");
+  ASSERT_FALSE(themed.isNull());
+  EXPECT_FALSE(themed.pixmap(48, 48).isNull());
+  EXPECT_TRUE(QIcon::hasThemeIcon("application-x-tavix-diagram"));
 }
 
 TEST(Install, TheManPagesFormatCleanlyAndNameEveryCommand) {
@@ -212,7 +231,7 @@ int main(int argc, char* argv[]) {
   // The file-type database sees the installed prefix and the system's, nothing of the user's.
   qputenv("XDG_DATA_DIRS", TAVIX_PREFIX "/share:/usr/share");
   qputenv("XDG_DATA_HOME", TAVIX_PREFIX "/no-user-data");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
