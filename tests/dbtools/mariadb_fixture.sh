@@ -70,7 +70,7 @@ SQL
       --pid-file="$data/mariadbd.pid" --log-error="$data/server.log" --skip-name-resolve \
       --init-file="$data/init.sql" --skip-log-bin --character-set-server=utf8mb4 \
       --collation-server=utf8mb4_bin --innodb-buffer-pool-size=64M --innodb-log-file-size=16M \
-      --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-frm=0 \
+      --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-file-per-table=0 --sync-frm=0 \
       --max-connections=200 </dev/null >/dev/null 2>&1 &
     for _ in $(seq 1 300); do
       if [ -S "$data/mariadbd.sock" ] && grep -q "ready for connections" "$data/server.log" 2>/dev/null; then
