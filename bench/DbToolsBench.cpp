@@ -92,7 +92,7 @@ std::string MariaDbPort() {
 }
 
 // Ten columns, the first the key; from the second table on, col_2 refers to the table before.
-std::string MariaDbDatabase(int tables) {
+std::string MakeMariaDbDatabase(int tables) {
   const std::string port = MariaDbPort();
   if (port.empty()) return {};
   const std::string name = "bench_" + std::to_string(tables);
@@ -118,6 +118,14 @@ std::string MariaDbDatabase(int tables) {
   }
   mysql_close(conn);
   return ok ? "mysql://tavix@127.0.0.1:" + port + "/" + name : std::string();
+}
+
+// Made once per size for the whole program (10,000 tables take minutes to create).
+const std::string& MariaDbDatabase(int tables) {
+  static std::map<int, std::string> made;
+  const auto it = made.find(tables);
+  if (it != made.end()) return it->second;
+  return made[tables] = MakeMariaDbDatabase(tables);
 }
 
 void Run(benchmark::State& state, const std::string& database) {
@@ -159,17 +167,13 @@ void BM_ReverseEngineerPostgres(benchmark::State& state) {
 
 void BM_ReverseEngineerMariaDb(benchmark::State& state) {
   std::filesystem::create_directories(kDir);
-  static std::map<std::int64_t, std::string> made;
-  std::string& db = made[state.range(0)];
-  if (db.empty()) db = MariaDbDatabase(static_cast<int>(state.range(0)));
+  const std::string& db = MariaDbDatabase(static_cast<int>(state.range(0)));
   Run(state, db);
 }
 
 // The driver alone: a new connection reads the whole catalog, without building a model.
 void BM_MariaDbCatalog(benchmark::State& state) {
-  static std::map<std::int64_t, std::string> made;
-  std::string& db = made[state.range(0)];
-  if (db.empty()) db = MariaDbDatabase(static_cast<int>(state.range(0)));
+  const std::string& db = MariaDbDatabase(static_cast<int>(state.range(0)));
   if (db.empty()) {
     state.SkipWithError("no database");
     return;
