@@ -48,7 +48,7 @@ void TPgDatabase::ExecuteSql(const std::string& sql) {
 }
 
 void TMariaDbDatabase::ExecuteSql(const std::string& sql) {
-  Forget();
+  ForgetCatalog();
   if (mysql_real_query(conn_, sql.data(), sql.size()) != 0) throw EDatabaseError(mysql_error(conn_));
   // One statement at a time (no multi-statements), but a statement may still give rows.
   do {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <set>
 #include <tuple>
 
 namespace tavix {
@@ -173,15 +173,15 @@ std::string TMariaDbDatabase::Literal(const std::string& text) const {
   return "'" + out + "'";
 }
 
-void TMariaDbDatabase::Forget() {
-  user_ = {};
-  system_ = {};
-  fields_.clear();
+void TMariaDbDatabase::ForgetCatalog() {
+  userLoaded_ = systemLoaded_ = false;
+  catalog_ = {};
+  index_.clear();
 }
 
 void TMariaDbDatabase::LoadCatalog(bool system) {
-  TPart& part = system ? system_ : user_;
-  if (part.Loaded) return;
+  bool& loaded = system ? systemLoaded_ : userLoaded_;
+  if (loaded) return;
   const std::string where = system            ? std::string("TABLE_SCHEMA IN ") + kSystemSchemas
                             : schema_.empty() ? std::string("TABLE_SCHEMA NOT IN ") + kSystemSchemas
                                               : "TABLE_SCHEMA = " + Literal(schema_);
@@ -194,82 +194,152 @@ void TMariaDbDatabase::LoadCatalog(bool system) {
       throw EDatabaseError("Cannot read the " + what + " of \"" + name_ + "\": " + mysql_error(conn_));
     return result;
   };
-  // Rows of another database than the chosen one when the catalog matched it without
-  // regard to letter case.
+  // The listed name of a row's table (columns 0 to 2: schema, table, whether the schema is
+  // the connection's database). False for a row of another database than the chosen one,
+  // which the catalog matched without regard to letter case.
   const auto listed = [&](MYSQL_ROW row, const unsigned long* lengths, std::string& out) {
     const bool isDefault = row[2] && row[2][0] == '1';
     if (!system && !schema_.empty() && !isDefault) return false;
     out = ListedName(isDefault ? std::string() : Text(row, lengths, 0), Text(row, lengths, 1));
     return true;
   };
+  const std::size_t first = catalog_.Tables.size();
+  // The entry of a listed name among those this part added.
+  const auto entry = [&](const std::string& name) -> TTableDef* {
+    const auto it = index_.find(name);
+    return it == index_.end() || it->second < first ? nullptr : &catalog_.Tables[it->second];
+  };
 
   TResult tables = query("tables", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
-                                       " FROM information_schema.TABLES WHERE " + where +
+                                       ", TABLE_TYPE FROM information_schema.TABLES WHERE " + where +
                                        " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', "
                                        "'SYSTEM VIEW')");
-  std::vector<std::tuple<bool, std::string, std::string>> order;  // (outside, schema, listed)
+  // (outside the chosen database, schema, listed name, a view)
+  std::vector<std::tuple<bool, std::string, std::string, bool>> order;
   while (MYSQL_ROW row = mysql_fetch_row(tables.get())) {
     const unsigned long* lengths = mysql_fetch_lengths(tables.get());
     std::string name;
     if (!listed(row, lengths, name)) continue;
-    order.emplace_back(!(row[2] && row[2][0] == '1'), Text(row, lengths, 0), name);
+    const std::string type = Text(row, lengths, 3);
+    order.emplace_back(!(row[2] && row[2][0] == '1'), Text(row, lengths, 0), name,
+                       type == "VIEW" || type == "SYSTEM VIEW");
   }
   std::sort(order.begin(), order.end());
-  std::vector<TTableEntry> entries;
-  for (const auto& [outside, schema, name] : order) {
-    if (fields_.count(name)) continue;  // listed by the other part
-    fields_[name];
-    entries.push_back({name, system});
-  }
-
-  std::set<std::pair<std::string, std::string>> keys;
-  TResult keyColumns = query("keys", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
-                                         ", COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE " +
-                                         where + " AND CONSTRAINT_NAME = 'PRIMARY'");
-  while (MYSQL_ROW row = mysql_fetch_row(keyColumns.get())) {
-    const unsigned long* lengths = mysql_fetch_lengths(keyColumns.get());
-    std::string name;
-    if (listed(row, lengths, name)) keys.emplace(name, Text(row, lengths, 3));
+  for (const auto& [outside, schema, name, view] : order) {
+    if (index_.count(name)) continue;  // listed by the other part
+    TTableDef t;
+    t.Name = name;
+    t.System = system;
+    t.Kind = view ? TTableKind::View : TTableKind::Table;
+    index_.emplace(name, catalog_.Tables.size());
+    catalog_.Tables.push_back(std::move(t));
   }
 
   TResult columns = query("columns", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
-                                         ", COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH"
-                                         " FROM information_schema.COLUMNS WHERE " +
+                                         ", COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH,"
+                                         " IS_NULLABLE FROM information_schema.COLUMNS WHERE " +
                                          where + " ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION");
-  std::set<std::string> own;
-  for (const auto& e : entries) own.insert(e.Name);
   while (MYSQL_ROW row = mysql_fetch_row(columns.get())) {
     const unsigned long* lengths = mysql_fetch_lengths(columns.get());
     std::string name;
-    if (!listed(row, lengths, name) || !own.count(name)) continue;
-    const std::string column = Text(row, lengths, 3);
-    fields_[name].push_back(MariaDbField(column, Text(row, lengths, 4), Text(row, lengths, 5),
-                                         row[6] ? std::atoll(row[6]) : 0, keys.count({name, column}) != 0));
+    if (!listed(row, lengths, name)) continue;
+    TTableDef* t = entry(name);
+    if (!t) continue;
+    TFieldDef f = MariaDbField(Text(row, lengths, 3), Text(row, lengths, 4), Text(row, lengths, 5),
+                               row[6] ? std::atoll(row[6]) : 0, false);
+    f.DeclaredType = Text(row, lengths, 5);
+    f.Nullable = Text(row, lengths, 7) != "NO";
+    t->Fields.push_back(std::move(f));
   }
-  part.Tables = std::move(entries);
-  part.Loaded = true;
+
+  // Every column of the primary, unique and foreign keys, key by key in the key's order.
+  TResult keys =
+      query("keys", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
+                        ", CONSTRAINT_NAME, COLUMN_NAME, ORDINAL_POSITION, REFERENCED_TABLE_SCHEMA,"
+                        " REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME,"
+                        " CAST(REFERENCED_TABLE_SCHEMA AS BINARY) = CAST(DATABASE() AS BINARY)"
+                        " FROM information_schema.KEY_COLUMN_USAGE WHERE " +
+                        where + " ORDER BY TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION");
+  // Column names as the table spells them: the servers compare them without letter case,
+  // and a key may be written in another case than the column.
+  const auto spelled = [](const TTableDef* t, const std::string& column) {
+    if (!t) return column;
+    for (const auto& f : t->Fields)
+      if (f.Name == column) return column;
+    for (const auto& f : t->Fields)
+      if (Lower(f.Name) == Lower(column)) return f.Name;
+    return column;
+  };
+  std::map<std::pair<std::size_t, std::string>, std::pair<bool, std::size_t>> keyAt;  // -> (foreign, place)
+  while (MYSQL_ROW row = mysql_fetch_row(keys.get())) {
+    const unsigned long* lengths = mysql_fetch_lengths(keys.get());
+    std::string name;
+    if (!listed(row, lengths, name)) continue;
+    TTableDef* t = entry(name);
+    if (!t) continue;
+    const std::string constraint = Text(row, lengths, 3);
+    const std::string column = spelled(t, Text(row, lengths, 4));
+    if (constraint == "PRIMARY") {
+      for (auto& f : t->Fields)
+        if (f.Name == column) {
+          f.InKey = true;
+          f.KeyPosition = std::atoi(row[5] ? row[5] : "0");
+        }
+      continue;
+    }
+    const std::size_t table = static_cast<std::size_t>(t - catalog_.Tables.data());
+    const bool foreign = row[7] != nullptr;
+    auto at = keyAt.find({table, constraint});
+    if (at == keyAt.end()) {
+      const std::size_t place = foreign ? t->ForeignKeys.size() : t->UniqueKeys.size();
+      if (foreign) {
+        TForeignKeyDef fk;
+        fk.Name = constraint;
+        const bool sameDatabase = row[9] && row[9][0] == '1';
+        fk.RefTable = ListedName(sameDatabase ? std::string() : Text(row, lengths, 6), Text(row, lengths, 7));
+        t->ForeignKeys.push_back(std::move(fk));
+      } else {
+        t->UniqueKeys.push_back({constraint, {}});
+      }
+      at = keyAt.emplace(std::make_pair(table, constraint), std::make_pair(foreign, place)).first;
+    }
+    if (at->second.first) {
+      TForeignKeyDef& fk = t->ForeignKeys[at->second.second];
+      fk.Columns.push_back(column);
+      const auto parent = index_.find(fk.RefTable);
+      fk.RefColumns.push_back(spelled(parent == index_.end() ? nullptr : &catalog_.Tables[parent->second],
+                                      Text(row, lengths, 8)));
+    } else {
+      t->UniqueKeys[at->second.second].Columns.push_back(column);
+    }
+  }
+  loaded = true;
+}
+
+const TCatalog& TMariaDbDatabase::Catalog() {
+  LoadCatalog(false);
+  return catalog_;
 }
 
 std::vector<std::string> TMariaDbDatabase::TableNames(bool withSystemTables) {
   LoadCatalog(false);
   if (withSystemTables) LoadCatalog(true);
   std::vector<std::string> names;
-  for (const auto& t : user_.Tables) names.push_back(t.Name);
-  if (withSystemTables)
-    for (const auto& t : system_.Tables) names.push_back(t.Name);
+  for (const auto& t : catalog_.Tables)
+    if (withSystemTables || !t.System) names.push_back(t.Name);
   return names;
 }
 
 std::vector<TFieldDef> TMariaDbDatabase::Fields(const std::string& table) {
   LoadCatalog(false);
-  auto it = fields_.find(table);
-  if (it == fields_.end()) {
+  auto it = index_.find(table);
+  if (it == index_.end()) {
     LoadCatalog(true);
-    it = fields_.find(table);
+    it = index_.find(table);
   }
-  if (it == fields_.end())
+  if (it == index_.end())
     throw EDatabaseError("Cannot open table \"" + table + "\": it is not a table of \"" + name_ + "\".");
-  return it->second;
+  return catalog_.Tables[it->second].Fields;
 }
 
 }  // namespace tavix

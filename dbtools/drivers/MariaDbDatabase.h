@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dbtools/DbAccess.h"
@@ -26,6 +26,11 @@ class TMariaDbDatabase : public IDatabase {
   std::vector<std::string> TableNames(bool withSystemTables) override;
   std::vector<TFieldDef> Fields(const std::string& table) override;
   int CatalogQueries() const override { return queries_; }
+  std::string Driver() const override { return "mysql"; }
+  // The chosen database's tables and views (and the system schemas' when they were asked
+  // for): columns with nullability and the server's own type text, primary, unique and
+  // foreign keys. MySQL has no domains; an enum is a column type (DeclaredType "enum('a','b')").
+  const TCatalog& Catalog() override;
   // On the one connection, one statement at a time; the catalog is read afresh afterwards.
   void ExecuteSql(const std::string& sql) override;
 
@@ -33,27 +38,20 @@ class TMariaDbDatabase : public IDatabase {
   std::string Literal(const std::string& text) const;
 
  private:
-  struct TTableEntry {
-    std::string Name;  // as listed: schema-qualified outside the chosen database
-    bool System = false;
-  };
-  struct TPart {
-    bool Loaded = false;
-    std::vector<TTableEntry> Tables;
-  };
   void Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login);
   // Reads the tables, columns and keys of the chosen database (or, `system`, of the
-  // server's own schemas).
+  // server's own schemas) and adds them to the catalog.
   void LoadCatalog(bool system);
-  void Forget();
+  void ForgetCatalog();
 
   std::string name_;
   std::string schema_;  // the chosen database, empty for every database the user sees
   st_mysql* conn_ = nullptr;
   int queries_ = 0;
-  TPart user_;
-  TPart system_;
-  std::map<std::string, std::vector<TFieldDef>> fields_;  // by listed name
+  bool userLoaded_ = false;
+  bool systemLoaded_ = false;
+  TCatalog catalog_;  // the chosen database's entries first, then the system schemas'
+  std::unordered_map<std::string, std::size_t> index_;  // by listed name: the place in catalog_.Tables
 };
 
 // Kind and size of a column from information_schema's DATA_TYPE, COLUMN_TYPE and

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbSession.h"
@@ -59,7 +60,16 @@ class MariaDbDriverTest : public ::testing::Test {
         "CREATE TABLE `p.q` (`from` int);"
         "CREATE TABLE `Order Lines` (`a``b` int PRIMARY KEY);"
         "CREATE TABLE `" +
-            kLong64 + "` (`" + kLong64 + "` int PRIMARY KEY);");
+            kLong64 + "` (`" + kLong64 +
+            "` int PRIMARY KEY);"
+            // Keys written in other letter cases than their columns, a self-reference and a
+            // reference to another database.
+            "CREATE TABLE pair (A int, B int NOT NULL, C int, PRIMARY KEY (B, A), UNIQUE KEY pc (C, a));"
+            "CREATE TABLE pointer (x int, y int, boss int, far int,"
+            " CONSTRAINT to_pair FOREIGN KEY (Y, X) REFERENCES pair (b, a),"
+            " CONSTRAINT to_self FOREIGN KEY (boss) REFERENCES pointer (X), KEY (x),"
+            " CONSTRAINT to_far FOREIGN KEY (far) REFERENCES `" +
+            Shouted() + "`.elsewhere (id));");
   }
   void SetUp() override {
     TAVIX_REQUIRE_MARIADB();
@@ -77,9 +87,10 @@ class MariaDbDriverTest : public ::testing::Test {
 
 TEST_F(MariaDbDriverTest, TablesOfTheChosenDatabaseInByteOrder) {
   const std::string address = TMariaDbServer::Address(Name());
-  EXPECT_EQ(session.ListTableNames(address, "*.*", true, false),
-            (std::vector<std::string>{"Order Lines", "a'b", "customer", "kinds", "log", kLong64, "orders",
-                                      "p.q", "recent", "tagged", "x'); DROP TABLE log; --"}));
+  EXPECT_EQ(
+      session.ListTableNames(address, "*.*", true, false),
+      (std::vector<std::string>{"Order Lines", "a'b", "customer", "kinds", "log", kLong64, "orders", "p.q",
+                                "pair", "pointer", "recent", "tagged", "x'); DROP TABLE log; --"}));
   EXPECT_TRUE(session.IsSqlBased(address));
   const auto all = session.ListTableNames(address, "*.*", true, true);
   for (const char* system : {"mysql.user", "information_schema.TABLES"})
@@ -117,6 +128,59 @@ TEST_F(MariaDbDriverTest, KeyFieldsAreThePrimaryKeyOnly) {
   EXPECT_FALSE(orders[2].InKey);
   for (const char* keyless : {"log", "tagged", "recent"})
     for (const auto& f : db.Fields(keyless)) EXPECT_FALSE(f.InKey) << keyless << "." << f.Name;
+}
+
+TEST_F(MariaDbDriverTest, TheCatalogHoldsNullabilityTypesAsDeclaredAndEveryKey) {
+  const TCatalog& catalog = Open().Catalog();
+  EXPECT_TRUE(catalog.Types.empty()) << "no domains on these servers";
+  const TTableDef* kinds = catalog.FindTable("kinds");
+  ASSERT_NE(kinds, nullptr);
+  EXPECT_EQ(kinds->Kind, TTableKind::Table);
+  ASSERT_EQ(kinds->Fields.size(), 33u);
+  EXPECT_EQ(kinds->Fields[5].DeclaredType, "tinyint(1)");
+  EXPECT_EQ(kinds->Fields[6].DeclaredType, "decimal(12,3)");
+  EXPECT_EQ(kinds->Fields[14].DeclaredType, "varchar(30)");
+  EXPECT_EQ(kinds->Fields[25].DeclaredType, "enum('a','bcd')");
+  EXPECT_EQ(catalog.FindTable("recent")->Kind, TTableKind::View);
+
+  const TTableDef* pair = catalog.FindTable("pair");
+  ASSERT_NE(pair, nullptr);
+  ASSERT_EQ(pair->Fields.size(), 3u);
+  // Field order A, B, C; the key is (B, A).
+  EXPECT_EQ(pair->Fields[0].KeyPosition, 2);
+  EXPECT_EQ(pair->Fields[1].KeyPosition, 1);
+  EXPECT_EQ(pair->Fields[2].KeyPosition, 0);
+  EXPECT_TRUE(pair->Fields[0].InKey && pair->Fields[1].InKey && !pair->Fields[2].InKey);
+  EXPECT_FALSE(pair->Fields[0].Nullable) << "a key column";
+  EXPECT_FALSE(pair->Fields[1].Nullable);
+  EXPECT_TRUE(pair->Fields[2].Nullable);
+  ASSERT_EQ(pair->UniqueKeys.size(), 1u);
+  EXPECT_EQ(pair->UniqueKeys[0].Name, "pc");
+  EXPECT_EQ(pair->UniqueKeys[0].Columns, (std::vector<std::string>{"C", "A"}));
+
+  const TTableDef* pointer = catalog.FindTable("pointer");
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_TRUE(pointer->UniqueKeys.empty()) << "a plain index is no unique key";
+  std::map<std::string, TForeignKeyDef> fks;
+  for (const auto& fk : pointer->ForeignKeys) fks[fk.Name] = fk;
+  ASSERT_EQ(fks.size(), 3u);
+  EXPECT_EQ(fks["to_pair"].RefTable, "pair");
+  EXPECT_EQ(fks["to_pair"].Columns, (std::vector<std::string>{"y", "x"}));
+  EXPECT_EQ(fks["to_pair"].RefColumns, (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(fks["to_self"].RefTable, "pointer");
+  EXPECT_EQ(fks["to_self"].RefColumns, std::vector<std::string>{"x"});
+  EXPECT_EQ(fks["to_far"].RefTable, Shouted() + ".elsewhere");
+  EXPECT_EQ(fks["to_far"].RefColumns, std::vector<std::string>{"id"});
+
+  const TTableDef* orders = catalog.FindTable("orders");
+  ASSERT_NE(orders, nullptr);
+  ASSERT_EQ(orders->ForeignKeys.size(), 1u);
+  EXPECT_EQ(orders->ForeignKeys[0].RefTable, "customer");
+  EXPECT_EQ(orders->ForeignKeys[0].Columns, std::vector<std::string>{"custno"});
+  EXPECT_EQ(catalog.FindTable("customer")->Fields[1].Nullable, true);
+  EXPECT_EQ(catalog.FindTable("tagged")->Fields[0].Nullable, false);
+  EXPECT_EQ(catalog.FindTable("tagged")->UniqueKeys.size(), 1u);
+  EXPECT_EQ(Open().Driver(), "mysql");
 }
 
 TEST_F(MariaDbDriverTest, AwkwardNamesAreReadAsTheServerGivesThemAndHarmlessly) {
@@ -169,6 +233,7 @@ TEST_F(MariaDbDriverTest, AnotherDatabaseThatDiffersOnlyInLetterCaseStaysOut) {
 TEST_F(MariaDbDriverTest, TheCatalogIsReadInThreeStatementsWhateverItHolds) {
   IDatabase& db = Open();
   for (const auto& t : db.TableNames(false)) db.Fields(t);
+  db.Catalog();
   EXPECT_EQ(db.CatalogQueries(), 3);
   // The server's own schemas, asked for, are read apart in three more.
   for (const auto& t : db.TableNames(true)) db.Fields(t);
