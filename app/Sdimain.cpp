@@ -17,6 +17,7 @@
 #include "app/DiagramDocument.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
+#include "arrange/Arrange.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
 #include "editor/ObjEdit.h"
@@ -281,6 +282,15 @@ void TSDIAppForm::DiagramSetupItemClick() { DiagramSetupCommand(*this, *surface_
 
 void TSDIAppForm::FontItemClick() {
   if (const auto font = dialogs_->ChooseFont(surface_->Font())) surface_->SetDiagramFont(*font);
+}
+
+// The selected entities when some are selected (the others stay where they are), else
+// the whole diagram.
+void TSDIAppForm::ArrangeItemClick() {
+  TArrangeOptions options;
+  options.SelectionOnly = true;
+  ArrangeDiagram(*surface_, options);
+  surface_->InvalidateAll();
 }
 
 // ---- Report and Build menus ---------------------------------------------------------------

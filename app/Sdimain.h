@@ -90,6 +90,7 @@ class TSDIAppForm : public QMainWindow {
   void EntityItemClick();
   void DiagramSetupItemClick();
   void FontItemClick();
+  void ArrangeItemClick();
   void EntityListReportItemClick();
   void ConsistencyCheckItemClick();
   void DatabaseBuildItemClick();

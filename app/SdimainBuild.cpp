@@ -131,6 +131,8 @@ void TSDIAppForm::BuildMainMenu() {
   AddItem(options, "DiagramSetupItem", "Diagram &Setup", "Setup diagram parameters",
           &F::DiagramSetupItemClick);
   AddItem(options, "FontItem", "&Font", "Set up diagram fonts", &F::FontItemClick);
+  AddItem(options, "ArrangeItem", "A&rrange", "Arrange the diagram, or only the selected entities",
+          &F::ArrangeItemClick);
 
   QMenu* report = bar->addMenu("&Report");
   report->setObjectName("ReportMenu");

@@ -54,6 +54,7 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
       {"EntityItem", "&Entity", "", "Display entity name only"},
       {"DiagramSetupItem", "Diagram &Setup", "", "Setup diagram parameters"},
       {"FontItem", "&Font", "", "Set up diagram fonts"},
+      {"ArrangeItem", "A&rrange", "", "Arrange the diagram, or only the selected entities"},
       {"EntityListReportItem", "&Entity List", "", "Generate entity report"},
       {"ConsistencyCheckItem", "&Consistency Check", "", "Generate consistency check report"},
       {"DatabaseBuildItem", "&Database", "", "Create Database from Model"},
