@@ -130,6 +130,17 @@ void ExpectOperands(const TParsed& parsed, std::size_t count) {
                       std::to_string(parsed.operands.size()));
 }
 
+TEntityDisplayMode DisplayMode(const TParsed& parsed) {
+  const auto asked = parsed.Option("--mode");
+  if (!asked) return emAttributes;
+  const auto known = OneOf(*asked, {"name", "keys", "attributes", "schema"});
+  if (!known) throw TUsageError("unknown mode \"" + *asked + "\" (name, keys, attributes or schema)");
+  if (*known == "name") return emName;
+  if (*known == "keys") return emPrimaryKey;
+  if (*known == "schema") return emSchema;
+  return emAttributes;
+}
+
 void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed) {
   for (const auto& [name, value] : parsed.options) {
     if (name != "--zoom-in" && name != "--zoom-out") continue;

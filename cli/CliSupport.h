@@ -75,6 +75,10 @@ void ExpectOperands(const TParsed& parsed, std::size_t count);
 // or nothing.
 std::optional<std::string> OneOf(const std::string& value, const std::vector<std::string>& names);
 
+// --mode name|keys|attributes|schema in any letter case: the window's display modes;
+// attributes without it.
+TEntityDisplayMode DisplayMode(const TParsed& parsed);
+
 // --zoom-in N and --zoom-out N: the window's zoom commands, N times each.
 void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed);
 inline const std::vector<std::string> kZoomOptions = {"--zoom-in", "--zoom-out"};

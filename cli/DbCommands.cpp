@@ -64,15 +64,8 @@ class TTerminalLogin : public ILoginPrompt {
 
 int Reverse(const TArguments& args) {
   // --grid: the fixed grid instead of the automatic layout.
-  TArguments rest;
-  bool grid = false;
-  for (const std::string& a : args) {
-    if (a == "--grid")
-      grid = true;
-    else
-      rest.push_back(a);
-  }
-  const TParsed parsed = Parse(rest, {});
+  const TParsed parsed = Parse(args, {}, {"--grid"});
+  const bool grid = parsed.Switch("--grid");
   ExpectOperands(parsed, 2);
   TStandardOpener opener;
   TTerminalLogin login;

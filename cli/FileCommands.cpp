@@ -1,5 +1,3 @@
-#include <map>
-
 #include "cli/CliSupport.h"
 #include "platform/qt/SurfaceRender.h"
 
@@ -31,14 +29,7 @@ int Render(const TArguments& args) {
   names.push_back("--mode");
   const TParsed parsed = Parse(args, names);
   ExpectOperands(parsed, 2);
-  static const std::map<std::string, TEntityDisplayMode> kModes = {
-      {"name", emName}, {"keys", emPrimaryKey}, {"attributes", emAttributes}, {"schema", emSchema}};
-  TEntityDisplayMode mode = emAttributes;
-  if (const auto m = parsed.Option("--mode")) {
-    const auto known = OneOf(*m, {"name", "keys", "attributes", "schema"});
-    if (!known) throw TUsageError("unknown mode \"" + *m + "\" (name, keys, attributes or schema)");
-    mode = kModes.at(*known);
-  }
+  const TEntityDisplayMode mode = DisplayMode(parsed);
   TCliSurface surface;
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
   surface->SetEntityDisplayMode(mode);

@@ -187,6 +187,9 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {"render base.ERD x.png --mode pretty", "unknown mode \"pretty\" (name, keys, attributes or schema)",
        "tavix-cli render"},
       {"report base.ERD x.txt --tabular=yes", "--tabular takes no value", "tavix-cli report"},
+      {"reverse base.ERD x.ERD --grid=yes", "--grid takes no value", "tavix-cli reverse"},
+      {"arrange base.ERD x.ERD --mode tidy", "unknown mode \"tidy\" (name, keys, attributes or schema)",
+       "tavix-cli arrange"},
       {"print base.ERD x.pdf --page-size A3", "unknown page size \"A3\" (A4 or Letter)", "tavix-cli print"},
       {"ddl base.ERD --target=Nothing x.sql", "unknown target \"Nothing\"; the targets are ",
        "tavix-cli ddl"},
@@ -227,6 +230,7 @@ TEST_F(CliTest, OptionSpellingsAgree) {
        "svg"},
       {"print base.ERD a.pdf --page-size Letter --pages all",
        "print base.ERD b.pdf --page-size=letter --pages=ALL", "pdf"},
+      {"arrange base.ERD a.ERD --mode keys", "arrange base.ERD b.ERD --mode=KEYS", "ERD"},
   };
   ASSERT_EQ(Cli("print base.ERD base-a4.pdf").status, 0);
   for (const auto& c : cases) {
@@ -240,6 +244,8 @@ TEST_F(CliTest, OptionSpellingsAgree) {
       // A PDF carries its time of making; the pages must agree.
       EXPECT_EQ(MediaBoxes(Slurp(At("b.pdf"))), MediaBoxes(a)) << c.other;
       EXPECT_NE(MediaBoxes(a), MediaBoxes(Slurp(At("base-a4.pdf")))) << c.one;
+    } else if (std::string(c.out) == "ERD") {
+      EXPECT_EQ(WithoutTime(Slurp(At("b.ERD"))), WithoutTime(a)) << c.other;
     } else {
       EXPECT_EQ(Slurp(At(std::string("b.") + c.out)), a) << c.other;
     }
