@@ -1,12 +1,20 @@
 #include "diagramfile/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
+
+#include "platform/TextRules.h"
 
 namespace tavix {
 
@@ -14,11 +22,36 @@ namespace {
 
 std::string Cause(int error) { return std::strerror(error); }
 
-std::string FolderOf(const std::string& path) {
+// The folder part of a path with its final "/", or empty for a name in the current folder.
+std::string FolderPrefix(const std::string& path) {
   const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string prefix = FolderPrefix(path);
+  if (prefix.empty()) return ".";
+  if (prefix == "/") return "/";
+  return prefix.substr(0, prefix.size() - 1);
+}
+
+// FNV-1a: stable from run to run, so that a later save finds the leftovers of an earlier one.
+std::uint32_t NameHash(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// The temporary names for `near`: ".NAME.HASH." followed by six characters of mkstemp, in
+// the folder of `near`. Hidden; the hash of the whole name tells apart names that share
+// the part kept of them; NAME is cut so that the whole stays within 255 bytes.
+constexpr std::size_t kUniquePart = 6;
+std::string TempStem(const std::string& near) {
+  const std::string name = near.substr(FolderPrefix(near).size());
+  char hash[16];
+  std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(NameHash(name)));
+  const std::size_t fixed = 1 + 1 + 8 + 1 + kUniquePart;
+  return "." + CutText(name, kMaxFileNameBytes - fixed) + "." + hash + ".";
 }
 
 // Closes the descriptor it holds unless released.
@@ -37,6 +70,10 @@ class TDescriptor {
   int fd_;
 };
 
+struct TFolderCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 std::string WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
@@ -49,16 +86,45 @@ std::string WriteAll(int fd, std::string_view content) {
   return {};
 }
 
+std::string LinkText(const std::string& path) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Why a path that stat could not follow cannot be read: a link leading nowhere is named.
+std::string MissingCause(const std::string& path, int error) {
+  struct stat st {};
+  if (error == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return DanglingLinkCause(LinkText(path));
+  return Cause(error);
+}
+
+// Only a regular file is read: a device or a pipe could feed the reader without end, or
+// keep it waiting in open.
+std::string RegularOnly(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return Cause(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return {};
+}
+
+TPathInfo::TKind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return TPathInfo::TKind::Regular;
+  if (S_ISDIR(st.st_mode)) return TPathInfo::TKind::Directory;
+  return TPathInfo::TKind::Other;
+}
+
 class TPosixFileSystem final : public IFileSystem {
  public:
   std::string ReadFile(const std::string& path, std::string& content) override {
-    TDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) return Cause(errno);
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return MissingCause(path, errno);
+    if (std::string refused = RegularOnly(st); !refused.empty()) return refused;
+    // Non-blocking, in case the name now stands for a pipe: open must not wait for a writer.
+    TDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0) return MissingCause(path, errno);
     if (::fstat(fd.Get(), &st) != 0) return Cause(errno);
-    if (S_ISDIR(st.st_mode)) return Cause(EISDIR);
-    // A device or pipe could feed the reader without end.
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (std::string refused = RegularOnly(st); !refused.empty()) return refused;
     content.clear();
     char buffer[65536];
     for (;;) {
@@ -72,14 +138,41 @@ class TPosixFileSystem final : public IFileSystem {
     }
   }
 
-  bool Exists(const std::string& path) override {
+  TPathInfo Inspect(const std::string& path) override {
+    TPathInfo info;
+    info.target = path;
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) info.error = Cause(errno);
+      return info;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+          info.kind = TPathInfo::TKind::DanglingLink;
+          info.linkText = LinkText(path);
+        } else {
+          info.error = Cause(errno);
+        }
+        return info;
+      }
+      std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+      if (!resolved) {
+        info.error = Cause(errno);
+        return info;
+      }
+      info.target = resolved.get();
+    }
+    info.kind = KindOf(st);
+    if (info.kind == TPathInfo::TKind::Regular)
+      info.readOnly =
+          (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(info.target.c_str(), W_OK) != 0;
+    return info;
   }
 
   std::string WriteTemp(const std::string& near, std::string_view content, std::string& tempPath) override {
-    std::string name = near + ".XXXXXX";
-    TDescriptor fd(::mkstemp(name.data()));
+    std::string name = FolderPrefix(near) + TempStem(near) + std::string(kUniquePart, 'X');
+    TDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.Get() < 0) return Cause(errno);
     // A new file takes the permissions of the one it replaces.
     struct stat st {};
@@ -96,6 +189,20 @@ class TPosixFileSystem final : public IFileSystem {
     }
     tempPath = name;
     return {};
+  }
+
+  void RemoveLeftovers(const std::string& near) override {
+    const std::string folder = FolderOf(near);
+    const std::string stem = TempStem(near);
+    const std::unique_ptr<DIR, TFolderCloser> dir(::opendir(folder.c_str()));
+    if (!dir) return;  // the save itself reports a folder it cannot use
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name(entry->d_name);
+      if (name.size() != stem.size() + kUniquePart || !name.starts_with(stem)) continue;
+      const std::string path = FolderPrefix(near) + std::string(name);
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
   }
 
   std::string Rename(const std::string& from, const std::string& to) override {
@@ -121,6 +228,10 @@ class TPosixFileSystem final : public IFileSystem {
 };
 
 }  // namespace
+
+std::string DanglingLinkCause(const std::string& linkText) {
+  return "it is a link to \"" + linkText + "\", which does not exist";
+}
 
 IFileSystem& RealFileSystem() {
   static TPosixFileSystem fs;

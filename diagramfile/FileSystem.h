@@ -1,23 +1,48 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tavix {
 
+// What a path names, links followed.
+struct TPathInfo {
+  enum class TKind {
+    Missing,       // nothing of that name (and no link)
+    Regular,       // a regular file, or a link that leads to one
+    Directory,     // a folder, or a link to one
+    Other,         // a device, a pipe, a socket, or a link to one
+    DanglingLink,  // a link that leads nowhere
+  };
+  TKind kind = TKind::Missing;
+  // The file the path leads to, links followed; the path itself when it is no link.
+  std::string target;
+  // For a dangling link: where it points, as written in the link.
+  std::string linkText;
+  // A regular file the user may not write to, or whose write permissions are all off.
+  bool readOnly = false;
+  // The cause when the path could not be looked at (other than its being missing).
+  std::string error;
+};
+
 // The few file operations a safe save and a read need. Every operation that can fail
 // returns an empty text on success and the cause (as the system words it) on failure, so
-// that tests can make any single step fail.
+// that tests can make any single step fail. No operation waits on a pipe or a device.
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
 
+  // Reads a regular file whole; anything else is refused without being opened for long.
   virtual std::string ReadFile(const std::string& path, std::string& content) = 0;
-  virtual bool Exists(const std::string& path) = 0;
+  virtual TPathInfo Inspect(const std::string& path) = 0;
   // Creates a new file in the folder of `near` with a name no other file has, writes
   // `content`, flushes and syncs it, and closes it; sets `tempPath`. On failure nothing
-  // of it is left behind.
+  // of it is left behind. The name is derived from `near` and stays within the length
+  // a file name may have.
   virtual std::string WriteTemp(const std::string& near, std::string_view content, std::string& tempPath) = 0;
+  // Removes the files WriteTemp made for `near` in runs that never finished (killed).
+  virtual void RemoveLeftovers(const std::string& near) = 0;
   // Atomically replaces `to` when it exists.
   virtual std::string Rename(const std::string& from, const std::string& to) = 0;
   virtual std::string Remove(const std::string& path) = 0;
@@ -27,5 +52,11 @@ class IFileSystem {
 
 // The real, POSIX file system.
 IFileSystem& RealFileSystem();
+
+// The cause given for a link that leads nowhere, `linkText` being what the link holds.
+std::string DanglingLinkCause(const std::string& linkText);
+
+// The longest name of one file (not its folder) the save path makes or accepts: 255 bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 }  // namespace tavix

@@ -1,5 +1,6 @@
 #include "diagramfile/ErFile.h"
 #include "diagramfile/TextFile.h"
+#include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -12,16 +13,52 @@ TSaveResult Failed(const std::string& path, const std::string& cause) {
   return {false, "Cannot save " + Quoted(path) + ": " + cause + "."};
 }
 
-// Keeps a copy of the current file under a temporary name in the same folder, to become
-// the backup once the new file is in place. Empty `copy` when there is nothing to keep.
-std::string CopyCurrent(IFileSystem& fs, const std::string& path, const std::string& backup,
-                        std::string& copy) {
-  if (backup == path || !fs.Exists(path)) return {};
-  std::string old;
-  if (std::string error = fs.ReadFile(path, old); !error.empty())
-    return "cannot read it for the backup: " + error;
-  if (std::string error = fs.WriteTemp(backup, old, copy); !error.empty())
+// Why the file at `info` must not be replaced, or empty when it may.
+std::string Refusal(const TPathInfo& info) {
+  if (!info.error.empty()) return info.error;
+  switch (info.kind) {
+    case TPathInfo::TKind::Missing:
+      return {};
+    case TPathInfo::TKind::Regular:
+      return info.readOnly ? "the file is read-only" : std::string();
+    case TPathInfo::TKind::Directory:
+      return "it is a folder";
+    case TPathInfo::TKind::Other:
+      return "not a regular file";
+    case TPathInfo::TKind::DanglingLink:
+      return DanglingLinkCause(info.linkText);
+  }
+  return {};
+}
+
+// Copies of the current file and of the current backup under temporary names, made before
+// anything is renamed: the first becomes the backup, the second puts the old backup back
+// should the new file fail to go into place.
+struct TBackupCopies {
+  std::string current;    // empty: there is no current file to keep
+  std::string oldBackup;  // empty: there was no backup
+};
+
+std::string CopyTo(IFileSystem& fs, const std::string& from, const std::string& near, std::string& copy) {
+  std::string content;
+  if (std::string error = fs.ReadFile(from, content); !error.empty()) return error;
+  return fs.WriteTemp(near, content, copy);
+}
+
+std::string MakeCopies(IFileSystem& fs, const std::string& target, const std::string& backup,
+                       TBackupCopies& copies) {
+  const TPathInfo old = fs.Inspect(backup);
+  if (old.kind != TPathInfo::TKind::Missing && old.kind != TPathInfo::TKind::Regular)
+    return "the backup " + Quoted(backup) + " is " + (old.error.empty() ? Refusal(old) : old.error);
+  if (std::string error = CopyTo(fs, target, backup, copies.current); !error.empty())
     return "cannot write the backup " + Quoted(backup) + ": " + error;
+  if (old.kind == TPathInfo::TKind::Regular) {
+    if (std::string error = CopyTo(fs, backup, backup, copies.oldBackup); !error.empty()) {
+      fs.Remove(copies.current);
+      copies.current.clear();
+      return "cannot keep the backup " + Quoted(backup) + ": " + error;
+    }
+  }
   return {};
 }
 
@@ -30,14 +67,22 @@ std::string CopyCurrent(IFileSystem& fs, const std::string& path, const std::str
 std::string BackupFileName(const std::string& path) {
   const auto folder = path.find_last_of("\\/:");
   const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (folder != std::string::npos && dot < folder)) return path + ".BAK";
-  return path.substr(0, dot) + ".BAK";
+  const std::size_t start = folder == std::string::npos ? 0 : folder + 1;
+  std::string name = dot == std::string::npos || (folder != std::string::npos && dot < folder)
+                         ? path.substr(start)
+                         : path.substr(start, dot - start);
+  // A name that is as long as names may be keeps room for the extension.
+  return path.substr(0, start) + CutText(name, kMaxFileNameBytes - 4) + ".BAK";
 }
 
 TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup) {
   return SaveDiagramFile(surface, path, makeBackup, RealFileSystem(), CurrentFileTime);
 }
 
+// The order of the steps keeps every moment safe to be killed in: until the backup is
+// renamed, file and backup are as they were; between the two renames the backup holds
+// the version the file still holds; after the second, the new file is in place. What a
+// killed save leaves are temporary files, which the next save of the file removes.
 TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup,
                             IFileSystem& fs, const TFileClock& clock) {
   std::string content;
@@ -46,31 +91,51 @@ TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, b
   } catch (const TFileRangeError& e) {
     return Failed(path, std::string(e.what()) + "; nothing was written");
   }
+  const TPathInfo info = fs.Inspect(path);
+  if (std::string refused = Refusal(info); !refused.empty()) return Failed(path, refused);
+  // A link is written through: the file it leads to is replaced, its backup is beside it.
+  const std::string& target = info.target;
+  const std::string backup = BackupFileName(target);
+  fs.RemoveLeftovers(target);
+  if (backup != target) fs.RemoveLeftovers(backup);
+
   std::string temp;
-  if (std::string error = fs.WriteTemp(path, content, temp); !error.empty()) return Failed(path, error);
-  const std::string backup = BackupFileName(path);
-  std::string copy;
-  if (makeBackup) {
-    if (std::string error = CopyCurrent(fs, path, backup, copy); !error.empty()) {
+  if (std::string error = fs.WriteTemp(target, content, temp); !error.empty()) return Failed(path, error);
+  TBackupCopies copies;
+  if (makeBackup && info.kind == TPathInfo::TKind::Regular && backup != target) {
+    if (std::string error = MakeCopies(fs, target, backup, copies); !error.empty()) {
       fs.Remove(temp);
       return Failed(path, error);
     }
   }
-  if (std::string error = fs.Rename(temp, path); !error.empty()) {
-    fs.Remove(temp);
-    if (!copy.empty()) fs.Remove(copy);
-    return Failed(path, error);
-  }
-  if (!copy.empty()) {
-    if (std::string error = fs.Rename(copy, backup); !error.empty()) {
-      // Put the previous version back, so that neither file has changed.
-      if (std::string undo = fs.Rename(copy, path); !undo.empty())
-        return Failed(path, "cannot make the backup " + Quoted(backup) + ": " + error +
-                                "; the previous version is kept as " + Quoted(copy) + ": " + undo);
+  const auto drop = [&fs](std::string& file) {
+    if (!file.empty()) fs.Remove(file);
+    file.clear();
+  };
+  if (!copies.current.empty()) {
+    if (std::string error = fs.Rename(copies.current, backup); !error.empty()) {
+      drop(temp);
+      drop(copies.current);
+      drop(copies.oldBackup);
       return Failed(path, "cannot make the backup " + Quoted(backup) + ": " + error);
     }
   }
-  if (std::string error = fs.SyncFolder(path); !error.empty())
+  if (std::string error = fs.Rename(temp, target); !error.empty()) {
+    drop(temp);
+    if (!copies.current.empty()) {
+      // The backup was made for a save that did not happen: put the old one back.
+      const std::string undo =
+          copies.oldBackup.empty() ? fs.Remove(backup) : fs.Rename(copies.oldBackup, backup);
+      if (!undo.empty())
+        return Failed(path, error + "; the previous backup " +
+                                (copies.oldBackup.empty() ? std::string("could not be removed: ")
+                                                          : "is kept as " + Quoted(copies.oldBackup) + ": ") +
+                                undo);
+    }
+    return Failed(path, error);
+  }
+  drop(copies.oldBackup);
+  if (std::string error = fs.SyncFolder(target); !error.empty())
     return Failed(path, "written, but the folder could not be synced: " + error);
   return {true, {}};
 }

@@ -32,7 +32,8 @@ class FailingOutputFileSystem : public IFileSystem {
   std::string ReadFile(const std::string& path, std::string& content) override {
     return RealFileSystem().ReadFile(path, content);
   }
-  bool Exists(const std::string& path) override { return RealFileSystem().Exists(path); }
+  TPathInfo Inspect(const std::string& path) override { return RealFileSystem().Inspect(path); }
+  void RemoveLeftovers(const std::string& near) override { RealFileSystem().RemoveLeftovers(near); }
   std::string WriteTemp(const std::string& near, std::string_view content, std::string& tempPath) override {
     if (fail == Step::WriteTemp) return "No space left on device";
     const std::string error = RealFileSystem().WriteTemp(near, content, tempPath);

@@ -1,81 +1,9 @@
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
-#include "FileFixture.h"
+#include "SaveFixture.h"
 
 namespace tavix::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-enum class Step { None, WriteTemp, WriteBackupCopy, RenameIntoPlace, RenameBackup, RenameBack, SyncFolder };
-
-// The real file system with one step made to fail.
-class FailingFileSystem : public IFileSystem {
- public:
-  Step fail = Step::None;
-  std::string cause = "No space left on device";
-  int writes = 0;
-  int renames = 0;
-
-  std::string ReadFile(const std::string& path, std::string& content) override {
-    return RealFileSystem().ReadFile(path, content);
-  }
-  bool Exists(const std::string& path) override { return RealFileSystem().Exists(path); }
-  std::string WriteTemp(const std::string& near, std::string_view content, std::string& tempPath) override {
-    ++writes;
-    if ((writes == 1 && fail == Step::WriteTemp) || (writes == 2 && fail == Step::WriteBackupCopy))
-      return cause;
-    return RealFileSystem().WriteTemp(near, content, tempPath);
-  }
-  std::string Rename(const std::string& from, const std::string& to) override {
-    ++renames;
-    if ((renames == 1 && fail == Step::RenameIntoPlace) ||
-        (renames == 2 && (fail == Step::RenameBackup || fail == Step::RenameBack)) ||
-        (renames == 3 && fail == Step::RenameBack))
-      return cause;
-    return RealFileSystem().Rename(from, to);
-  }
-  std::string Remove(const std::string& path) override { return RealFileSystem().Remove(path); }
-  std::string SyncFolder(const std::string& path) override {
-    return fail == Step::SyncFolder ? cause : RealFileSystem().SyncFolder(path);
-  }
-};
-
-class SafeSaveTest : public FileFixture {
- protected:
-  SafeSaveTest() {
-    char pattern[] = "/tmp/tavix-save-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    file_ = dir_ / "model.ERD";
-    backup_ = dir_ / "model.BAK";
-    Entity("Customer", 16, 24);
-  }
-  ~SafeSaveTest() override { fs::remove_all(dir_); }
-
-  std::size_t FilesInFolder() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  }
-  TSaveResult Save(IFileSystem& files, bool backup = true) {
-    return SaveDiagramFile(surface, file_.string(), backup, files, [] { return kSaveTime; });
-  }
-
-  fs::path dir_, file_, backup_;
-};
 
 TEST(BackupName, ReplacesTheExtensionOrAppends) {
   EXPECT_EQ(BackupFileName("/a/model.ERD"), "/a/model.BAK");
@@ -106,13 +34,18 @@ TEST_F(SafeSaveTest, SaveAsAndAFirstSaveMakeNoBackup) {
 }
 
 TEST_F(SafeSaveTest, EveryFailingStepLeavesFileAndBackupAsTheyWere) {
+  const std::string backup = "the backup \"" + backup_.string() + "\": ";
   const struct {
     Step step;
     const char* cause;
+    std::string prefix;
   } cases[] = {
-      {Step::WriteTemp, "No space left on device"},       {Step::WriteTemp, "Permission denied"},
-      {Step::WriteBackupCopy, "No space left on device"}, {Step::RenameIntoPlace, "Device or resource busy"},
-      {Step::RenameBackup, "Permission denied"},
+      {Step::WriteTemp, "No space left on device", ""},
+      {Step::WriteTemp, "Permission denied", ""},
+      {Step::WriteBackupCopy, "No space left on device", "cannot write " + backup},
+      {Step::KeepOldBackup, "No space left on device", "cannot keep " + backup},
+      {Step::RenameBackup, "Permission denied", "cannot make " + backup},
+      {Step::RenameIntoPlace, "Device or resource busy", ""},
   };
   for (const auto& c : cases) {
     Put(file_, "previous");
@@ -125,12 +58,7 @@ TEST_F(SafeSaveTest, EveryFailingStepLeavesFileAndBackupAsTheyWere) {
     files.cause = c.cause;
     const TSaveResult result = Save(files);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message,
-              "Cannot save \"" + file_.string() + "\": " +
-                  (c.step == Step::WriteBackupCopy ? "cannot write the backup \"" + backup_.string() + "\": "
-                   : c.step == Step::RenameBackup  ? "cannot make the backup \"" + backup_.string() + "\": "
-                                                   : std::string()) +
-                  c.cause + ".");
+    EXPECT_EQ(result.message, "Cannot save \"" + file_.string() + "\": " + c.prefix + c.cause + ".");
     EXPECT_EQ(Slurp(file_), "previous") << c.cause;
     EXPECT_EQ(Slurp(backup_), "older") << c.cause;
     EXPECT_EQ(FilesInFolder(), 2u) << "temporary files left behind";
@@ -139,19 +67,21 @@ TEST_F(SafeSaveTest, EveryFailingStepLeavesFileAndBackupAsTheyWere) {
   }
 }
 
-TEST_F(SafeSaveTest, BackupThatCannotBeMadeNorUndoneKeepsThePreviousVersionAndSaysWhere) {
+TEST_F(SafeSaveTest, AnOldBackupThatCannotBePutBackIsKeptAndNamed) {
   Put(file_, "previous");
   Put(backup_, "older");
   FailingFileSystem files;
-  files.fail = Step::RenameBack;
+  files.fail = Step::RestoreBackup;
   const TSaveResult result = Save(files);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.message.find("the previous version is kept as \"" + backup_.string() + "."),
-            std::string::npos)
+  EXPECT_TRUE(result.message.starts_with("Cannot save \"" + file_.string() +
+                                         "\": No space left on device; the previous backup is kept as \""))
       << result.message;
-  EXPECT_EQ(Slurp(backup_), "older");
+  EXPECT_EQ(Slurp(file_), "previous");
   bool kept = false;
-  for (const auto& entry : fs::directory_iterator(dir_)) kept = kept || Slurp(entry.path()) == "previous";
+  for (const auto& entry : fs::directory_iterator(dir_))
+    kept = kept || (Slurp(entry.path()) == "older" &&
+                    result.message.find(entry.path().string()) != std::string::npos);
   EXPECT_TRUE(kept);
 }
 
