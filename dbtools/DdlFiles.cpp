@@ -4,15 +4,20 @@
 extern "C" {
 #include <paradox.h>
 }
+#include <fcntl.h>
 #include <shapefil.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
 
 #include "dbtools/DdlModel.h"
+#include "diagramfile/FileSystem.h"
 #include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
@@ -180,6 +185,65 @@ std::string FileNameClash(const TBuildPlan& plan, const TFileName& fileName) {
   return {};
 }
 
+// A fresh hidden folder inside the destination for the tables being written, removed with
+// whatever is left in it.
+class TScratchFolder {
+ public:
+  explicit TScratchFolder(const std::string& folder) {
+    std::string pattern = (fs::path(folder) / ".tavix-tables-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      error_ = std::strerror(errno);
+    else
+      path_ = pattern;
+  }
+  ~TScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+};
+
+// Neither library reports a failed write (a full disk leaves an empty or cut file), so a
+// written table counts only when it opens again with all its fields.
+bool ReadsBack(const std::string& path, bool dbase, std::size_t fieldCount, std::string& error) {
+  int fields = -1;
+  if (dbase) {
+    if (DBFHandle dbf = DBFOpen(path.c_str(), "rb")) {
+      fields = DBFGetFieldCount(dbf);
+      DBFClose(dbf);
+    }
+  } else {
+    std::unique_ptr<pxdoc_t, void (*)(pxdoc_t*)> doc(PX_new(), PX_delete);
+    if (doc && PX_open_file(doc.get(), path.c_str()) == 0) {
+      fields = PX_get_num_fields(doc.get());
+      PX_close(doc.get());
+    }
+  }
+  if (fields == static_cast<int>(fieldCount)) return true;
+  error = "it does not read back whole, the disk may be full";
+  return false;
+}
+
+// Syncs a written table and renames it over `path`.
+bool Commit(const std::string& temp, const std::string& path, std::string& error) {
+  const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  error = RealFileSystem().Rename(temp, path);
+  return error.empty();
+}
+
 }  // namespace
 
 std::string SafeFileName(const std::string& name) {
@@ -207,6 +271,13 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
     result.Progress.push_back(clash);
     return result;
   }
+  TScratchFolder scratch(folder);
+  if (!scratch.Error().empty()) {
+    result.Ok = false;
+    result.Progress.push_back("No table files were built: cannot write in " + folder + ": " +
+                              scratch.Error() + ".");
+    return result;
+  }
   for (const auto& table : plan.Tables) {
     std::vector<TFileField> fields;
     for (const auto& c : table.Columns) {
@@ -216,18 +287,21 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
     NameFields(fields, table, dbase ? 10 : 25);
     const std::string path = (fs::path(folder) / fileName(table)).string();
     std::error_code ec;
-    if (fs::exists(path, ec)) {
-      if (!replace) {
-        result.Progress.push_back("Table \"" + table.Name + "\" left as it is: " + path + " exists.");
-        continue;
-      }
-      fs::remove(path, ec);
-      if (!dbase) fs::remove(fs::path(path).replace_extension(".PX"), ec);
+    const bool exists = fs::exists(path, ec);
+    if (exists && !replace) {
+      result.Progress.push_back("Table \"" + table.Name + "\" left as it is: " + path + " exists.");
+      continue;
     }
+    // Written whole beside the folder's tables and then put in place, so a failure or a
+    // killed run never leaves part of a table where the old one was.
+    const std::string temp = scratch.Path() + "/" + fileName(table);
     std::string error;
-    const bool ok =
-        dbase ? WriteDbase(path, fields, error)
-              : WriteParadox(path, table.Name, fields, static_cast<int>(table.KeyColumns().size()), error);
+    bool ok =
+        dbase ? WriteDbase(temp, fields, error)
+              : WriteParadox(temp, table.Name, fields, static_cast<int>(table.KeyColumns().size()), error);
+    if (ok) ok = ReadsBack(temp, dbase, fields.size(), error) && Commit(temp, path, error);
+    // The old table's primary index belongs to the old table.
+    if (ok && exists && !dbase) fs::remove(fs::path(path).replace_extension(".PX"), ec);
     if (!ok) {
       result.Ok = false;
       result.Progress.push_back("Table \"" + table.Name + "\" not built: " + path + ": " + error + ".");
@@ -236,6 +310,12 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
     result.Files.push_back(path);
     result.Progress.push_back("Table \"" + table.Name + "\" built: " + path);
   }
+  if (!result.Files.empty())
+    if (std::string error = RealFileSystem().SyncFolder(result.Files.front()); !error.empty()) {
+      result.Ok = false;
+      result.Progress.push_back("The table files were written, but " + folder +
+                                " could not be synced: " + error + ".");
+    }
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "dbbuild/BuildFixture.h"
@@ -32,6 +33,16 @@ class CliBuildTest : public BuildFixture {
     const int status = std::system(command.c_str());
     err = Read(folder / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // As Run, with the size of every file the program writes limited to nothing, as on a
+  // full disk; standard error reaches `err` through a pipe.
+  int RunOnFullDisk(const std::string& args) {
+    const std::string command = "cd '" + folder.Path() +
+                                "' && { (trap '' XFSZ; ulimit -f 0; exec '" TAVIX_CLI "' " + args +
+                                " 2>&1 >/dev/null); echo $? >status.txt; } | cat >err.txt";
+    if (std::system(command.c_str()) != 0) return -1;
+    err = Read(folder / "err.txt");
+    return std::stoi(Read(folder / "status.txt"));
   }
   TempFolder folder;
   std::string err;
@@ -102,6 +113,26 @@ TEST_F(CliBuildTest, BuildWithTheSqliteTargetCreatesANewFile) {
       err,
       "tavix-cli: Cannot create SQLite database \"none/new.sqlite\": the folder \"none\" does not exist.\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+}
+
+// The table libraries do not report a failed write: each table is read back before it
+// replaces the old one, so a full disk leaves every old table as it was.
+TEST_F(CliBuildTest, TableFilesOnAFullDiskLeaveTheOldTables) {
+  SaveChainModel();
+  std::filesystem::create_directory(folder / "tables");
+  for (const char* target : {"Dbase", "Paradox"}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(Run(std::string("build chain.ERD tables --target ") + target), 0) << err;
+    std::map<std::string, std::string> before;
+    for (const auto& f : std::filesystem::directory_iterator(folder / "tables"))
+      before[f.path().filename().string()] = Read(f.path().string());
+    EXPECT_EQ(RunOnFullDisk(std::string("build chain.ERD tables --drop-table --target ") + target), 1);
+    EXPECT_NE(err.find("tavix-cli: Table \"Region\" not built: tables/Region."), std::string::npos) << err;
+    std::map<std::string, std::string> after;
+    for (const auto& f : std::filesystem::directory_iterator(folder / "tables"))
+      after[f.path().filename().string()] = Read(f.path().string());
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST_F(CliBuildTest, BuildWritesParadoxTablesIntoAFolder) {
