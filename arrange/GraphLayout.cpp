@@ -143,21 +143,33 @@ TGraphLayout LayoutGraph(const TLayoutGraph& graph, const TLayoutSpacing& spacin
     return pa.Width + 2 * placed[a].pad > pb.Width + 2 * placed[b].pad;
   });
   std::vector<TPoint> corner(components.size());
+  // A row is as tall as its first (tallest) component; later ones that fit under the last
+  // one in its column, no wider than it, are stacked there instead of widening the row.
   auto pack = [&](int rowWidth, bool apply) {
     int x = 0, y = 0, rowHeight = 0, width = 0, height = 0;
+    int columnX = 0, columnWidth = 0, columnBottom = 0;
     for (const std::size_t ci : order) {
       const TComponentPlacement& p = placed[ci].placement;
       const int w = p.Width + 2 * placed[ci].pad;
-      if (x > 0 && x + w > rowWidth) {
-        x = 0;
-        y += rowHeight + spacing.ComponentGap;
-        rowHeight = 0;
+      TPoint at;
+      if (x > 0 && w <= columnWidth && columnBottom + spacing.ComponentGap + p.Height <= y + rowHeight) {
+        at = {columnX, columnBottom + spacing.ComponentGap};
+      } else {
+        if (x > 0 && x + w > rowWidth) {
+          x = 0;
+          y += rowHeight + spacing.ComponentGap;
+          rowHeight = 0;
+        }
+        at = {x, y};
+        columnX = x;
+        columnWidth = w;
+        x += w + spacing.ComponentGap;
       }
-      if (apply) corner[ci] = {x + placed[ci].pad, y};
-      width = std::max(width, x + w);
-      height = std::max(height, y + p.Height);
-      rowHeight = std::max(rowHeight, p.Height);
-      x += w + spacing.ComponentGap;
+      columnBottom = at.Y + p.Height;
+      if (apply) corner[ci] = {at.X + placed[ci].pad, at.Y};
+      width = std::max(width, at.X + w);
+      height = std::max(height, at.Y + p.Height);
+      rowHeight = std::max(rowHeight, at.Y + p.Height - y);
     }
     return std::pair<int, int>{width, height};
   };

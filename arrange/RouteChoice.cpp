@@ -115,7 +115,8 @@ bool TRoutePlanner::Choose(TRelation& r, int kind, TChoice& best) const {
   }
   if (candidates.empty()) return false;
 
-  // The fewest labels met, then the fewest boxes crossed, then the earliest preference.
+  // The fewest labels met, then the fewest lines in the way, then the fewest boxes
+  // crossed, then the earliest preference.
   auto crossings = [&](const TCandidate& c) {
     const TRect pieces[] = {
         frame.From({c.au, a.Bottom, c.au + 1, c.m}),
@@ -126,15 +127,26 @@ bool TRoutePlanner::Choose(TRelation& r, int kind, TChoice& best) const {
     for (const TRect& p : pieces) n += boxes_.CountMeeting(p, skipA, skipB);
     return n;
   };
+  auto linesInTheWay = [&](const TCandidate& c) {
+    int n = pieces_.CountMeeting(c.label);
+    // Along the middle piece, a pixel either side: a parallel line that close reads as one.
+    const TRect middle = frame.From({std::min(c.au, c.ad), c.m - 1, std::max(c.au, c.ad) + 1, c.m + 2});
+    for (const int item : pieces_.Query(middle))
+      if (piece_middle_[static_cast<std::size_t>(item)] &&
+          piece_parent_[static_cast<std::size_t>(item)] != r.Parent)
+        ++n;
+    return n;
+  };
   std::vector<std::pair<int, std::size_t>> byLabels;
   for (std::size_t i = 0; i < candidates.size(); ++i)
     byLabels.push_back({labels_.CountMeeting(candidates[i].label), i});
   const int fewestLabels = std::min_element(byLabels.begin(), byLabels.end())->first;
-  std::tuple<int, int> bestKey{1 << 30, 1 << 30};
+  std::tuple<int, int, int> bestKey{1 << 30, 1 << 30, 1 << 30};
   const TCandidate* chosen = nullptr;
   for (const auto& [met, i] : byLabels) {
     if (met != fewestLabels) continue;
-    const std::tuple<int, int> key{crossings(candidates[i]), candidates[i].preference};
+    const std::tuple<int, int, int> key{linesInTheWay(candidates[i]), crossings(candidates[i]),
+                                        candidates[i].preference};
     if (key < bestKey) {
       bestKey = key;
       chosen = &candidates[i];
@@ -184,6 +196,15 @@ void TRoutePlanner::Route(TRelation& r) {
   const TRect placed = r.NameLabel().BoundsRect();
   if (boxes_.AnyMeeting(placed)) ++LabelsNotClear;
   labels_.Add(placed);
+  for (const auto& segment : r.Segments()) {
+    // The line runs through the middle of its 9-pixel strip.
+    const TRect s = segment->BoundsRect();
+    const TRect line = segment->Vertical ? TRect{s.Left + 4, s.Top, s.Left + 5, s.Bottom}
+                                         : TRect{s.Left, s.Top + 4, s.Right, s.Top + 5};
+    pieces_.Add(line);
+    piece_parent_.push_back(r.Parent);
+    piece_middle_.push_back(segment.get() == &r.MiddleSegment());
+  }
 }
 
 }  // namespace tavix

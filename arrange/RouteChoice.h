@@ -36,6 +36,10 @@ class TRoutePlanner {
   TDrawingSurface& surface_;
   TBoxIndex boxes_;
   TBoxIndex labels_;
+  // The pieces of the lines routed so far, each with the parent of its relation.
+  TBoxIndex pieces_;
+  std::vector<const TEntity*> piece_parent_;
+  std::vector<bool> piece_middle_;
   std::unordered_map<const TEntity*, int> item_of_;
 };
 

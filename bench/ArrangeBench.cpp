@@ -30,6 +30,7 @@ void BM_Arrange(benchmark::State& state) {
   state.counters["dot"] = result.DotComponents;
   state.counters["layered"] = result.LayeredComponents;
   state.counters["single"] = result.SingleComponents;
+  state.counters["reduced"] = result.SpacingReduced;
   state.counters["width"] = surface.Width();
   state.counters["height"] = surface.Height();
 }

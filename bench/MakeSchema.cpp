@@ -1,6 +1,5 @@
 // Writes a generated schema (the tests' and benchmarks' generator) to an .ERD file, on a
 // grid, for trying the arrangement by hand and for the pictures in docs/.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +29,7 @@ int main(int argc, char* argv[]) {
     ++i;
   }
   for (const auto& r : surface.Relations) r.Object->SetDetached(false);
-  surface.SetSize(768, std::min(32000, 100 + (entities / 7 + 1) * 160));
+  // The page stays the new diagram's; tavix-cli arrange grows it to what it lays out.
   const tavix::TSaveResult saved = tavix::SaveDiagramFile(surface, argv[2], false);
   if (!saved.ok) std::fprintf(stderr, "%s\n", saved.message.c_str());
   return saved.ok ? 0 : 1;
