@@ -171,6 +171,28 @@ TEST_F(OutputFileTest, APipeIsWrittenToItsReaderAndOneWithoutReaderIsAnError) {
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+TEST_F(OutputFileTest, AReadOnlyFileIsRefusedAndKept) {
+  const fs::path file = dir_ / "locked.sql";
+  Put(file, "kept");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(WriteOutputFile(file.string(), "new"), "the file is read-only");
+  EXPECT_EQ(Slurp(file), "kept");
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A run killed between writing its temporary file and the rename leaves that file; the
+// next output to the same name removes it. Names up to the system's limit work.
+TEST_F(OutputFileTest, TemporaryFilesOfKilledRunsAreRemovedAndLongNamesWork) {
+  const fs::path file = dir_ / (std::string(250, 'r') + ".txt");
+  std::string leftover;
+  ASSERT_EQ(RealFileSystem().WriteTemp(file.string(), "half", leftover), "");
+  ASSERT_TRUE(fs::exists(leftover));
+  EXPECT_EQ(WriteOutputFile(file.string(), "whole"), "");
+  EXPECT_EQ(Slurp(file), "whole");
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
 TEST(OutputFileMessage, NamesTheFileAndTheCause) {
   EXPECT_EQ(CannotWriteMessage("out/x.sql", "No space left on device"),
             "Cannot write \"out/x.sql\": No space left on device.");
