@@ -78,10 +78,24 @@ const TKindTable kSqlite = {"CHAR{}", "VARCHAR{}",     "INTEGER", "SMALLINT", "D
                             "DOUBLE", "NUMERIC(19,4)", "DATE",    "TIME",     "DATETIME",  "BOOLEAN",
                             "BLOB",   "TEXT",          "BLOB",    "BLOB"};
 
-// Text and Blob are the long kinds, so no value of the model's unbounded types is cut.
-const TKindTable kMySql = {"CHAR{}",   "VARCHAR{}",     "INT",       "SMALLINT",   "DECIMAL{}", "NUMERIC{}",
-                           "DOUBLE",   "DECIMAL(19,4)", "DATE",      "TIME",       "DATETIME",  "BOOLEAN",
-                           "LONGBLOB", "LONGTEXT",      "BINARY(1)", "VARBINARY{}"};
+// Text and Blob are MySQL's own TEXT and BLOB (65,535 bytes), so a table read from MySQL
+// is built back as it was; the longer kinds keep their own names (LongText, LongBlob).
+const TKindTable kMySql = {"CHAR{}", "VARCHAR{}",     "INT",       "SMALLINT",   "DECIMAL{}", "NUMERIC{}",
+                           "DOUBLE", "DECIMAL(19,4)", "DATE",      "TIME",       "DATETIME",  "BOOLEAN",
+                           "BLOB",   "TEXT",          "BINARY(1)", "VARBINARY{}"};
+
+// Model names MySQL writes its own way, before the common kinds: MySQL's FLOAT is single
+// precision like REAL elsewhere, its TIMESTAMP is the one kept in UTC, and the other
+// servers' names of the same types.
+const std::pair<const char*, const char*> kMySqlNames[] = {
+    {"REAL", "FLOAT"},
+    {"TIMESTAMP", "TIMESTAMP"},
+    {"TIMESTAMPTZ", "TIMESTAMP"},
+    {"DOUBLE PRECISION", "DOUBLE"},
+    {"BYTEA", "LONGBLOB"},
+    {"JSONB", "JSON"},
+    {"BOOL", "BOOLEAN"},
+};
 
 const TKindTable& KindTable(TBuildTarget target) {
   switch (target) {
@@ -125,12 +139,41 @@ const std::set<std::string>& NativeTypes(TBuildTarget target) {
       "BIGINT",      "SERIAL", "BIGSERIAL", "SMALLSERIAL", "DOUBLE PRECISION",  "UUID", "JSON", "JSONB",
       "TIMESTAMPTZ", "TIMETZ", "INTERVAL",  "BYTEA",       "CHARACTER VARYING", "INET", "CIDR", "XML"};
   static const std::set<std::string> sqlite = {"BIGINT", "DOUBLE", "INT", "NUMERIC", "DATETIME"};
-  static const std::set<std::string> mysql = {
-      "TINYINT",  "MEDIUMINT",  "BIGINT",   "DOUBLE",   "DOUBLE PRECISION",
-      "YEAR",     "TIMESTAMP",  "TINYTEXT", "LONGTEXT", "MEDIUMTEXT",
-      "TINYBLOB", "MEDIUMBLOB", "LONGBLOB", "BINARY",   "VARBINARY",
-      "JSON",     "BIT",        "GEOMETRY", "POINT",    "LINESTRING",
-      "POLYGON",  "UUID",       "INET4",    "INET6"};
+  static const std::set<std::string> mysql = {"TINYINT",
+                                              "MEDIUMINT",
+                                              "BIGINT",
+                                              "TINYINT UNSIGNED",
+                                              "SMALLINT UNSIGNED",
+                                              "MEDIUMINT UNSIGNED",
+                                              "INT UNSIGNED",
+                                              "BIGINT UNSIGNED",
+                                              "FLOAT",
+                                              "DOUBLE",
+                                              "DATETIME",
+                                              "TIME",
+                                              "TIMESTAMP",
+                                              "YEAR",
+                                              "TINYTEXT",
+                                              "MEDIUMTEXT",
+                                              "LONGTEXT",
+                                              "TINYBLOB",
+                                              "MEDIUMBLOB",
+                                              "LONGBLOB",
+                                              "BINARY",
+                                              "VARBINARY",
+                                              "JSON",
+                                              "BIT",
+                                              "GEOMETRY",
+                                              "POINT",
+                                              "LINESTRING",
+                                              "POLYGON",
+                                              "MULTIPOINT",
+                                              "MULTILINESTRING",
+                                              "MULTIPOLYGON",
+                                              "GEOMETRYCOLLECTION",
+                                              "UUID",
+                                              "INET4",
+                                              "INET6"};
   static const std::set<std::string> none;
   switch (target) {
     case TBuildTarget::InterBase4:
@@ -437,9 +480,15 @@ std::optional<TKindedType> CommonType(const TTypeSpec& typeParts) {
 
 TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts) {
   const std::string upper = UpperAscii(typeParts.Base);
+  if (target == TBuildTarget::MySQL)
+    for (const auto& [model, written] : kMySqlNames)
+      if (upper == model) return {written + ArgsText(typeParts.Args), true};
   const int kind = KindOf(upper);
   if (kind >= 0) {
     auto args = KindArgs(kind, target, typeParts.Args);
+    // MySQL's own types with a precision the common kind does not take: TIME(3), DATETIME(6).
+    if (!args && target == TBuildTarget::MySQL && NativeTypes(target).count(upper) != 0)
+      return {upper + ArgsText(typeParts.Args), true};
     if (!args) return {"", true};
     const int slot = kind == kByte && !args->empty() ? kBytes : kind;
     return {Fill(KindTable(target)[static_cast<std::size_t>(slot)], *args), true};

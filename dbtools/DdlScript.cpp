@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbtools/DdlModel.h"
+#include "dbtools/MySqlTypes.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -84,6 +85,13 @@ class TScriptWriter {
     if (domains_ && surface_.Domains.Find(modelType) != nullptr)
       return Name(surface_.Domains.Find(modelType)->Name());
     const std::string resolved = ResolveDomains(surface_, modelType);
+    std::string listKind;
+    std::vector<std::string> labels;
+    if (target_ == TBuildTarget::MySQL && ParseLabelList(resolved, listKind, labels)) {
+      std::string out = listKind + "(";
+      for (std::size_t i = 0; i < labels.size(); ++i) out += (i ? ", " : "") + MySqlLiteral(labels[i]);
+      return out + ")";
+    }
     const auto typeParts = ParseTypeSpec(resolved);
     const TMappedType mapped = typeParts ? MapType(target_, *typeParts) : TMappedType{"", true};
     if (!mapped.Text.empty()) return mapped.Text;

@@ -172,8 +172,22 @@ TEST(DialectTest, MapsTheCommonTypesAndKeepsNativeOnes) {
       {TBuildTarget::SQLite, "Float", "DOUBLE"},
       {TBuildTarget::SQLite, "Boolean", "BOOLEAN"},
       {TBuildTarget::MySQL, "Integer", "INT"},
-      {TBuildTarget::MySQL, "Text", "LONGTEXT"},
-      {TBuildTarget::MySQL, "Blob", "LONGBLOB"},
+      {TBuildTarget::MySQL, "Text", "TEXT"},
+      {TBuildTarget::MySQL, "Blob", "BLOB"},
+      {TBuildTarget::MySQL, "LongText", "LONGTEXT"},
+      {TBuildTarget::MySQL, "Real", "FLOAT"},
+      {TBuildTarget::MySQL, "Real(7,4)", "FLOAT(7,4)"},
+      {TBuildTarget::MySQL, "Float", "DOUBLE"},
+      {TBuildTarget::MySQL, "Double", "DOUBLE"},
+      {TBuildTarget::MySQL, "Timestamp", "TIMESTAMP"},
+      {TBuildTarget::MySQL, "TimestampTz", "TIMESTAMP"},
+      {TBuildTarget::MySQL, "Timestamp(3)", "TIMESTAMP(3)"},
+      {TBuildTarget::MySQL, "DateTime(6)", "DATETIME(6)"},
+      {TBuildTarget::MySQL, "Time(3)", "TIME(3)"},
+      {TBuildTarget::MySQL, "Int Unsigned", "INT UNSIGNED"},
+      {TBuildTarget::MySQL, "BigInt", "BIGINT"},
+      {TBuildTarget::MySQL, "Bytea", "LONGBLOB"},
+      {TBuildTarget::MySQL, "Year(4)", "YEAR(4)"},
       {TBuildTarget::MySQL, "Money", "DECIMAL(19,4)"},
       {TBuildTarget::MySQL, "Byte(16)", "VARBINARY(16)"},
       {TBuildTarget::MySQL, "DateTime", "DATETIME"},
@@ -323,6 +337,24 @@ TEST_F(ScriptTest, NamesTooLongForTheServerAreReported) {
   const TDdlScript s = Script(TBuildTarget::SqlBase);
   EXPECT_TRUE(Contains(s.Notes, "Name \"Very_Long_Entity_Name\" is longer than 18 characters for SqlBase."));
   EXPECT_TRUE(Script(TBuildTarget::PostgreSQL).Notes.empty());
+}
+
+// An enum or set type text becomes MySQL's own ENUM or SET, each label a literal that means
+// the same under every sql_mode; anything else in the text is never copied.
+TEST_F(ScriptTest, MySqlEnumsAndSetsAreWrittenLabelByLabel) {
+  TEntity* e = Entity("Item");
+  Key(e, "Id");
+  NonKey(e, "Size");
+  NonKey(e, "Tags");
+  NonKey(e, "Evil");
+  e->ChangeColumnType(false, 0, "Enum('S','it''s','a\\b')");
+  e->ChangeColumnType(false, 1, "Set('x','yz')");
+  e->ChangeColumnType(false, 2, "Enum('a'); DROP TABLE Item; --')");
+  const std::string text = Script(TBuildTarget::MySQL).Text();
+  EXPECT_NE(text.find("`Size` ENUM('S', 'it''s', X'615C62'),"), std::string::npos) << text;
+  EXPECT_NE(text.find("`Tags` SET('x', 'yz'),"), std::string::npos) << text;
+  EXPECT_NE(text.find("`Evil` CHAR(10)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("DROP"), std::string::npos);
 }
 
 // MySQL counts a name's characters, not its bytes, and refuses a name that ends in a blank.
