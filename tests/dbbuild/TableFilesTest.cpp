@@ -164,8 +164,8 @@ TEST_F(TableFilesTest, AMissingFolderFailsWithAMessage) {
   BuildTypesModel();
   const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder / "none", false);
   EXPECT_FALSE(build.Ok);
-  EXPECT_EQ(build.Progress.back(),
-            "No table files were built: cannot write in " + (folder / "none") + ": No such file or directory.");
+  EXPECT_EQ(build.Progress.back(), "No table files were built: cannot write in " + (folder / "none") +
+                                       ": No such file or directory.");
 }
 
 // Names that differ only in characters a file name cannot hold, or in letter case, would
