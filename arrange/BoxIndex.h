@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,12 @@ class TBoxIndex {
 
   // Items whose rectangle meets `area` (empty rectangles never meet anything), ascending.
   std::vector<int> Query(const TRect& area) const;
+  // Calls f(item) once for each item that meets `area`, in no particular order; f returns
+  // false to stop.
+  template <typename F>
+  void ForEachMeeting(const TRect& area, F&& f) const {
+    Visit(area, f);
+  }
   // How many items meet `area`, leaving out `skipA` and `skipB`; stops at `limit`.
   int CountMeeting(const TRect& area, int skipA = -1, int skipB = -1, int limit = 1 << 30) const;
   bool AnyMeeting(const TRect& area, int skipA = -1, int skipB = -1) const {
@@ -31,9 +38,9 @@ class TBoxIndex {
   static std::int64_t Key(int cx, int cy) {
     return (static_cast<std::int64_t>(cx) << 32) ^ static_cast<std::uint32_t>(cy);
   }
-  // Calls f(item) once for each item that meets `area`; f returns false to stop.
   template <typename F>
   void Visit(const TRect& area, F&& f) const;
+  static int CellOf(int v, int cell) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); }
 
   int cell_;
   std::vector<TRect> rects_;
@@ -43,5 +50,26 @@ class TBoxIndex {
   mutable std::vector<std::uint32_t> seen_;
   mutable std::uint32_t visit_ = 0;
 };
+
+template <typename F>
+void TBoxIndex::Visit(const TRect& area, F&& f) const {
+  if (area.IsEmpty()) return;
+  if (++visit_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    visit_ = 1;
+  }
+  for (int cy = CellOf(area.Top, cell_); cy <= CellOf(area.Bottom - 1, cell_); ++cy) {
+    for (int cx = CellOf(area.Left, cell_); cx <= CellOf(area.Right - 1, cell_); ++cx) {
+      const auto it = cells_.find(Key(cx, cy));
+      if (it == cells_.end()) continue;
+      for (const int item : it->second) {
+        auto& seen = seen_[static_cast<std::size_t>(item)];
+        if (seen == visit_) continue;
+        seen = visit_;
+        if (rects_[static_cast<std::size_t>(item)].Intersects(area) && !f(item)) return;
+      }
+    }
+  }
+}
 
 }  // namespace tavix

@@ -88,10 +88,11 @@ bool TRoutePlanner::Choose(TRelation& r, int kind, TChoice& best) const {
     // merged, leave the free spans between them.
     const TRect slab = frame.From({u, gap.low - v0, u + ul, gap.high - v0 + vl});
     std::vector<TSpan> blocked;
-    for (const int item : boxes_.Query(slab)) {
+    boxes_.ForEachMeeting(slab, [&](int item) {
       const TRect o = frame.To(boxes_.Rect(item));
       blocked.push_back({o.Top - vl + v0 + 1, o.Bottom + v0 - 1});
-    }
+      return true;
+    });
     std::sort(blocked.begin(), blocked.end(), [](TSpan x, TSpan y) { return x.low < y.low; });
     std::vector<TSpan> free;
     int from = gap.low;
@@ -116,41 +117,46 @@ bool TRoutePlanner::Choose(TRelation& r, int kind, TChoice& best) const {
   if (candidates.empty()) return false;
 
   // The fewest labels met, then the fewest lines in the way, then the fewest boxes
-  // crossed, then the earliest preference.
-  auto crossings = [&](const TCandidate& c) {
+  // crossed, then the earliest preference: the candidates come in order of preference, so
+  // each is only counted as far as it could still win, and a perfect one ends the search.
+  auto crossings = [&](const TCandidate& c, int limit) {
     const TRect pieces[] = {
         frame.From({c.au, a.Bottom, c.au + 1, c.m}),
         frame.From({std::min(c.au, c.ad), c.m, std::max(c.au, c.ad) + 1, c.m + 1}),
         frame.From({c.ad, c.m, c.ad + 1, b.Top}),
     };
     int n = 0;
-    for (const TRect& p : pieces) n += boxes_.CountMeeting(p, skipA, skipB);
+    for (const TRect& p : pieces)
+      if ((n += boxes_.CountMeeting(p, skipA, skipB, limit - n)) >= limit) break;
     return n;
   };
   auto linesInTheWay = [&](const TCandidate& c) {
     int n = pieces_.CountMeeting(c.label);
     // Along the middle piece, a pixel either side: a parallel line that close reads as one.
     const TRect middle = frame.From({std::min(c.au, c.ad), c.m - 1, std::max(c.au, c.ad) + 1, c.m + 2});
-    for (const int item : pieces_.Query(middle))
+    pieces_.ForEachMeeting(middle, [&](int item) {
       if (piece_middle_[static_cast<std::size_t>(item)] &&
           piece_parent_[static_cast<std::size_t>(item)] != r.Parent)
         ++n;
+      return true;
+    });
     return n;
   };
-  std::vector<std::pair<int, std::size_t>> byLabels;
-  for (std::size_t i = 0; i < candidates.size(); ++i)
-    byLabels.push_back({labels_.CountMeeting(candidates[i].label), i});
-  const int fewestLabels = std::min_element(byLabels.begin(), byLabels.end())->first;
-  std::tuple<int, int, int> bestKey{1 << 30, 1 << 30, 1 << 30};
+  constexpr int kMany = 1 << 30;
+  std::tuple<int, int, int> bestKey{kMany, kMany, kMany};
   const TCandidate* chosen = nullptr;
-  for (const auto& [met, i] : byLabels) {
-    if (met != fewestLabels) continue;
-    const std::tuple<int, int, int> key{linesInTheWay(candidates[i]), crossings(candidates[i]),
-                                        candidates[i].preference};
-    if (key < bestKey) {
-      bestKey = key;
-      chosen = &candidates[i];
-    }
+  for (const TCandidate& c : candidates) {
+    const int labels = labels_.CountMeeting(c.label, -1, -1, std::get<0>(bestKey) + 1);
+    if (labels > std::get<0>(bestKey)) continue;
+    const int lines = linesInTheWay(c);
+    if (std::tuple{labels, lines} > std::tuple{std::get<0>(bestKey), std::get<1>(bestKey)}) continue;
+    const bool tie = std::tuple{labels, lines} == std::tuple{std::get<0>(bestKey), std::get<1>(bestKey)};
+    // On a tie of the first two, only fewer crossings win (the earlier preference holds).
+    const int crossed = crossings(c, tie ? std::get<2>(bestKey) : kMany);
+    if (tie && crossed >= std::get<2>(bestKey)) continue;
+    bestKey = {labels, lines, crossed};
+    chosen = &c;
+    if (bestKey == std::tuple{0, 0, 0}) break;
   }
   best = {chosen->au, chosen->ad, chosen->m, chosen->label, true};
   return true;

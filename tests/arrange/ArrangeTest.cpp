@@ -220,6 +220,8 @@ TEST_F(ArrangeFixture, ArrangingTheSelectionLeavesTheOtherBoxesInPlace) {
       ++k;
     }
   EXPECT_TRUE(Overlaps().boxes.empty()) << Overlaps().boxes.front();
+  EXPECT_TRUE(Overlaps().labels.empty()) << Overlaps().labels.front();
+  EXPECT_EQ(result.LabelsNotClear, 0);
   for (const auto& entry : surface.Relations) {
     const TRelation& r = *entry.Object;
     if (r.Parent->Selected() && r.Child->Selected()) {
