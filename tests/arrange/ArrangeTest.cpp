@@ -72,7 +72,10 @@ TEST_F(ArrangeFixture, AChainAndATreeHaveEveryParentAboveItsChildren) {
     Key(tree.back(), "N" + std::to_string(i));
     Relate(tree[static_cast<std::size_t>((i - 1) / 2)], tree.back());
   }
-  ASSERT_TRUE(ArrangeDiagram(surface).Arranged);
+  const TArrangeResult result = ArrangeDiagram(surface);
+  ASSERT_TRUE(result.Arranged);
+  // Both laid out by Graphviz: a machine whose Graphviz cannot load its dot layout fails here.
+  EXPECT_EQ(result.DotComponents, 2);
   for (const auto& entry : surface.Relations) {
     const TRelation& r = *entry.Object;
     EXPECT_LT(r.Parent->Top() + r.Parent->Height(), r.Child->Top()) << entry.Text;
