@@ -17,11 +17,6 @@ namespace {
 const char* const kNotADiagram = "Input file is not a TAVIX diagram. Please select another file.";
 const char* const kCorrupted = "Input file is corrupted. Please save the diagram content to another file.";
 
-// Copies allowed per byte of file: a file states every copy in its foreign-key section,
-// at ten bytes at least, so this leaves room for copies carried into a diagram merged into.
-constexpr std::size_t kCopiesPerByte = 4;
-constexpr std::size_t kCopiesSlack = 10000;
-
 void ReadHeaderValues(TTextFileReader& file, TDrawingSurface& surface) {
   surface.DiagramName = file.ReadLine();
   surface.DiagramComment = file.ReadLine();
@@ -87,7 +82,7 @@ void ReadObjects(TTextFileReader& file, TDrawingSurface& surface, TMigrationGuar
     auto relation = std::make_unique<TRelation>(&surface);
     bool primary = false;
     std::string name = ReadRecord(file, *relation, read.entitiesByFileName, primary);
-    guard.Admit(*relation, primary);
+    guard.Admit(*relation, primary, file.Remaining());
     if (primary && !relation->PresetRelateToPrimaryKey(true))
       throw TFileFormatError("not a primary relation");
     read.relations.emplace_back(std::move(name), surface.AddRelation(std::move(relation)));
@@ -289,7 +284,7 @@ TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface) {
   TReadOutcome outcome = TReadOutcome::Read;
   TDeferredLayout layout(surface);
   try {
-    TMigrationGuard guard(surface.Relations, content.size() * kCopiesPerByte + kCopiesSlack);
+    TMigrationGuard guard(surface.Relations);
     ReadHeaderValues(file, surface);
     TReadObjects read;
     ReadObjects(file, surface, guard, read);

@@ -6,17 +6,16 @@
 
 namespace tavix {
 
-TMigrationGuard::TMigrationGuard(const TNameList<TRelation>& existing, std::size_t budget)
-    : remaining_(budget) {
+TMigrationGuard::TMigrationGuard(const TNameList<TRelation>& existing) {
   for (const auto& entry : existing) {
     const TRelation& r = *entry.Object;
     if (r.RelateToPrimaryKey() && r.Parent && r.Child) children_[r.Parent].push_back(r.Child);
   }
 }
 
-void TMigrationGuard::Spend(std::size_t cost) {
-  if (cost > remaining_) throw TFileFormatError("too many key copies");
-  remaining_ -= cost;
+void TMigrationGuard::Spend(std::size_t cost, std::size_t remaining) {
+  if (cost > remaining) throw TFileFormatError("too many key copies");
+  spent_ += cost;
 }
 
 // Iterative post-order walk over the primary relations below `start`, each entity
@@ -64,16 +63,18 @@ TMigrationGuard::TWalk TMigrationGuard::Walk(const TEntity* start, const TEntity
   return result;
 }
 
-void TMigrationGuard::Admit(const TRelation& relation, bool primary) {
+void TMigrationGuard::Admit(const TRelation& relation, bool primary, std::size_t bytesLeft) {
+  const std::size_t allowed = bytesLeft / kMinBytesPerCopy + kSlack;
+  const std::size_t remaining = allowed > spent_ ? allowed - spent_ : 0;
   const std::size_t keys = relation.Parent->PrimaryKey().Count();
-  if (!primary) return Spend(keys);
+  if (!primary) return Spend(keys, remaining);
   if (relation.Parent == relation.Child) throw TFileFormatError("primary relation to itself");
-  const TWalk walk = Walk(relation.Child, relation.Parent, remaining_);
+  const TWalk walk = Walk(relation.Child, relation.Parent, remaining);
   if (walk.reachesTarget) throw TFileFormatError("primary relations form a cycle");
   if (walk.depth >= kMaxChainDepth) throw TFileFormatError("chain of primary relations too deep");
   // The walk itself costs one step per entity; with a key every entity reached also gets
   // a copy.
-  Spend(std::max<std::size_t>(1, keys) * walk.paths);
+  Spend(std::max<std::size_t>(1, keys) * walk.paths, remaining);
   children_[relation.Parent].push_back(relation.Child);
 }
 

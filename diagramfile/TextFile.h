@@ -49,6 +49,8 @@ class TTextFileReader {
   explicit TTextFileReader(std::string_view text) : text_(text) {}
 
   bool AtEnd() const { return pos_ >= text_.size(); }
+  // The bytes not read yet.
+  std::size_t Remaining() const { return AtEnd() ? 0 : text_.size() - pos_; }
   // The rest of the line, cut to `limit` bytes on a character boundary; the remainder of
   // the line and its end are skipped.
   std::string ReadLine(std::size_t limit = 255);
