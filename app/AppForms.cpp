@@ -14,6 +14,7 @@
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
 #include "app/Sdimain.h"
+#include "app/TavixApplication.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
 #include "dbtools/ErFilter.h"
@@ -116,7 +117,7 @@ int RunTavix(int argc, char* argv[]) {
   // they need no display.
   TCommandLine line = ReadCommandLine(arguments);
   if (line.exitCode && !line.unknownOption) return Finish(line);
-  QApplication app(argc, argv);
+  TTavixApplication app(argc, argv);
   // The window system has taken its own options (-platform, -style, ...) out by now; a
   // fault that remains is the user's.
   if (line.exitCode) line = ReadCommandLine(QCoreApplication::arguments());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "cli/CliSupport.h"
@@ -128,5 +129,9 @@ int main(int argc, char* argv[]) {
     return command->run(args);
   } catch (const TUsageError& e) {
     return UsageError(e.what(), "tavix-cli " + first);
+  } catch (const std::bad_alloc&) {
+    // What the command had allocated is freed on the way here, so the message can be said.
+    Say("There is not enough memory to finish this command.");
+    return kExitFailed;
   }
 }
