@@ -46,6 +46,11 @@ std::string WriteOutputFile(const std::string& path, std::string_view content) {
 
 std::string WriteOutputFile(const std::string& path, std::string_view content, IFileSystem& fs) {
   if (path.empty()) return Cause(ENOENT);
+  // Looked at through the links first: /dev/stdout leads to a pipe or terminal by a link
+  // that names no file (pipe:[...]), which no path resolution would follow.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+    return WriteStraight(path, content);
   const TPathInfo info = fs.Inspect(path);
   if (!info.error.empty()) return info.error;
   switch (info.kind) {
@@ -53,12 +58,8 @@ std::string WriteOutputFile(const std::string& path, std::string_view content, I
       return DanglingLinkCause(info.linkText);
     case TPathInfo::TKind::Directory:
       return Cause(EISDIR);
-    case TPathInfo::TKind::Other: {
-      struct stat st {};
-      if (::stat(info.target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return WriteStraight(info.target, content);
+    case TPathInfo::TKind::Other:
       return "it is not a regular file";
-    }
     case TPathInfo::TKind::Regular:
       // Replacing the file would pass by its own protection.
       if (info.readOnly) return "the file is read-only";

@@ -171,6 +171,18 @@ TEST_F(OutputFileTest, APipeIsWrittenToItsReaderAndOneWithoutReaderIsAnError) {
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// /dev/stdout and /proc/self/fd/N lead to an open pipe through a link that names no file.
+TEST_F(OutputFileTest, AnOpenPipeReachedThroughTheProcessLinksIsWritten) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(WriteOutputFile("/proc/self/fd/" + std::to_string(ends[1]), "through the pipe"), "");
+  ::close(ends[1]);
+  char buffer[64] = {};
+  EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 16);
+  EXPECT_STREQ(buffer, "through the pipe");
+  ::close(ends[0]);
+}
+
 TEST_F(OutputFileTest, AReadOnlyFileIsRefusedAndKept) {
   const fs::path file = dir_ / "locked.sql";
   Put(file, "kept");
