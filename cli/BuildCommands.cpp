@@ -55,16 +55,6 @@ TBuildArguments ParseBuild(const TArguments& args, bool withDestination) {
   return out;
 }
 
-// A target named in any letter case: "postgresql" is PostgreSQL.
-TBuildTarget TargetNamed(const std::string& name) {
-  std::string names;
-  for (const auto& t : BuildTargets()) {
-    if (SameText(name, t.Name)) return t.Target;
-    names += std::string(names.empty() ? "" : ", ") + t.Name;
-  }
-  throw TUsageError("unknown target \"" + name + "\"; the targets are " + names);
-}
-
 // --tables LIST: entity names separated by commas; every entity without it.
 std::vector<std::string> Selection(const TDrawingSurface& surface, const std::optional<std::string>& list) {
   if (!list) return ListTexts(surface.Entities);

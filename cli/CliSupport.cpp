@@ -141,6 +141,15 @@ TEntityDisplayMode DisplayMode(const TParsed& parsed) {
   return emAttributes;
 }
 
+TBuildTarget TargetNamed(const std::string& name) {
+  std::string names;
+  for (const auto& t : BuildTargets()) {
+    if (SameText(name, t.Name)) return t.Target;
+    names += std::string(names.empty() ? "" : ", ") + t.Name;
+  }
+  throw TUsageError("unknown target \"" + name + "\"; the targets are " + names);
+}
+
 void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed) {
   for (const auto& [name, value] : parsed.options) {
     if (name != "--zoom-in" && name != "--zoom-out") continue;

@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "dbtools/DatabaseConfig.h"
+#include "dbtools/DdlDialect.h"
 #include "platform/MessageService.h"
 #include "surface/DrawingSurface.h"
 
@@ -78,6 +79,10 @@ std::optional<std::string> OneOf(const std::string& value, const std::vector<std
 // --mode name|keys|attributes|schema in any letter case: the window's display modes;
 // attributes without it.
 TEntityDisplayMode DisplayMode(const TParsed& parsed);
+
+// A build target named in any letter case: "postgresql" is PostgreSQL. A usage error
+// listing the targets when there is none of that name.
+TBuildTarget TargetNamed(const std::string& name);
 
 // --zoom-in N and --zoom-out N: the window's zoom commands, N times each.
 void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed);

@@ -1,4 +1,4 @@
-// The report commands: the consistency check, the entity report and printing to PDF.
+// The report commands: the entity report and printing to PDF.
 #include <cstdio>
 #include <stdexcept>
 
@@ -6,19 +6,8 @@
 #include "platform/TextRules.h"
 #include "reports/DiagramPrint.h"
 #include "reports/EntityReport.h"
-#include "reports/ModelCheck.h"
 
 namespace tavix::cli {
-
-int Check(const TArguments& args) {
-  const TParsed parsed = Parse(args, {});
-  ExpectOperands(parsed, 1);
-  TCliSurface surface;
-  if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
-  for (const std::string& line : CheckInformationModel(*surface)) std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-  return Outcome();
-}
 
 namespace {
 

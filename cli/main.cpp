@@ -22,7 +22,11 @@ const TCommand kCommands[] = {
      "draw the diagram as the window shows it to OUT (.png, .svg or .pdf)", &Render},
     {"arrange", "arrange IN.ERD OUT.ERD [--mode name|keys|attributes|schema]",
      "lay the diagram out as Arrange does, with the box sizes of the display mode, and write OUT", &Arrange},
-    {"check", "check IN.ERD", "print the consistency check report on standard output", &Check},
+    {"check", "check IN.ERD [--all] [--target NAME] [--format text|json|sarif]",
+     "print the consistency check report on standard output; exit 1 when it finds anything. --all\n"
+     "      adds entities without a key, names reserved, too long or equal once shortened for the\n"
+     "      target (InterBase4 unless named), columns of one name and relations to a keyless parent",
+     &Check},
     {"report",
      "report IN.ERD OUT.TXT [--table-name] [--entity-desc] [--no-primary-key] [--pk-column-name]\n"
      "      [--pk-nullability] [--pk-desc] [--no-attributes] [--attr-column-name] [--attr-nullability]\n"
@@ -54,7 +58,7 @@ const char* const kConventions =
     "targets are read in any letter case; \"--\" ends the options.\n"
     "Messages go to standard error as lines beginning \"tavix-cli: \".\n"
     "Exit status: 0 success; 1 input not a diagram (nothing written), corrupted (what was\n"
-    "read is written) or a file not read or written; 2 usage error.\n";
+    "read is written), a file not read or written, or a check that found something; 2 usage error.\n";
 
 std::string Usage() {
   std::string text =

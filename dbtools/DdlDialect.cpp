@@ -390,7 +390,17 @@ const std::set<std::string>& ReservedWords(TBuildTarget target) {
                   "READ", "RETURNS", "ROW", "SHADOW", "TRIGGER", "WHILE"});
     return words;
   }();
+  // MySQL names are always quoted; these words are reserved by MySQL 8 and MariaDB alike.
+  static const std::set<std::string> mysql = [] {
+    auto words = common;
+    words.insert({"DATABASE", "DIV",     "IF",    "INTERVAL", "KEYS",   "LIMIT",   "LOCK",  "LONG",
+                  "MOD",      "RANGE",   "READ",  "REGEXP",   "RENAME", "REPLACE", "RLIKE", "SCHEMA",
+                  "SHOW",     "TRIGGER", "USAGE", "WHILE",    "WRITE",  "XOR"});
+    return words;
+  }();
   switch (target) {
+    case TBuildTarget::MySQL:
+      return mysql;
     case TBuildTarget::Oracle7:
       return oracle;
     case TBuildTarget::SqlServer4:
@@ -508,6 +518,10 @@ bool TDialect::NeedsQuotes(std::string_view name) const {
     // The server folds plain names to lower case; keep the model's spelling.
     if (target_ == TBuildTarget::PostgreSQL && c >= 'A' && c <= 'Z') return true;
   }
+  return IsReservedWord(name);
+}
+
+bool TDialect::IsReservedWord(std::string_view name) const {
   // SQLite knows its own keywords, which grow from release to release.
   if (target_ == TBuildTarget::SQLite)
     return sqlite3_keyword_check(name.data(), static_cast<int>(name.size())) != 0;

@@ -92,6 +92,8 @@ class TDialect {
   // grow with each version.
   std::string Name(std::string_view name) const;
   bool NeedsQuotes(std::string_view name) const;
+  // A word the target reserves (ASCII letters folded); quoting makes it usable as a name.
+  bool IsReservedWord(std::string_view name) const;
   // A table's name as it must be written. On PostgreSQL a model name schema.table (the rule
   // of SchemaNames.h) is written qualified, each part by Name; elsewhere the same as Name.
   std::string TableName(std::string_view name) const;

@@ -26,31 +26,43 @@ bool IsBaseType(std::string_view name) {
   return false;
 }
 
-void CheckAttributes(const TEntity& entity, const TAttributeList& list, const char* kind,
-                     const TDrawingSurface& surface, std::vector<std::string>& out) {
+void CheckAttributes(const TEntity& entity, const TAttributeList& list, TTypeFinding::TKind kind,
+                     const TDrawingSurface& surface, std::vector<TTypeFinding>& out) {
+  const char* word = kind == TTypeFinding::tfPrimaryKey ? "primarykey" : "attribute";
   for (const auto& entry : list) {
     const std::string base = BaseTypeName(entry.Object->ColumnType());
     if (IsBaseType(base) || surface.Domains.IndexOf(base) >= 0) continue;
-    out.push_back("Entity: \"" + entity.EntityName() + "\" " + kind + " \"" + entry.Object->Name() +
-                  "\" has an invalid data type.");
+    out.push_back({kind, entity.EntityName(), entry.Object->Name(),
+                   "Entity: \"" + entity.EntityName() + "\" " + word + " \"" + entry.Object->Name() +
+                       "\" has an invalid data type."});
   }
 }
 
 }  // namespace
 
-std::vector<std::string> CheckInformationModel(const TDrawingSurface& surface) {
-  std::vector<std::string> out = {"Information Model Consistency Check Report", std::string(42, '='), "",
-                                  "Checking Domains"};
+std::vector<TTypeFinding> FindInvalidTypes(const TDrawingSurface& surface) {
+  std::vector<TTypeFinding> out;
   // A domain must rest on a base type; one domain typed by another is reported.
   for (const auto& entry : surface.Domains)
     if (!IsBaseType(BaseTypeName(entry.Object->DataType())))
-      out.push_back("Domain: \"" + entry.Object->Name() + "\" has an invalid base data type.");
+      out.push_back({TTypeFinding::tfDomain, "", entry.Object->Name(),
+                     "Domain: \"" + entry.Object->Name() + "\" has an invalid base data type."});
+  for (const auto& entry : surface.Entities) {
+    CheckAttributes(*entry.Object, entry.Object->PrimaryKey(), TTypeFinding::tfPrimaryKey, surface, out);
+    CheckAttributes(*entry.Object, entry.Object->Attributes(), TTypeFinding::tfAttribute, surface, out);
+  }
+  return out;
+}
+
+std::vector<std::string> CheckInformationModel(const TDrawingSurface& surface) {
+  std::vector<std::string> out = {"Information Model Consistency Check Report", std::string(42, '='), "",
+                                  "Checking Domains"};
+  const std::vector<TTypeFinding> findings = FindInvalidTypes(surface);
+  auto f = findings.begin();
+  for (; f != findings.end() && f->Kind == TTypeFinding::tfDomain; ++f) out.push_back(f->Line);
   out.push_back("");
   out.push_back("Checking Entities");
-  for (const auto& entry : surface.Entities) {
-    CheckAttributes(*entry.Object, entry.Object->PrimaryKey(), "primarykey", surface, out);
-    CheckAttributes(*entry.Object, entry.Object->Attributes(), "attribute", surface, out);
-  }
+  for (; f != findings.end(); ++f) out.push_back(f->Line);
   out.push_back("");
   out.push_back("End of Report");
   return out;

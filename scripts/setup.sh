@@ -15,7 +15,7 @@ packages=(
   postgresql libpq-dev libsqlite3-dev pxlib-dev libshp-dev
   mariadb-server libmariadb-dev
   libgraphviz-dev
-  poppler-utils
+  poppler-utils python3-jsonschema
   desktop-file-utils libxml2-utils shared-mime-info hicolor-icon-theme groff-base dpkg-dev
 )
 

@@ -52,7 +52,8 @@ class CliReports : public test::QtFixture {
 
 TEST_F(CliReports, CheckPrintsTheReport) {
   const CliRun run = Cli({"check", "orders.ERD"});
-  EXPECT_EQ(run.status, 0) << run.err.toStdString();
+  // The report finds two types: the check fails, so a build can stop on it.
+  EXPECT_EQ(run.status, 1) << run.err.toStdString();
   EXPECT_EQ(run.out, "Information Model Consistency Check Report\n" + QString(42, '=') +
                          "\n\nChecking Domains\n\nChecking Entities\n"
                          "Entity: \"Customer\" attribute \"Name\" has an invalid data type.\n"

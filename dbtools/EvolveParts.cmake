@@ -1,0 +1,7 @@
+# Checking a model for a build, comparing two models and writing migration scripts (no Qt).
+target_sources(tavix_dbbuild_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CheckOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JsonWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SchemaCheck.cpp
+)
+target_link_libraries(tavix_dbbuild_core PUBLIC tavix_reports_core)
