@@ -20,6 +20,11 @@ TDrawingSurface::~TDrawingSurface() {
 
 namespace {
 std::int16_t Next(std::int16_t counter) { return WrapInt16(counter + 1); }
+
+TChangeNotice About(TChangeKind kind, TDomain* d) { return {.Kind = kind, .Domain = d}; }
+TChangeNotice About(TChangeKind kind, TEntity* e) { return {.Kind = kind, .Entity = e}; }
+TChangeNotice About(TChangeKind kind, TRelation* r) { return {.Kind = kind, .Relation = r}; }
+TChangeNotice About(TChangeKind kind, TTextLabel* l) { return {.Kind = kind, .Label = l}; }
 }  // namespace
 
 // ---- tools and modes ------------------------------------------------------------------
@@ -51,6 +56,7 @@ TDomain* TDrawingSurface::AddDomain(std::unique_ptr<TDomain> domain) {
   if (d->Name().empty()) d->SetName("Domain" + std::to_string(DomainCounter));
   Domains.Add(d->Name(), d);
   DomainCounter = Next(DomainCounter);
+  Notices.Notify(About(TChangeKind::Added, d));
   return d;
 }
 
@@ -69,6 +75,7 @@ TEntity* TDrawingSurface::AddEntity(std::unique_ptr<TEntity> entity) {
   if (e->EntityName().empty()) e->SetDefaultNames("Entity" + std::to_string(EntityCounter));
   Entities.Add(e->EntityName(), e);
   EntityCounter = Next(EntityCounter);
+  Notices.Notify(About(TChangeKind::Added, e));
   return e;
 }
 
@@ -99,6 +106,7 @@ TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
   LinkRelation(*r);
   RelationCounter = Next(RelationCounter);
   r->MigrateParentKeys();  // lays the child out again
+  Notices.Notify(About(TChangeKind::Added, r));
   return r;
 }
 
@@ -119,6 +127,7 @@ TTextLabel* TDrawingSurface::AddLabel(std::unique_ptr<TTextLabel> label) {
   l->SendToBack();
   Labels.Add(l->Name, l);
   LabelCounter = Next(LabelCounter);
+  Notices.Notify(About(TChangeKind::Added, l));
   return l;
 }
 
@@ -128,34 +137,40 @@ void TDrawingSurface::RenameDomain(std::ptrdiff_t position, const std::string& n
   TDomain* d = Domains.Object(position);
   d->SetName(name);
   Domains.SetText(position, d->Name());
+  Notices.Notify(About(TChangeKind::Changed, d));
 }
 
 void TDrawingSurface::RenameEntity(std::ptrdiff_t position, const std::string& name) {
   TEntity* e = Entities.Object(position);
   e->SetEntityName(name);
   Entities.SetText(position, e->EntityName());
+  Notices.Notify(About(TChangeKind::Changed, e));
 }
 
 void TDrawingSurface::RenameRelation(std::ptrdiff_t position, const std::string& name) {
   TRelation* r = Relations.Object(position);
   r->SetRelationName(name);
   Relations.SetText(position, r->RelationName());
+  Notices.Notify(About(TChangeKind::Changed, r));
 }
 
 void TDrawingSurface::RenameLabel(std::ptrdiff_t position, const std::string& text) {
   Labels.SetText(position, CutText(text));
+  Notices.Notify(About(TChangeKind::Changed, Labels.Object(position)));
 }
 
 // ---- deleting -------------------------------------------------------------------------
 
 void TDrawingSurface::DeleteDomain(std::ptrdiff_t position) {
   TDomain* d = Domains.Object(position);
+  Notices.Notify(About(TChangeKind::Removing, d));
   Domains.Delete(position);
   delete d;
 }
 
 void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
   TEntity* e = Entities.Object(position);
+  Notices.Notify(About(TChangeKind::Removing, e));
   // Its relations from the last in Relations to the first, found without a walk through
   // every relation (Clear deletes every entity).
   const std::vector<TRelation*> relations = RelationsTouching(*e);
@@ -167,6 +182,7 @@ void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
 
 void TDrawingSurface::DeleteRelation(std::ptrdiff_t position) {
   TRelation* r = Relations.Object(position);
+  Notices.Notify(About(TChangeKind::Removing, r));
   r->RemoveForeignKeys();
   UnlinkRelation(position);
   delete r;
@@ -174,6 +190,7 @@ void TDrawingSurface::DeleteRelation(std::ptrdiff_t position) {
 
 void TDrawingSurface::DeleteLabel(std::ptrdiff_t position) {
   TTextLabel* l = Labels.Object(position);
+  Notices.Notify(About(TChangeKind::Removing, l));
   Labels.Delete(position);
   delete l;
 }

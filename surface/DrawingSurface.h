@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/ErUnit.h"
+#include "surface/ChangeNotices.h"
 
 namespace tavix {
 
@@ -55,6 +56,10 @@ class TDrawingSurface : public TDiagramOwner {
   void DeleteLabel(std::ptrdiff_t position);
   void DeleteSelected();
   void Clear();
+
+  // Told of every object added, renamed or about to be deleted through the operations
+  // above (Clear and DeleteSelected included); the surface's own destruction tells nothing.
+  TChangeNotices Notices;
 
   // ---- tools and modes
   TDrawingTool ActiveDrawingTool() const { return active_tool_; }
