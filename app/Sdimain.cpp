@@ -96,6 +96,7 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   setCentralWidget(client);
 
   AttachSurfaceEvents();
+  notices_ = surface_->Notices.Subscribe([this](const TChangeNotice& notice) { SurfaceChange(notice); });
   document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
   surface_->DiagramName = TDiagramDocument::kNewDiagramName;
   ShowCaption(document_->Caption());
@@ -194,23 +195,17 @@ void TSDIAppForm::NotAvailable(const std::string& command) {
   Messages().Information(command + " is not available yet.");
 }
 
-// The objects the pop-ups were opened on may be gone once the diagram is cleared.
-void TSDIAppForm::ForgetClickedObjects() {
-  ClickedEntity = nullptr;
-  ClickedRelation = nullptr;
+void TSDIAppForm::SurfaceChange(const TChangeNotice& notice) {
+  if (notice.Kind != TChangeKind::Removing) return;
+  if (notice.Entity && notice.Entity == ClickedEntity) ClickedEntity = nullptr;
+  if (notice.Relation && notice.Relation == ClickedRelation) ClickedRelation = nullptr;
 }
 
 // ---- File menu --------------------------------------------------------------------------
 
-void TSDIAppForm::NewitemClick() {
-  document_->New();
-  ForgetClickedObjects();
-}
+void TSDIAppForm::NewitemClick() { document_->New(); }
 
-void TSDIAppForm::OpenItemClick() {
-  document_->Open();
-  ForgetClickedObjects();
-}
+void TSDIAppForm::OpenItemClick() { document_->Open(); }
 
 void TSDIAppForm::MergeItemClick() { document_->Merge(); }
 
@@ -230,7 +225,7 @@ void TSDIAppForm::AddDomainItemClick() {
   SetTool(dtPointer);
   TDomain* domain = surface_->AddDomain(std::make_unique<TDomain>());
   TObjectEditor& editor = ObjectEditorOf(*this);
-  editor.Surface = surface_.get();
+  editor.SetSurface(surface_.get());
   editor.ShowDomain(domain);
   editor.ShowPage(TObjectEditor::pgDomains);
   ShowModeless(editor);
@@ -244,17 +239,9 @@ void TSDIAppForm::OneToOneItemClick() { SetTool(dtRelationOneToOne); }
 
 void TSDIAppForm::AddTextItemClick() { SetTool(dtLabel); }
 
-void TSDIAppForm::DeleteCurrentItemClick() {
-  if (ClickedEntity && ClickedEntity->Selected()) ClickedEntity = nullptr;
-  if (ClickedRelation && (ClickedRelation->Selected() || ClickedRelation->Parent->Selected() ||
-                          ClickedRelation->Child->Selected()))
-    ClickedRelation = nullptr;
-  surface_->DeleteSelected();
-}
+void TSDIAppForm::DeleteCurrentItemClick() { surface_->DeleteSelected(); }
 
-void TSDIAppForm::DeleteItemClick() {
-  if (DeleteCommand(*this, *surface_)) ForgetClickedObjects();
-}
+void TSDIAppForm::DeleteItemClick() { DeleteCommand(*this, *surface_); }
 
 void TSDIAppForm::PointerItemClick() { SetTool(dtPointer); }
 
@@ -307,7 +294,6 @@ void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 
 void TSDIAppForm::ReEngineerItemClick() {
   if (!document_->CloseDiagram()) return;
-  ForgetClickedObjects();
   ReEngineerCommand(*this, *surface_);
 }
 
@@ -344,7 +330,7 @@ void TSDIAppForm::AddRelation2Click() { OneToManyItemClick(); }
 void TSDIAppForm::EditDomain1Click() {
   SetTool(dtPointer);
   TObjectEditor& editor = ObjectEditorOf(*this);
-  editor.Surface = surface_.get();
+  editor.SetSurface(surface_.get());
   editor.ShowPage(TObjectEditor::pgDomains);
   ShowModeless(editor);
 }
@@ -368,7 +354,7 @@ void TSDIAppForm::EditRelation1Click() {
 
 void TSDIAppForm::OpenEntityPage(TEntity& entity) {
   TObjectEditor& editor = ObjectEditorOf(*this);
-  editor.Surface = surface_.get();
+  editor.SetSurface(surface_.get());
   editor.ShowEntity(&entity);
   editor.ShowPage(TObjectEditor::pgEntities);
   ShowModeless(editor);
@@ -376,7 +362,7 @@ void TSDIAppForm::OpenEntityPage(TEntity& entity) {
 
 void TSDIAppForm::OpenTablePage(TEntity& entity) {
   TObjectEditor& editor = ObjectEditorOf(*this);
-  editor.Surface = surface_.get();
+  editor.SetSurface(surface_.get());
   editor.ShowEntity(&entity);
   editor.ShowPage(TObjectEditor::pgTables);
   ShowModeless(editor);
@@ -384,7 +370,7 @@ void TSDIAppForm::OpenTablePage(TEntity& entity) {
 
 void TSDIAppForm::OpenRelationPage(TRelation& relation) {
   TObjectEditor& editor = ObjectEditorOf(*this);
-  editor.Surface = surface_.get();
+  editor.SetSurface(surface_.get());
   editor.ShowRelation(&relation);
   editor.ShowPage(TObjectEditor::pgRelations);
   ShowModeless(editor);
@@ -392,7 +378,7 @@ void TSDIAppForm::OpenRelationPage(TRelation& relation) {
 
 void TSDIAppForm::OpenTextPage(TTextLabel& label) {
   TObjectEditor& editor = ObjectEditorOf(*this);
-  editor.Surface = surface_.get();
+  editor.SetSurface(surface_.get());
   editor.ShowLabel(&label);
   editor.ShowPage(TObjectEditor::pgText);
   ShowModeless(editor);

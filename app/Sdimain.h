@@ -45,7 +45,8 @@ class TSDIAppForm : public QMainWindow {
   // The about box made at start-up; without one the window makes its own when asked.
   void SetAboutBox(TAboutBox* box) { about_box_ = box; }
 
-  // Set by a right press on an entity or a relation; the edit commands read them.
+  // Set by a right press on an entity or a relation; the edit commands read them. Each is
+  // let go as the object is about to be deleted.
   TEntity* ClickedEntity = nullptr;
   TRelation* ClickedRelation = nullptr;
 
@@ -137,7 +138,7 @@ class TSDIAppForm : public QMainWindow {
   void SetMode(TEntityDisplayMode mode);
   // The box of a command whose dialog or page comes with a later part of the program.
   void NotAvailable(const std::string& command);
-  void ForgetClickedObjects();
+  void SurfaceChange(const TChangeNotice& notice);
 
   std::unique_ptr<TDrawingSurface> surface_;
   std::unique_ptr<TQtMeasureCanvas> measure_;
@@ -149,6 +150,7 @@ class TSDIAppForm : public QMainWindow {
   TAboutBox* about_box_ = nullptr;
   std::map<std::string, QAction*> items_;
   std::map<std::string, QToolButton*> buttons_;
+  TChangeNotices::TSubscription notices_;
 };
 
 // The objects editor of a main window (made on first call).

@@ -51,25 +51,32 @@ void Insert(TEntity& entity, bool isKey, std::ptrdiff_t position, const std::str
 
 }  // namespace
 
-std::vector<std::size_t> ApplyAttributeLines(TEntity& entity, bool isKey,
-                                             const std::vector<std::string>& lines) {
-  std::vector<std::size_t> removed;
+TLineRepair ApplyAttributeLines(TEntity& entity, bool isKey, const std::vector<std::string>& lines) {
+  TLineRepair repair;
   const auto count = static_cast<std::ptrdiff_t>(ListOf(entity, isKey).Count());
-  const auto lineCount = static_cast<std::ptrdiff_t>(lines.size());
-  if (count == lineCount) {
-    for (std::ptrdiff_t i = lineCount - 1; i >= 0; --i) {
-      const std::string& line = lines[static_cast<std::size_t>(i)];
-      if (line.empty()) {
-        removed.push_back(static_cast<std::size_t>(i));
-        Delete(entity, isKey, i);
+  std::vector<std::size_t> filled;  // indices of the non-empty lines
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!lines[i].empty()) filled.push_back(i);
+  if (static_cast<std::ptrdiff_t>(filled.size()) == count) {
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+      const std::size_t index = filled[static_cast<std::size_t>(i)];
+      const std::string& line = lines[index];
+      const TAttribute& a = *ListOf(entity, isKey).Object(i);
+      if (a.IsForeignKey) {
+        if (line != a.Name()) repair.Restore.emplace_back(index, a.Name());
       } else if (!SameText(line, ListOf(entity, isKey).Text(i))) {
         Rename(entity, isKey, i, line);
       }
     }
-    return removed;
+    return repair;
   }
-  for (std::ptrdiff_t i = count - 1; i >= 0; --i)
-    if (!HasLine(lines, ListOf(entity, isKey).Text(i))) Delete(entity, isKey, i);
+  for (std::ptrdiff_t i = count - 1; i >= 0; --i) {
+    if (HasLine(lines, ListOf(entity, isKey).Text(i))) continue;
+    if (ListOf(entity, isKey).Object(i)->IsForeignKey)
+      repair.Reload = true;
+    else
+      Delete(entity, isKey, i);
+  }
   std::ptrdiff_t k = 0;
   for (const std::string& line : lines) {
     if (line.empty()) continue;
@@ -81,7 +88,7 @@ std::vector<std::size_t> ApplyAttributeLines(TEntity& entity, bool isKey,
     }
     ++k;
   }
-  return removed;
+  return repair;
 }
 
 }  // namespace tavix

@@ -41,7 +41,8 @@ QWidget* TObjectEditor::BuildDomainsPage() {
   auto* layout = PageColumnLayout(page);
 
   ComboBox2 = new QComboBox;
-  SetUpNameBox(ComboBox2, 145, [this] { ComboBox2Change(); });
+  SetUpNameBox(
+      ComboBox2, 145, [this] { ComboBox2Change(); }, [this] { ComboBox2Select(); });
   DataType = new QLineEdit;
   DataType->setMaximumWidth(121);
   DataType->setMinimumWidth(100);
@@ -77,7 +78,8 @@ QWidget* TObjectEditor::BuildTextPage() {
   auto* layout = PageColumnLayout(page);
 
   ComboBox5 = new QComboBox;
-  SetUpNameBox(ComboBox5, 145, [this] { ComboBox5Change(); });
+  SetUpNameBox(
+      ComboBox5, 145, [this] { ComboBox5Change(); }, [this] { ComboBox5Select(); });
   layout->addWidget(TopBand({Caption("Text Name"), ComboBox5}));
 
   TextDesc = new TLimitedMemo(kLabelTextLength, true);
@@ -95,16 +97,27 @@ QWidget* TObjectEditor::BuildTextPage() {
   return page;
 }
 
+void TObjectEditor::EnableDomainFields(bool enabled) {
+  DataType->setEnabled(enabled);
+  DomainRule->setEnabled(enabled);
+  DomainDesc->setEnabled(enabled);
+}
+
+void TObjectEditor::EmptyDomainPage() {
+  if (PageIndex() == pgDomains) PageLoaded = false;
+  EnableDomainFields(false);
+  DomainRule->clear();
+  DataType->clear();
+  DomainDesc->clear();
+  ComboBox2->setCurrentIndex(-1);
+  ComboBox2->clearEditText();
+}
+
 void TObjectEditor::RefreshDomainsPage() {
-  if (Surface) LoadNameBox(ComboBox2, Surface->Domains);
-  if (!CurrentDomain) return;
+  if (surface_) LoadNameBox(ComboBox2, surface_->Domains);
   const TDomain* domain = ValidDomain();
-  if (!domain) {
-    DomainRule->clear();
-    DataType->clear();
-    DomainDesc->clear();
-    return;
-  }
+  EnableDomainFields(domain != nullptr);
+  if (!domain) return;
   SelectItemByText(ComboBox2, domain->Name());
   DomainRule->setPlainText(ToQ(domain->ValidationRule()));
   DomainDesc->setPlainText(LinesToQ(domain->Description));
@@ -130,28 +143,39 @@ void TObjectEditor::DomainDescChange() {
 
 void TObjectEditor::ComboBox2Change() {
   const TCaretKeeper caret(ComboBox2);
-  const std::string text = FromQ(ComboBox2->currentText());
-  if (Surface) {
-    if (TDomain* named = Surface->Domains.Find(text)) {
-      ShowDomain(named);
-      return;
-    }
-  }
   TDomain* domain = ValidDomain();
   if (!domain) return;
-  Surface->RenameDomain(Surface->Domains.IndexOfObject(domain), text);
-  LoadNameBox(ComboBox2, Surface->Domains);
+  const std::string text = FromQ(ComboBox2->currentText());
+  if (const TDomain* named = surface_->Domains.Find(text)) {
+    // As for entities: another domain's name renames nothing until a pick or Enter.
+    if (named == domain) RefreshPage();
+    return;
+  }
+  surface_->RenameDomain(surface_->Domains.IndexOfObject(domain), text);
+  LoadNameBox(ComboBox2, surface_->Domains);
   if (SelectItemByText(ComboBox2, text) < 0) ComboBox2->setEditText(ToQ(text));
 }
 
+void TObjectEditor::ComboBox2Select() {
+  if (!surface_) return;
+  if (TDomain* named = surface_->Domains.Find(FromQ(ComboBox2->currentText()))) ShowDomain(named);
+}
+
+void TObjectEditor::EnableTextFields(bool enabled) { TextDesc->setEnabled(enabled); }
+
+void TObjectEditor::EmptyTextPage() {
+  if (PageIndex() == pgText) PageLoaded = false;
+  EnableTextFields(false);
+  TextDesc->clear();
+  ComboBox5->setCurrentIndex(-1);
+  ComboBox5->clearEditText();
+}
+
 void TObjectEditor::RefreshTextPage() {
-  if (Surface) LoadNameBox(ComboBox5, Surface->Labels);
-  if (!CurrentLabel) return;
+  if (surface_) LoadNameBox(ComboBox5, surface_->Labels);
   const TTextLabel* label = ValidLabel();
-  if (!label) {
-    TextDesc->clear();
-    return;
-  }
+  EnableTextFields(label != nullptr);
+  if (!label) return;
   SelectItemByObject(ComboBox5, label);
   TextDesc->setPlainText(CaptionToMemo(label->Caption()));
   PageLoaded = true;
@@ -164,18 +188,22 @@ void TObjectEditor::TextDescChange() {
 
 void TObjectEditor::ComboBox5Change() {
   const TCaretKeeper caret(ComboBox5);
-  const std::string text = FromQ(ComboBox5->currentText());
-  if (Surface) {
-    if (TTextLabel* named = Surface->Labels.Find(text)) {
-      ShowLabel(named);
-      return;
-    }
-  }
   TTextLabel* label = ValidLabel();
   if (!label) return;
-  Surface->RenameLabel(Surface->Labels.IndexOfObject(label), text);
-  LoadNameBox(ComboBox5, Surface->Labels);
+  const std::string text = FromQ(ComboBox5->currentText());
+  if (const TTextLabel* named = surface_->Labels.Find(text)) {
+    // As for entities: another label's name renames nothing until a pick or Enter.
+    if (named == label) RefreshPage();
+    return;
+  }
+  surface_->RenameLabel(surface_->Labels.IndexOfObject(label), text);
+  LoadNameBox(ComboBox5, surface_->Labels);
   if (SelectItemByText(ComboBox5, text) < 0) ComboBox5->setEditText(ToQ(text));
+}
+
+void TObjectEditor::ComboBox5Select() {
+  if (!surface_) return;
+  if (TTextLabel* named = surface_->Labels.Find(FromQ(ComboBox5->currentText()))) ShowLabel(named);
 }
 
 }  // namespace tavix

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 
 #include "editor/AttributeLines.h"
 #include "editor/NameBox.h"
@@ -29,20 +31,43 @@ QString NamesOf(const TAttributeList& list) {
   return LinesToQ(names);
 }
 
-// Removes line `index` and one adjacent line break from a memo.
-void RemoveMemoLine(QPlainTextEdit* memo, std::size_t index) {
+// The caret of a memo as a line and a column, put back after the memo's text was changed
+// under it (at the same column, or the end of a shorter line).
+class TMemoCaret {
+ public:
+  explicit TMemoCaret(QPlainTextEdit* memo)
+      : memo_(memo), line_(memo->textCursor().blockNumber()), column_(memo->textCursor().positionInBlock()) {}
+  void Restore() const {
+    QTextBlock block = memo_->document()->findBlockByNumber(line_);
+    if (!block.isValid()) block = memo_->document()->lastBlock();
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + std::min(column_, block.length() - 1));
+    memo_->setTextCursor(cursor);
+  }
+
+ private:
+  QPlainTextEdit* memo_;
+  int line_;
+  int column_;
+};
+
+void ReplaceMemoLine(QPlainTextEdit* memo, std::size_t index, const std::string& text) {
   const QTextBlock block = memo->document()->findBlockByNumber(static_cast<int>(index));
   if (!block.isValid()) return;
   QTextCursor cursor(block);
-  if (block.next().isValid()) {
-    cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
-  } else if (block.previous().isValid()) {
-    cursor.setPosition(block.previous().position() + block.previous().length() - 1);
-    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-  } else {
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  }
-  cursor.removeSelectedText();
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  cursor.insertText(ToQ(text));
+}
+
+// Whether the memo's non-empty lines name the list's attributes exactly, in order.
+bool MemoShows(const QPlainTextEdit* memo, const TAttributeList& list) {
+  std::vector<std::string> shown;
+  for (std::string& line : LinesOf(memo->toPlainText()))
+    if (!line.empty()) shown.push_back(std::move(line));
+  if (shown.size() != list.Count()) return false;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != list.Object(static_cast<std::ptrdiff_t>(i))->Name()) return false;
+  return true;
 }
 
 }  // namespace
@@ -53,7 +78,8 @@ QWidget* TObjectEditor::BuildEntitiesPage() {
   auto* layout = PageColumnLayout(page);
 
   ComboBox1 = new QComboBox;
-  SetUpNameBox(ComboBox1, 145, [this] { ComboBox1Change(); });
+  SetUpNameBox(
+      ComboBox1, 145, [this] { ComboBox1Change(); }, [this] { ComboBox1Select(); });
   TableName = new QLineEdit;
   TableName->setMaximumWidth(121);
   TableName->setMinimumWidth(100);
@@ -99,19 +125,34 @@ QWidget* TObjectEditor::BuildEntitiesPage() {
   return page;
 }
 
+void TObjectEditor::EnableEntityFields(bool enabled) {
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{TableName, Memo1, Memo2, EntityDesc, ComboBox6, EntityAttrDesc})
+    field->setEnabled(enabled);
+}
+
+void TObjectEditor::EmptyEntityPages() {
+  if (PageIndex() == pgEntities || PageIndex() == pgTables) PageLoaded = false;
+  EnableEntityFields(false);
+  Memo1->clear();
+  Memo2->clear();
+  EntityDesc->clear();
+  ComboBox6->clear();
+  EntityAttrDesc->clear();
+  TableName->clear();
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox1->clearEditText();
+  ComboBox3->setCurrentIndex(-1);
+  ComboBox3->clearEditText();
+  ClearGrid();
+  EnableTableFields(false);
+}
+
 void TObjectEditor::RefreshEntitiesPage() {
-  if (Surface) LoadNameBox(ComboBox1, Surface->Entities);
-  if (!CurrentEntity) return;
+  if (surface_) LoadNameBox(ComboBox1, surface_->Entities);
   TEntity* entity = ValidEntity();
-  if (!entity) {
-    Memo1->clear();
-    Memo2->clear();
-    EntityDesc->clear();
-    ComboBox6->clear();
-    EntityAttrDesc->clear();
-    TableName->clear();
-    return;
-  }
+  EnableEntityFields(entity != nullptr);
+  if (!entity) return;
   SelectItemByText(ComboBox1, entity->EntityName());
   Memo1->setPlainText(NamesOf(entity->PrimaryKey()));
   Memo2->setPlainText(NamesOf(entity->Attributes()));
@@ -149,9 +190,24 @@ void TObjectEditor::MemoChange(QPlainTextEdit* memo, bool isKey) {
   TEntity* entity = ValidEntity();
   if (!entity) return;
   PageLoaded = false;
-  const std::vector<std::size_t> removed = ApplyAttributeLines(*entity, isKey, LinesOf(memo->toPlainText()));
-  for (const std::size_t line : removed) RemoveMemoLine(memo, line);
+  const TLineRepair repair = ApplyAttributeLines(*entity, isKey, LinesOf(memo->toPlainText()));
+  const TAttributeList& list = isKey ? entity->PrimaryKey() : entity->Attributes();
+  if (repair.Reload) {
+    const TMemoCaret caret(memo);
+    memo->setPlainText(NamesOf(list));
+    caret.Restore();
+  } else if (!repair.Restore.empty()) {
+    const TMemoCaret caret(memo);
+    for (const auto& [line, text] : repair.Restore) ReplaceMemoLine(memo, line, text);
+    caret.Restore();
+  }
+  // A key carried into the entity itself (a relation from the entity to itself) changes the
+  // other list: the other memo shows the model again.
+  QPlainTextEdit* other = isKey ? Memo2 : Memo1;
+  const TAttributeList& otherList = isKey ? entity->Attributes() : entity->PrimaryKey();
+  if (!MemoShows(other, otherList)) other->setPlainText(NamesOf(otherList));
   RepaintEntity(*entity);
+  if (isKey) RepaintDependents(*entity);
   FillAttributeList();
   PageLoaded = true;
 }
@@ -184,23 +240,29 @@ void TObjectEditor::TableNameChange() {
 
 void TObjectEditor::ComboBox1Change() {
   const TCaretKeeper caret(ComboBox1);
-  const std::string text = FromQ(ComboBox1->currentText());
-  if (Surface) {
-    if (TEntity* named = Surface->Entities.Find(text)) {
-      ShowEntity(named);
-      return;
-    }
-  }
-  // No current entity (or it was deleted): there is nothing to rename.
   TEntity* entity = ValidEntity();
+  // No current entity: there is nothing to rename.
   if (!entity) return;
-  Surface->RenameEntity(Surface->Entities.IndexOfObject(entity), text);
+  const std::string text = FromQ(ComboBox1->currentText());
+  if (const TEntity* named = surface_->Entities.Find(text)) {
+    // Its own name in another letter case shows the stored name again. Another entity's
+    // name renames nothing, and does not switch either: the typing may go on ("Order" on
+    // the way to "Order Line"); a pick or Enter switches.
+    if (named == entity) RefreshPage();
+    return;
+  }
+  surface_->RenameEntity(surface_->Entities.IndexOfObject(entity), text);
   RepaintEntity(*entity);
-  LoadNameBox(ComboBox1, Surface->Entities);
+  LoadNameBox(ComboBox1, surface_->Entities);
   if (SelectItemByText(ComboBox1, text) < 0) ComboBox1->setEditText(ToQ(text));
   PageLoaded = false;
   TableName->setText(ToQ(entity->TableName()));
   PageLoaded = true;
+}
+
+void TObjectEditor::ComboBox1Select() {
+  if (!surface_) return;
+  if (TEntity* named = surface_->Entities.Find(FromQ(ComboBox1->currentText()))) ShowEntity(named);
 }
 
 }  // namespace tavix

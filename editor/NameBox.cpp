@@ -53,13 +53,8 @@ int SelectItemByObject(QComboBox* box, const void* object) {
   return found;
 }
 
-const void* ItemObjectByText(const QComboBox* box, const std::string& text) {
-  for (int i = 0; i < box->count(); ++i)
-    if (SameText(FromQ(box->itemText(i)), text)) return box->itemData(i).value<void*>();
-  return nullptr;
-}
-
-void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change) {
+void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change,
+                  const std::function<void()>& select) {
   box->setEditable(true);
   box->setCompleter(nullptr);
   box->setInsertPolicy(QComboBox::NoInsert);
@@ -68,9 +63,11 @@ void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change
   box->setMinimumWidth(width - 25);
   box->setMaximumWidth(width);
   box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  // textEdited is the user's typing only; activated is the user's pick only.
+  // textEdited is the user's typing only; activated is the user's pick only (the box also
+  // reports Enter on the text of an item as a pick; `select` then runs twice, to one end).
   QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [change](const QString&) { change(); });
-  QObject::connect(box, &QComboBox::activated, box, [change](int) { change(); });
+  QObject::connect(box, &QComboBox::activated, box, [select](int) { select(); });
+  QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, box, [select] { select(); });
 }
 
 TCaretKeeper::TCaretKeeper(QComboBox* box) : box_(box), caret_(box->lineEdit()->cursorPosition()) {}

@@ -41,12 +41,11 @@ void LoadNameBox(QComboBox* box, const TNameList<T>& list) {
 int SelectItemByText(QComboBox* box, const std::string& text);
 // Selects the item holding `object`, or none.
 int SelectItemByObject(QComboBox* box, const void* object);
-// The object of the first item whose text equals `text` ignoring ASCII case, or nullptr.
-const void* ItemObjectByText(const QComboBox* box, const std::string& text);
-
 // An editable name box: no completion (it would type ahead of the user), no items added on
-// Enter. `change` runs on every keystroke and every pick, never on the editor's own fills.
-void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change);
+// Enter. `change` runs on every keystroke, `select` on every pick from the list and on
+// Enter; neither runs on the editor's own fills.
+void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change,
+                  const std::function<void()>& select);
 
 // Keeps the caret of a name box where it was while its handler refills the box.
 class TCaretKeeper {

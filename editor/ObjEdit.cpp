@@ -6,6 +6,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <unordered_set>
+#include <vector>
 
 #include "surface/DrawingSurface.h"
 
@@ -38,6 +40,12 @@ TObjectEditor::TObjectEditor(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(Notebook, 1);
   layout->addWidget(TabSet);
 
+  EnableEntityFields(false);
+  EnableRelationFields(false);
+  EnableTableFields(false);
+  EnableDomainFields(false);
+  EnableTextFields(false);
+
   resize(435, 300);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -45,21 +53,36 @@ TObjectEditor::TObjectEditor(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 TObjectEditor::~TObjectEditor() = default;
 
-TDomain* TObjectEditor::ValidDomain() const {
-  return Surface && CurrentDomain && Surface->Domains.Contains(CurrentDomain) ? CurrentDomain : nullptr;
+void TObjectEditor::SetSurface(TDrawingSurface* surface) {
+  if (surface == surface_) return;
+  notices_.Reset();
+  CurrentDomain = nullptr;
+  CurrentEntity = nullptr;
+  CurrentRelation = nullptr;
+  CurrentLabel = nullptr;
+  PageLoaded = false;
+  surface_ = surface;
+  if (surface_)
+    notices_ = surface_->Notices.Subscribe([this](const TChangeNotice& notice) { SurfaceChange(notice); });
 }
 
-TEntity* TObjectEditor::ValidEntity() const {
-  return Surface && CurrentEntity && Surface->Entities.Contains(CurrentEntity) ? CurrentEntity : nullptr;
-}
-
-TRelation* TObjectEditor::ValidRelation() const {
-  return Surface && CurrentRelation && Surface->Relations.Contains(CurrentRelation) ? CurrentRelation
-                                                                                    : nullptr;
-}
-
-TTextLabel* TObjectEditor::ValidLabel() const {
-  return Surface && CurrentLabel && Surface->Labels.Contains(CurrentLabel) ? CurrentLabel : nullptr;
+// A current object about to be deleted is let go at once, and its fields are emptied, so
+// no keystroke that follows reaches it (nor an object that is later made at its address).
+void TObjectEditor::SurfaceChange(const TChangeNotice& notice) {
+  if (notice.Kind != TChangeKind::Removing) return;
+  if (notice.Entity && notice.Entity == CurrentEntity) {
+    CurrentEntity = nullptr;
+    EmptyEntityPages();
+  } else if (notice.Relation && notice.Relation == CurrentRelation) {
+    CurrentRelation = nullptr;
+    EmptyRelationPage();
+  } else if (notice.Domain && notice.Domain == CurrentDomain) {
+    CurrentDomain = nullptr;
+    EmptyDomainPage();
+  } else if (notice.Label && notice.Label == CurrentLabel) {
+    CurrentLabel = nullptr;
+    EmptyTextPage();
+  }
 }
 
 void TObjectEditor::ShowDomain(TDomain* domain) {
@@ -124,8 +147,25 @@ void TObjectEditor::RefreshPage() {
 void TObjectEditor::RepaintEntity(TEntity& entity) {
   // The box's size follows its attributes and names; laying it out again also re-routes
   // its relations when the size changed.
-  if (Surface) Surface->LayoutEntity(entity);
+  if (surface_) surface_->LayoutEntity(entity);
   entity.Invalidate();
+}
+
+// A key change is carried into every child, and on from a child whose key holds the copies.
+void TObjectEditor::RepaintDependents(TEntity& entity) {
+  if (!surface_) return;
+  std::unordered_set<const TEntity*> repainted{&entity};
+  std::unordered_set<const TEntity*> followed{&entity};
+  std::vector<TEntity*> parents{&entity};
+  while (!parents.empty()) {
+    TEntity* parent = parents.back();
+    parents.pop_back();
+    for (TRelation* r : surface_->RelationsFrom(*parent)) {
+      if (!r->Child) continue;
+      if (repainted.insert(r->Child).second) RepaintEntity(*r->Child);
+      if (r->RelateToPrimaryKey() && followed.insert(r->Child).second) parents.push_back(r->Child);
+    }
+  }
 }
 
 }  // namespace tavix

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "surface/ChangeNotices.h"
+
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -22,9 +24,9 @@ class TRelation;
 class TTextLabel;
 
 // The modeless objects editor: five pages, each showing one current object of its kind and
-// writing every change back into the model at once. It owns nothing of the model; a current
-// object is used only while the surface still lists it (checked before every read and
-// write), so an object deleted from the diagram is never touched.
+// writing every change back into the model at once. It owns nothing of the model; it hears
+// the surface's change notices and lets go of a current object as soon as it is about to be
+// deleted, so a deleted object (or a new one at its address) is never touched.
 class TObjectEditor : public QWidget {
   Q_OBJECT
 
@@ -34,7 +36,10 @@ class TObjectEditor : public QWidget {
   explicit TObjectEditor(QWidget* parent = nullptr);
   ~TObjectEditor() override;
 
-  TDrawingSurface* Surface = nullptr;
+  TDrawingSurface* Surface() const { return surface_; }
+  // Another surface than before lets go of every current object.
+  void SetSurface(TDrawingSurface* surface);
+  // Each is none, or an object of the surface that has not been deleted.
   TDomain* CurrentDomain = nullptr;
   TEntity* CurrentEntity = nullptr;  // shared by the Entities and Tables pages
   TRelation* CurrentRelation = nullptr;
@@ -51,16 +56,19 @@ class TObjectEditor : public QWidget {
   void RefreshPage();
   int PageIndex() const;
 
-  // The current objects, or nullptr when unset or no longer on the surface.
-  TDomain* ValidDomain() const;
-  TEntity* ValidEntity() const;
-  TRelation* ValidRelation() const;
-  TTextLabel* ValidLabel() const;
+  // The current objects while a surface is set, else nullptr.
+  TDomain* ValidDomain() const { return surface_ ? CurrentDomain : nullptr; }
+  TEntity* ValidEntity() const { return surface_ ? CurrentEntity : nullptr; }
+  TRelation* ValidRelation() const { return surface_ ? CurrentRelation : nullptr; }
+  TTextLabel* ValidLabel() const { return surface_ ? CurrentLabel : nullptr; }
 
   // ---- handlers
   void TabSetClick(int index);
 
+  // The name boxes: ...Change on every keystroke renames the page's object (never another
+  // one); ...Select on a pick from the list or Enter switches to the object named.
   void ComboBox1Change();
+  void ComboBox1Select();
   void Memo1Change();
   void Memo2Change();
   void EntityDescChange();
@@ -70,19 +78,23 @@ class TObjectEditor : public QWidget {
   void TableNameChange();
 
   void ComboBox4Change();
+  void ComboBox4Select();
   void RelationTypeRadioGroupChange(int item);
   void RelatetoRadioGroupChange(int item);
   void RelationDescChange();
 
   void StringGrid1SetEditText(int column, int row, const QString& text);
   void ComboBox3Change();
+  void ComboBox3Select();
 
   void ComboBox2Change();
+  void ComboBox2Select();
   void DataTypeChange();
   void DomainRuleChange();
   void DomainDescChange();
 
   void ComboBox5Change();
+  void ComboBox5Select();
   void TextDescChange();
 
   // ---- controls (named by their roles; tests drive them)
@@ -129,13 +141,32 @@ class TObjectEditor : public QWidget {
   void RefreshDomainsPage();
   void RefreshTextPage();
 
+  // The fields of a page (all but its name box) take typing only while they edit an object.
+  void EnableEntityFields(bool enabled);
+  void EnableRelationFields(bool enabled);
+  void EnableTableFields(bool enabled);
+  void EnableDomainFields(bool enabled);
+  void EnableTextFields(bool enabled);
+  // The fields of a deleted current object: emptied and disabled.
+  void EmptyEntityPages();
+  void EmptyRelationPage();
+  void EmptyDomainPage();
+  void EmptyTextPage();
+  void SurfaceChange(const TChangeNotice& notice);
+
   void MemoChange(QPlainTextEdit* memo, bool isKey);
   void RepaintEntity(TEntity& entity);
+  // The boxes that hold copies of the entity's key, down every chain of primary relations.
+  void RepaintDependents(TEntity& entity);
   void LoadTableNames();
   void SetCell(int column, int row, const QString& text);
   void ClearGrid();
+  // The column types of the foreign-key rows other than `editedRow`, from the model.
+  void ShowCopiedTypes(const TEntity& entity, int editedRow);
 
   TGridEditDelegate* grid_delegate_ = nullptr;
+  TDrawingSurface* surface_ = nullptr;
+  TChangeNotices::TSubscription notices_;
 };
 
 }  // namespace tavix

@@ -1,5 +1,6 @@
 // The Relations page: name, entities, cardinality, migration target and description of
 // the current relation.
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
@@ -50,7 +51,8 @@ QWidget* TObjectEditor::BuildRelationsPage() {
   auto* layout = PageColumnLayout(page);
 
   ComboBox4 = new QComboBox;
-  SetUpNameBox(ComboBox4, 145, [this] { ComboBox4Change(); });
+  SetUpNameBox(
+      ComboBox4, 145, [this] { ComboBox4Change(); }, [this] { ComboBox4Select(); });
   layout->addWidget(TopBand({Caption("Relation Name"), ComboBox4}));
 
   ParentEntity = ReadOnlyField();
@@ -88,16 +90,27 @@ QWidget* TObjectEditor::BuildRelationsPage() {
   return page;
 }
 
+void TObjectEditor::EnableRelationFields(bool enabled) {
+  for (QButtonGroup* group : {RelationTypeRadioGroup, RelateToRadioGroup})
+    for (QAbstractButton* button : group->buttons()) button->setEnabled(enabled);
+  RelationDesc->setEnabled(enabled);
+}
+
+void TObjectEditor::EmptyRelationPage() {
+  if (PageIndex() == pgRelations) PageLoaded = false;
+  EnableRelationFields(false);
+  ParentEntity->clear();
+  ChildEntity->clear();
+  RelationDesc->clear();
+  ComboBox4->setCurrentIndex(-1);
+  ComboBox4->clearEditText();
+}
+
 void TObjectEditor::RefreshRelationsPage() {
-  if (Surface) LoadNameBox(ComboBox4, Surface->Relations);
-  if (!CurrentRelation) return;
+  if (surface_) LoadNameBox(ComboBox4, surface_->Relations);
   TRelation* relation = ValidRelation();
-  if (!relation) {
-    ParentEntity->clear();
-    ChildEntity->clear();
-    RelationDesc->clear();
-    return;
-  }
+  EnableRelationFields(relation != nullptr);
+  if (!relation) return;
   SelectItemByText(ComboBox4, relation->RelationName());
   ParentEntity->setText(relation->Parent ? ToQ(relation->Parent->EntityName()) : QString());
   ChildEntity->setText(relation->Child ? ToQ(relation->Child->EntityName()) : QString());
@@ -139,18 +152,22 @@ void TObjectEditor::RelationDescChange() {
 
 void TObjectEditor::ComboBox4Change() {
   const TCaretKeeper caret(ComboBox4);
-  const std::string text = FromQ(ComboBox4->currentText());
-  if (Surface) {
-    if (TRelation* named = Surface->Relations.Find(text)) {
-      ShowRelation(named);
-      return;
-    }
-  }
   TRelation* relation = ValidRelation();
   if (!relation) return;
-  Surface->RenameRelation(Surface->Relations.IndexOfObject(relation), text);
-  LoadNameBox(ComboBox4, Surface->Relations);
+  const std::string text = FromQ(ComboBox4->currentText());
+  if (const TRelation* named = surface_->Relations.Find(text)) {
+    // As for entities: another relation's name renames nothing until a pick or Enter.
+    if (named == relation) RefreshPage();
+    return;
+  }
+  surface_->RenameRelation(surface_->Relations.IndexOfObject(relation), text);
+  LoadNameBox(ComboBox4, surface_->Relations);
   if (SelectItemByText(ComboBox4, text) < 0) ComboBox4->setEditText(ToQ(text));
+}
+
+void TObjectEditor::ComboBox4Select() {
+  if (!surface_) return;
+  if (TRelation* named = surface_->Relations.Find(FromQ(ComboBox4->currentText()))) ShowRelation(named);
 }
 
 }  // namespace tavix

@@ -11,6 +11,7 @@
 #include "editor/NameBox.h"
 #include "editor/ObjEdit.h"
 #include "editor/PageLayout.h"
+#include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -49,7 +50,8 @@ QWidget* TObjectEditor::BuildTablesPage() {
   auto* layout = PageColumnLayout(page);
 
   ComboBox3 = new QComboBox;
-  SetUpNameBox(ComboBox3, 145, [this] { ComboBox3Change(); });
+  SetUpNameBox(
+      ComboBox3, 145, [this] { ComboBox3Change(); }, [this] { ComboBox3Select(); });
   layout->addWidget(TopBand({Caption("Table Name"), ComboBox3}));
 
   StringGrid1 = new QTableWidget(100, 4);
@@ -100,23 +102,33 @@ void TObjectEditor::ClearGrid() {
   for (int c = 0; c < 3; ++c) SetCell(c, 1, QString());
 }
 
+namespace {
+
+// The first entity whose table name is `text` ignoring case, or nullptr.
+TEntity* EntityWithTableName(const TDrawingSurface& surface, const std::string& text) {
+  for (const auto& entry : surface.Entities)
+    if (SameText(entry.Object->TableName(), text)) return entry.Object;
+  return nullptr;
+}
+
+}  // namespace
+
 void TObjectEditor::LoadTableNames() {
   std::vector<TNameItem> items;
-  if (Surface)
-    for (const auto& entry : Surface->Entities) items.push_back({entry.Object->TableName(), entry.Object});
+  if (surface_)
+    for (const auto& entry : surface_->Entities) items.push_back({entry.Object->TableName(), entry.Object});
   LoadNameItems(ComboBox3, std::move(items));
 }
+
+void TObjectEditor::EnableTableFields(bool enabled) { StringGrid1->setEnabled(enabled); }
 
 void TObjectEditor::RefreshTablesPage() {
   ComboBox3->clear();
   ComboBox3->clearEditText();
   LoadTableNames();
-  if (!CurrentEntity) return;
   const TEntity* entity = ValidEntity();
-  if (!entity) {
-    ClearGrid();
-    return;
-  }
+  EnableTableFields(entity != nullptr);
+  if (!entity) return;
   SelectItemByObject(ComboBox3, entity);
   const auto keys = static_cast<int>(entity->PrimaryKey().Count());
   const auto others = static_cast<int>(entity->Attributes().Count());
@@ -158,6 +170,12 @@ void TObjectEditor::StringGrid1SetEditText(int column, int row, const QString& t
         SetCell(column, row, ToQ(a.ColumnType()));
       } else {
         entity->ChangeColumnType(isKey, position, FromQ(text));
+        if (isKey) {
+          // Carried into the copies: those of the entity itself (a relation from it to
+          // itself) show the new type in their rows, and the children's boxes repaint.
+          ShowCopiedTypes(*entity, row);
+          RepaintDependents(*entity);
+        }
       }
     } else if (column == 3) {
       if (isKey) {
@@ -174,20 +192,35 @@ void TObjectEditor::StringGrid1SetEditText(int column, int row, const QString& t
   RepaintEntity(*entity);
 }
 
+void TObjectEditor::ShowCopiedTypes(const TEntity& entity, int editedRow) {
+  int row = 1;
+  for (const TAttributeList* list : {&entity.PrimaryKey(), &entity.Attributes()}) {
+    for (const auto& entry : *list) {
+      if (row != editedRow && entry.Object->IsForeignKey) SetCell(2, row, ToQ(entry.Object->ColumnType()));
+      ++row;
+    }
+  }
+}
+
 void TObjectEditor::ComboBox3Change() {
   const TCaretKeeper caret(ComboBox3);
-  const std::string text = FromQ(ComboBox3->currentText());
-  const auto* named = static_cast<const TEntity*>(ItemObjectByText(ComboBox3, text));
-  if (named && Surface && Surface->Entities.Contains(named)) {
-    ShowEntity(const_cast<TEntity*>(named));
-    return;
-  }
   TEntity* entity = ValidEntity();
   if (!entity) return;
+  const std::string text = FromQ(ComboBox3->currentText());
+  if (const TEntity* named = EntityWithTableName(*surface_, text)) {
+    // As for entity names: another table's name renames nothing until a pick or Enter.
+    if (named == entity) RefreshPage();
+    return;
+  }
   entity->SetTableName(text);
   RepaintEntity(*entity);
   LoadTableNames();
   SelectItemByObject(ComboBox3, entity);
+}
+
+void TObjectEditor::ComboBox3Select() {
+  if (!surface_) return;
+  if (TEntity* named = EntityWithTableName(*surface_, FromQ(ComboBox3->currentText()))) ShowEntity(named);
 }
 
 }  // namespace tavix

@@ -33,7 +33,7 @@ class EditorWiringTest : public AppFixture {
     EXPECT_TRUE(Editor()->isVisible());
     EXPECT_EQ(Editor()->PageIndex(), page);
     EXPECT_EQ(Editor()->TabSet->currentIndex(), page);
-    EXPECT_EQ(Editor()->Surface, &Surface());
+    EXPECT_EQ(Editor()->Surface(), &Surface());
   }
 };
 

@@ -18,7 +18,7 @@ namespace tavix::test {
 class EditorFixture : public SurfaceFixture {
  protected:
   EditorFixture() {
-    editor.Surface = &surface;
+    editor.SetSurface(&surface);
     editor.show();
   }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "EditorFixture.h"
 
@@ -37,19 +38,25 @@ TEST_F(NameBoxTest, TypingInTheMiddleKeepsTheCaretThere) {
   EXPECT_FALSE(editor.ComboBox1->lineEdit()->hasSelectedText());
 }
 
-TEST_F(NameBoxTest, TypingAnotherEntitysNameInAnyCaseSwitchesToIt) {
+TEST_F(NameBoxTest, TypingAnotherEntitysNameRenamesNothingAndEnterSwitchesToIt) {
   TEntity* alpha = Entity("Alpha");
   TEntity* beta = Entity("Beta");
   Key(beta, "BetaId");
   Open(alpha);
   RetypeName(editor.ComboBox1, "bETA");
+  // Alpha took the intermediate names until the text named Beta; then nothing changed.
+  EXPECT_EQ(alpha->EntityName(), "bET");
+  EXPECT_EQ(beta->EntityName(), "Beta");
+  EXPECT_EQ(editor.CurrentEntity, alpha);
+  EXPECT_EQ(editor.ComboBox1->currentText(), "bETA");
+  EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), 4);
+  EXPECT_TRUE(messages.shown.empty());
+  QTest::keyClick(editor.ComboBox1->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(editor.CurrentEntity, beta);
   EXPECT_EQ(beta->EntityName(), "Beta");
-  // Alpha took the intermediate names until the full name matched.
   EXPECT_EQ(alpha->EntityName(), "bET");
   EXPECT_EQ(editor.ComboBox1->currentText(), "Beta");
   EXPECT_EQ(editor.Memo1->toPlainText(), "BetaId");
-  EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), 4);
 }
 
 TEST_F(NameBoxTest, PickingFromTheListSwitchesEntity) {
@@ -100,7 +107,7 @@ TEST_F(NameBoxTest, WithoutCurrentEntityTypingANewNameDoesNothing) {
 
 using KeyMemoTest = EditorFixture;
 
-TEST_F(KeyMemoTest, BlankingALineDeletesTheAttributeAndTheLine) {
+TEST_F(KeyMemoTest, BlankingALineDeletesTheAttributeAndASecondDeleteTakesOnlyTheEmptyLine) {
   TEntity* e = Entity("Order");
   Key(e, "OrderId");
   Key(e, "Branch");
@@ -108,13 +115,44 @@ TEST_F(KeyMemoTest, BlankingALineDeletesTheAttributeAndTheLine) {
   Open(e);
   BlankLine(editor.Memo1, 1);
   EXPECT_EQ(Names(e->PrimaryKey()), (std::vector<std::string>{"OrderId", "Year"}));
-  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderId", "Year"}));
+  // The emptied line stays, with the caret on it, as in any text.
+  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderId", "", "Year"}));
+  EXPECT_EQ(editor.Memo1->textCursor().blockNumber(), 1);
   // The attribute box lost it too.
   ASSERT_EQ(editor.ComboBox6->count(), 2);
   EXPECT_EQ(editor.ComboBox6->itemText(1), "Year");
+  QTest::keyClick(editor.Memo1, Qt::Key_Delete);
+  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderId", "Year"}));
+  EXPECT_EQ(Names(e->PrimaryKey()), (std::vector<std::string>{"OrderId", "Year"}));
 }
 
-TEST_F(KeyMemoTest, BlankingAForeignKeyLineKeepsTheCopyWhichReturnsAtTheNextRefill) {
+// Emptying a line key by key, then one key more: that key takes the empty line, never a
+// letter of a neighbour.
+TEST_F(KeyMemoTest, EmptyingALineKeyByKeyAndOneKeyMoreLeavesTheNeighboursWhole) {
+  struct Case {
+    Qt::Key key;
+    bool caretAtEnd;
+    int caretLineAfter;
+  };
+  for (const Case c : {Case{Qt::Key_Delete, false, 1}, Case{Qt::Key_Backspace, true, 0}}) {
+    TEntity* e = Entity(c.key == Qt::Key_Delete ? "ByDelete" : "ByBackspace");
+    Key(e, "OrderId");
+    Key(e, "Branch");
+    Key(e, "Year");
+    Open(e);
+    QTextCursor cursor(editor.Memo1->document()->findBlockByNumber(1));
+    if (c.caretAtEnd) cursor.movePosition(QTextCursor::EndOfBlock);
+    editor.Memo1->setTextCursor(cursor);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(editor.Memo1, c.key);
+    EXPECT_EQ(Names(e->PrimaryKey()), (std::vector<std::string>{"OrderId", "Year"})) << c.key;
+    QTest::keyClick(editor.Memo1, c.key);
+    EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderId", "Year"})) << c.key;
+    EXPECT_EQ(Names(e->PrimaryKey()), (std::vector<std::string>{"OrderId", "Year"})) << c.key;
+    EXPECT_EQ(editor.Memo1->textCursor().blockNumber(), c.caretLineAfter) << c.key;
+  }
+}
+
+TEST_F(KeyMemoTest, BlankingAForeignKeyLineKeepsTheCopyAndItsLine) {
   TEntity* parent = Entity("Customer");
   Key(parent, "CustomerId");
   TEntity* child = Entity("Order");
@@ -123,7 +161,7 @@ TEST_F(KeyMemoTest, BlankingAForeignKeyLineKeepsTheCopyWhichReturnsAtTheNextRefi
   ASSERT_EQ(Names(child->PrimaryKey()), (std::vector<std::string>{"CustomerId", "OrderNo"}));
   Open(child);
   BlankLine(editor.Memo1, 0);
-  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"OrderNo"}));
+  EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"CustomerId", "OrderNo"}));
   EXPECT_EQ(Names(child->PrimaryKey()), (std::vector<std::string>{"CustomerId", "OrderNo"}));
   editor.RefreshPage();
   EXPECT_EQ(MemoLinesOf(editor.Memo1), (QStringList{"CustomerId", "OrderNo"}));
@@ -194,6 +232,100 @@ TEST_F(KeyMemoTest, TypingAnAttributeGrowsTheBox) {
   Open(e);
   QTest::keyClicks(editor.Memo2, "Amount");
   EXPECT_EQ(e->Height(), height + TRecordingCanvas::kLineHeight);
+}
+
+// A foreign-key copy's line, edited in either memo: the copy keeps its name and its link,
+// and its line shows the name again at once, with the caret still on it.
+TEST_F(KeyMemoTest, EditingAForeignKeyCopysLineRestoresTheLineAndKeepsTheCopyLinked) {
+  struct Edit {
+    const char* what;
+    bool atEnd;
+    std::function<void(QPlainTextEdit*)> keys;
+  };
+  const Edit edits[] = {
+      {"delete the first letter", false, [](QPlainTextEdit* m) { QTest::keyClick(m, Qt::Key_Delete); }},
+      {"type a letter", true, [](QPlainTextEdit* m) { QTest::keyClicks(m, "X"); }},
+      {"backspace", true, [](QPlainTextEdit* m) { QTest::keyClick(m, Qt::Key_Backspace); }},
+      {"blank the line", false,
+       [](QPlainTextEdit* m) {
+         QTextCursor cursor = m->textCursor();
+         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+         m->setTextCursor(cursor);
+         QTest::keyClick(m, Qt::Key_Delete);
+       }},
+  };
+  for (const bool primary : {true, false}) {
+    for (const Edit& edit : edits) {
+      TEntity* parent = Entity("Order");
+      Key(parent, "OrderId");
+      TEntity* child = Entity("Line");
+      Relate(parent, child)->SetRelateToPrimaryKey(primary);
+      primary ? Key(child, "LineNo") : NonKey(child, "Amount");
+      TAttribute* copy = (primary ? child->PrimaryKey() : child->Attributes()).Object(0);
+      Open(child);
+      QPlainTextEdit* memo = primary ? editor.Memo1 : editor.Memo2;
+      QTextCursor cursor(memo->document()->firstBlock());
+      if (edit.atEnd) cursor.movePosition(QTextCursor::EndOfBlock);
+      memo->setTextCursor(cursor);
+      edit.keys(memo);
+      const std::string what = std::string(primary ? "key memo, " : "non-key memo, ") + edit.what;
+      EXPECT_EQ(MemoLinesOf(memo).front(), "OrderId") << what;
+      EXPECT_EQ(memo->textCursor().blockNumber(), 0) << what;
+      EXPECT_EQ(copy->Name(), "OrderId") << what;
+      EXPECT_EQ((primary ? child->PrimaryKey() : child->Attributes()).Text(0), "OrderId") << what;
+      EXPECT_TRUE(copy->IsForeignKey) << what;
+      // Typing goes on in the memo as before: the next line is the child's own attribute.
+      EXPECT_EQ(MemoLinesOf(memo).size(), 2) << what;
+      // Still linked: renaming the parent's key renames the copy.
+      Open(parent);
+      CaretToEndOfLine(editor.Memo1, 0);
+      QTest::keyClicks(editor.Memo1, "2");
+      EXPECT_EQ(copy->Name(), "OrderId2") << what;
+      surface.Clear();
+    }
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The boxes that show copies of a renamed key are laid out and repainted at once, down
+// the chain; a relation from an entity to itself shows the new name in the other memo.
+TEST_F(KeyMemoTest, RenamingAKeyShowsTheCopiesAtOnce) {
+  TEntity* parent = Entity("Customer", 0, 0);
+  Key(parent, "i");
+  TEntity* child = Entity("Order", 0, 200);
+  Relate(parent, child)->SetRelateToPrimaryKey(true);
+  TEntity* grandchild = Entity("Line", 0, 400);
+  Relate(child, grandchild);
+  TEntity* bystander = Entity("Other", 300, 0);
+  for (TEntity* e : {child, grandchild, bystander}) surface.LayoutEntity(*e);
+  const int childWidth = child->Width();
+  const int grandchildWidth = grandchild->Width();
+  Open(parent);
+  RecordRepaints();
+  CaretToEndOfLine(editor.Memo1, 0);
+  QTest::keyClicks(editor.Memo1, "dentification");
+  ASSERT_EQ(child->PrimaryKey().Object(0)->Name(), "identification");
+  EXPECT_GT(child->Width(), childWidth);
+  EXPECT_GT(grandchild->Width(), grandchildWidth);
+  EXPECT_TRUE(Repainted(child->BoundsRect()));
+  EXPECT_TRUE(Repainted(grandchild->BoundsRect()));
+  EXPECT_FALSE(Repainted(bystander->BoundsRect()));
+  surface.OnInvalidate = nullptr;
+
+  TEntity* self = Entity("Part", 300, 300);
+  Key(self, "i");
+  Relate(self, self);
+  Open(self);
+  ASSERT_EQ(MemoLinesOf(editor.Memo2), (QStringList{"i"}));
+  CaretToEndOfLine(editor.Memo1, 0);
+  QTest::keyClicks(editor.Memo1, "d");
+  EXPECT_EQ(Names(self->Attributes()), (std::vector<std::string>{"id"}));
+  EXPECT_EQ(MemoLinesOf(editor.Memo2), (QStringList{"id"}));
+  // Typing on in the non-key memo keeps the copy as it is.
+  CaretToEnd(editor.Memo2);
+  QTest::keyClick(editor.Memo2, Qt::Key_Return);
+  QTest::keyClicks(editor.Memo2, "Qty");
+  EXPECT_EQ(Names(self->Attributes()), (std::vector<std::string>{"id", "Qty"}));
 }
 
 using AttributeBoxTest = EditorFixture;

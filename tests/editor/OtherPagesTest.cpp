@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QTableWidget>
+#include <functional>
+#include <vector>
 
 #include "EditorFixture.h"
 #include "editor/LimitedMemo.h"
@@ -77,7 +79,7 @@ TEST_F(RelationsPageTest, AttributesMovesTheCopiesOutOfTheChildsKey) {
   EXPECT_EQ(editor.RelateToRadioGroup->checkedId(), 1);
 }
 
-TEST_F(RelationsPageTest, NameBoxRenamesOrSwitchesAndEntitiesAreReadOnly) {
+TEST_F(RelationsPageTest, NameBoxRenamesOrSwitchesOnEnterAndEntitiesAreReadOnly) {
   TEntity* a = Entity("A");
   TEntity* b = Entity("B");
   TRelation* first = Relate(a, b);
@@ -89,6 +91,8 @@ TEST_F(RelationsPageTest, NameBoxRenamesOrSwitchesAndEntitiesAreReadOnly) {
   EXPECT_EQ(first->RelationName(), "Places");
   EXPECT_EQ(surface.Relations.Text(0), "Places");
   RetypeName(editor.ComboBox4, QString::fromStdString(second->RelationName()).toLower());
+  EXPECT_EQ(editor.CurrentRelation, first);
+  QTest::keyClick(editor.ComboBox4->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(editor.CurrentRelation, second);
   EXPECT_EQ(editor.ParentEntity->text(), "B");
   QTest::keyClicks(editor.RelationDesc, "Why");
@@ -204,12 +208,14 @@ TEST_F(TablesPageTest, AnInvalidColumnNameIsShownButNotStored) {
   EXPECT_EQ(Cell(1, 1), "Net");
 }
 
-TEST_F(TablesPageTest, TypingAnotherTableNameSwitchesBothPages) {
+TEST_F(TablesPageTest, EnterOnAnotherTableNameSwitchesBothPages) {
   TEntity* order = Entity("Order");
   TEntity* customer = Entity("Customer");
   Key(customer, "CustomerId");
   Open(order, TObjectEditor::pgTables);
   RetypeName(editor.ComboBox3, "CUSTOMER");
+  EXPECT_EQ(editor.CurrentEntity, order);
+  QTest::keyClick(editor.ComboBox3->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(editor.CurrentEntity, customer);
   EXPECT_EQ(editor.ComboBox3->currentText(), "Customer");
   EXPECT_EQ(Cell(0, 1), "CustomerId");
@@ -233,6 +239,17 @@ TEST_F(TablesPageTest, TypingANewTableNameRenamesTheTable) {
   EXPECT_EQ(order->TableName(), "TORDER");
   EXPECT_EQ(editor.ComboBox3->currentText(), "TORDER");
   EXPECT_EQ(editor.ComboBox3->lineEdit()->cursorPosition(), 0);
+}
+
+TEST_F(TablesPageTest, AKeysNewTypeShowsAtOnceInTheCopyRowOfARelationToItself) {
+  TEntity* part = Entity("Part");
+  Key(part, "PartId");
+  Relate(part, part);
+  Open(part, TObjectEditor::pgTables);
+  ASSERT_EQ(editor.StringGrid1->rowCount(), 2);
+  TypeInCell(2, 1, "Integer");
+  EXPECT_EQ(part->Attributes().Object(0)->ColumnType(), "Integer");
+  EXPECT_EQ(Cell(2, 2), "Integer");
 }
 
 // ---- Domains page
@@ -284,6 +301,8 @@ TEST_F(DomainsPageTest, NameBoxPicksOrRenames) {
   EXPECT_EQ(money->Name(), "Amount");
   EXPECT_EQ(surface.Domains.Text(0), "Amount");
   RetypeName(editor.ComboBox2, "code");
+  EXPECT_EQ(editor.CurrentDomain, money);
+  QTest::keyClick(editor.ComboBox2->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(editor.CurrentDomain, code);
   EXPECT_EQ(editor.DataType->text(), "Char(4)");
 }
@@ -297,6 +316,71 @@ TEST_F(DomainsPageTest, WithoutCurrentDomainTheFieldsStayEmptyAndTypingDoesNothi
   QTest::keyClicks(editor.DataType, "Int");
   EXPECT_EQ(money->Name(), "Money");
   EXPECT_EQ(money->DataType(), "Char(10)");
+}
+
+// Fields that would edit nothing take no typing: every page's fields but its name box are
+// disabled while the page has no object, enabled once it has one, disabled when it is deleted.
+TEST_F(DomainsPageTest, FieldsThatEditNothingAreDisabledOnEveryPage) {
+  struct Page {
+    int index;
+    std::vector<QWidget*> fields;
+    std::function<void()> show;
+    std::function<void()> remove;
+  };
+  const std::vector<Page> pages = {
+      {TObjectEditor::pgEntities,
+       {editor.TableName, editor.Memo1, editor.Memo2, editor.EntityDesc, editor.ComboBox6,
+        editor.EntityAttrDesc},
+       [this] { editor.ShowEntity(Entity("Order")); },
+       [this] { surface.DeleteEntity(0); }},
+      {TObjectEditor::pgRelations,
+       {editor.RelationDesc, editor.RelationTypeRadioGroup->button(0), editor.RelateToRadioGroup->button(1)},
+       [this] { editor.ShowRelation(Relate(Entity("A"), Entity("B"))); },
+       [this] { surface.DeleteRelation(0); }},
+      {TObjectEditor::pgTables,
+       {editor.StringGrid1},
+       [this] { editor.ShowEntity(Entity("Order")); },
+       [this] { surface.DeleteEntity(0); }},
+      {TObjectEditor::pgDomains,
+       {editor.DataType, editor.DomainRule, editor.DomainDesc},
+       [this] { editor.ShowDomain(Domain("Money")); },
+       [this] { surface.DeleteDomain(0); }},
+      {TObjectEditor::pgText,
+       {editor.TextDesc},
+       [this] { editor.ShowLabel(surface.AddLabel(std::make_unique<TTextLabel>())); },
+       [this] { surface.DeleteLabel(0); }},
+  };
+  for (const Page& page : pages) {
+    surface.Clear();
+    editor.ShowPage(page.index);
+    for (QWidget* field : page.fields) EXPECT_FALSE(field->isEnabled()) << page.index;
+    page.show();
+    for (QWidget* field : page.fields) EXPECT_TRUE(field->isEnabled()) << page.index;
+    page.remove();
+    for (QWidget* field : page.fields) EXPECT_FALSE(field->isEnabled()) << page.index;
+    editor.RefreshPage();
+    for (QWidget* field : page.fields) EXPECT_FALSE(field->isEnabled()) << page.index;
+  }
+  for (QComboBox* box :
+       {editor.ComboBox1, editor.ComboBox2, editor.ComboBox3, editor.ComboBox4, editor.ComboBox5})
+    EXPECT_TRUE(box->isEnabled());
+}
+
+TEST_F(DomainsPageTest, TypingBeforeThereIsADomainIsNotTakenAndAfterwardsItIs) {
+  editor.ShowPage(TObjectEditor::pgDomains);
+  QTest::keyClicks(editor.ComboBox2->lineEdit(), "Money");
+  QTest::keyClicks(editor.DataType, "Numeric(12,2)");
+  QTest::keyClicks(editor.DomainRule, "> 0");
+  EXPECT_TRUE(editor.DataType->text().isEmpty());
+  EXPECT_TRUE(editor.DomainRule->toPlainText().isEmpty());
+  EXPECT_EQ(surface.Domains.Count(), 0u);
+  TDomain* d = Domain("Domain1");
+  OpenDomain(d);
+  editor.DataType->selectAll();
+  QTest::keyClicks(editor.DataType, "Numeric(12,2)");
+  QTest::keyClicks(editor.DomainRule, "> 0");
+  EXPECT_EQ(d->DataType(), "Numeric(12,2)");
+  EXPECT_EQ(d->ValidationRule(), "> 0");
 }
 
 // ---- Text page

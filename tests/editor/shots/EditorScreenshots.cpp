@@ -107,7 +107,7 @@ int main(int argc, char* argv[]) {
   const TDiagram d = FillDiagram(surface);
 
   TObjectEditor editor;
-  editor.Surface = &surface;
+  editor.SetSurface(&surface);
   editor.show();
   bool ok = true;
   editor.ShowEntity(d.Order);
