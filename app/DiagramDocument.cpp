@@ -49,10 +49,11 @@ bool TDiagramDocument::CloseDiagram() {
   return true;
 }
 
-void TDiagramDocument::New() {
-  if (!CloseDiagram()) return;
+bool TDiagramDocument::New() {
+  if (!CloseDiagram()) return false;
   MakeUntitled();
   ShowCaption();
+  return true;
 }
 
 void TDiagramDocument::Open() {

@@ -38,7 +38,10 @@ class TDiagramDocument {
   // The main window's close query: the question only, the surface stays.
   bool CloseQuery() { return AskToSave(); }
 
-  void New();
+  // CloseDiagram, then an untitled diagram; false when the question stopped it. Reverse
+  // engineering starts this way too: its model is a new diagram, so that the next Save asks
+  // for a name instead of writing over the file that was open.
+  bool New();
   void Open();
   // Open without the dialog: the file named on the command line.
   void OpenFile(const std::string& name);

@@ -293,7 +293,7 @@ void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surfac
 void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 
 void TSDIAppForm::ReEngineerItemClick() {
-  if (!document_->CloseDiagram()) return;
+  if (!document_->New()) return;
   ReEngineerCommand(*this, *surface_);
 }
 

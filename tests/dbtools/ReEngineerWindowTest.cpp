@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/AppFixture.h"
 #include "dbtools/DbFixture.h"
@@ -68,6 +71,44 @@ TEST_F(ReEngineerWindowTest, CancellingTheSaveQuestionKeepsTheDiagramAndShowsNoD
   EXPECT_FALSE(shown);
   EXPECT_EQ(Surface().Entities.Count(), 1u);
   messages.answers = {TMessageAnswer::No};
+}
+
+// The reverse-engineered model is a new diagram: the file that was open keeps its content,
+// and the next Save asks for a name. So also when the build dialog was cancelled.
+TEST_F(ReEngineerWindowTest, TheDocumentIsUntitledAfterwardsAndSaveAsksForAName) {
+  const std::string saved = dir / "orders.ERD";
+  for (const bool reverse : {true, false}) {
+    shown = false;
+    PlaceEntity({300, 300});
+    dialogs.saves = {saved};
+    form->SaveAsItemClick();
+    ASSERT_EQ(form->FileName(), saved);
+    std::ifstream in(saved, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    messages.answers = {TMessageAnswer::No};
+    WhenTheDialogShows([this, reverse](TBuildDlg& dlg) {
+      if (!reverse) return dlg.reject();
+      dlg.Edit2->setText(QString::fromStdString(dir / "shop.sqlite"));
+      QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    });
+    form->ReEngineerItemClick();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Surface().Entities.Count(), reverse ? 2u : 0u);
+    EXPECT_EQ(form->FileName(), TDiagramDocument::kUntitled) << reverse;
+    EXPECT_EQ(form->windowTitle().toStdString(), "Tavix - new.ERD") << reverse;
+    EXPECT_EQ(Surface().DiagramName, TDiagramDocument::kNewDiagramName) << reverse;
+    dialogs.calls.clear();
+    form->SaveItemClick();  // the script has no name left: the Save As dialog is cancelled
+    ASSERT_EQ(dialogs.calls.size(), 1u) << reverse;
+    EXPECT_EQ(dialogs.calls[0].kind, "save") << reverse;
+    EXPECT_EQ(dialogs.calls[0].preset, TDiagramDocument::kUntitled) << reverse;
+    std::ifstream again(saved, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before)
+        << reverse;
+    EXPECT_FALSE(std::filesystem::exists(dir / "orders.BAK")) << reverse;
+    messages.answers = {TMessageAnswer::No};
+    form->NewitemClick();
+  }
 }
 
 }  // namespace
