@@ -75,8 +75,10 @@ int Reverse(const TArguments& args) {
   // A new diagram's page, as the window makes it: 8 by 10 inches at 96 dots per inch.
   surface->SetSize(8 * 96, 10 * 96);
   try {
-    ReverseEngineer(parsed.operands[0], session, table, *surface, {},
-                    grid ? TReversePlacement::Grid : TReversePlacement::Arranged);
+    const TReverseSummary summary =
+        ReverseEngineer(parsed.operands[0], session, table, *surface, {},
+                        grid ? TReversePlacement::Grid : TReversePlacement::Arranged);
+    for (const auto& line : summary.Lines()) Say(line);
   } catch (const EDatabaseError& e) {
     // A script must not take a half-read database for the whole: nothing is written.
     Say(e.what());

@@ -1,8 +1,13 @@
 #include "dbtools/ReverseEngineer.h"
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "arrange/Arrange.h"
+#include "dbtools/ReverseTypes.h"
+#include "platform/TextRules.h"
 
 namespace tavix {
 
@@ -25,19 +30,137 @@ std::string EntityNameOf(const std::string& table, bool sqlBased) {
   return table.substr(0, table.find('.'));
 }
 
-void ReadFields(TDbTable& table, TEntity& entity) {
+const char* KindText(TTableKind kind) {
+  switch (kind) {
+    case TTableKind::View:
+      return "view";
+    case TTableKind::MaterializedView:
+      return "materialized view";
+    case TTableKind::ForeignTable:
+      return "foreign table";
+    default:
+      return "table";
+  }
+}
+
+bool HoldsNoRows(TTableKind kind) {
+  return kind == TTableKind::View || kind == TTableKind::MaterializedView || kind == TTableKind::ForeignTable;
+}
+
+// What one run keeps between its steps.
+struct TRun {
+  TDrawingSurface& surface;
+  TReverseSummary& summary;
+  std::string driver;  // empty: the driver gives kinds and sizes only
+  const TCatalog* catalog = nullptr;
+  std::unordered_map<std::string, const TUserTypeDef*> types;
+  std::unordered_set<std::string> domains;  // user types made into domains
+};
+
+// The field positions in the order the attributes are made: the key in its own order, then
+// the other fields in field order.
+std::vector<std::size_t> FieldOrder(const TDbTable& table) {
+  std::vector<std::size_t> keys;
+  std::vector<std::size_t> others;
+  for (std::size_t f = 0; f < table.FieldCount(); ++f) (table.Field(f).InKey ? keys : others).push_back(f);
+  std::stable_sort(keys.begin(), keys.end(), [&](std::size_t a, std::size_t b) {
+    return table.Field(a).KeyPosition < table.Field(b).KeyPosition;
+  });
+  keys.insert(keys.end(), others.begin(), others.end());
+  return keys;
+}
+
+void ReadFields(TDbTable& table, TEntity& entity, TRun& run) {
+  const bool exact = !run.driver.empty();
+  const std::vector<std::size_t> order = FieldOrder(table);
   std::ptrdiff_t keys = 0;
   std::ptrdiff_t others = 0;
-  for (std::size_t f = 0; f < table.FieldCount(); ++f) {
+  for (std::size_t f : order) {
     const TFieldDef& field = table.Field(f);
     const bool isKey = field.InKey;
     const std::ptrdiff_t position = isKey ? keys++ : others++;
     TAttribute* a = isKey ? entity.InsertKeyAttribute(position, field.Name)
                           : entity.InsertNonKeyAttribute(position, field.Name);
-    entity.ChangeColumnType(isKey, position, FieldTypeName(field.Kind, field.Size));
-    a->AllowNulls = false;
+    const std::string type =
+        exact ? ModelColumnType(run.driver, field) : FieldTypeName(field.Kind, field.Size);
+    entity.ChangeColumnType(isKey, position, type);
+    a->AllowNulls = !isKey && field.Nullable;
+    // A name that is no identifier is built quoted from the attribute's name.
+    if (exact && a->ColumnName() != field.Name) a->ClearColumnName();
   }
+  bool reordered = false;
+  for (std::size_t i = 0; i < order.size(); ++i) reordered = reordered || order[i] != i;
+  if (exact && reordered)
+    run.summary.Notes.push_back("Table \"" + table.TableName() +
+                                "\": its key columns come first in the model, so the table is built with its "
+                                "columns in another order.");
 }
+
+// Makes the domain of a user type (and of the type it rests on) once.
+void AddDomainFor(const std::string& name, TRun& run, int depth = 0) {
+  if (name.empty() || run.domains.count(name) || depth > 16) return;
+  const auto it = run.types.find(name);
+  if (it == run.types.end()) return;
+  const TUserTypeDef& t = *it->second;
+  run.domains.insert(name);
+  if (!t.BaseUserType.empty()) AddDomainFor(t.BaseUserType, run, depth + 1);
+  auto domain = std::make_unique<TDomain>();
+  domain->SetName(name);
+  if (t.Kind == TUserTypeKind::Enum) {
+    const std::string text = EnumTypeText(t.Labels);
+    std::size_t longest = 1;
+    for (const auto& l : t.Labels) longest = std::max(longest, l.size());
+    if (text.size() <= kMaxText) {
+      domain->SetDataType(text);
+    } else {
+      domain->SetDataType("VarChar(" + std::to_string(longest) + ")");
+      run.summary.Notes.push_back("Enum \"" + name +
+                                  "\": its labels are longer than a type text holds; kept as "
+                                  "a VarChar(" +
+                                  std::to_string(longest) + ") domain.");
+    }
+  } else {
+    domain->SetDataType(!t.BaseUserType.empty() ? t.BaseUserType : ModelTypeName(run.driver, t.BaseType));
+    std::string rule;
+    for (const auto& c : t.Checks) rule += (rule.empty() ? "" : " AND ") + c;
+    if (rule.size() <= kMaxText)
+      domain->SetValidationRule(rule);
+    else
+      run.summary.Notes.push_back("Domain \"" + name +
+                                  "\": its check is longer than a validation rule holds; "
+                                  "left out.");
+    if (t.NotNull)
+      run.summary.Notes.push_back("Domain \"" + name +
+                                  "\" is NOT NULL in the database; a model domain holds no "
+                                  "nullability.");
+  }
+  run.surface.AddDomain(std::move(domain));
+}
+
+void AddDomains(const TTableDef& def, TRun& run) {
+  for (const auto& f : def.Fields) AddDomainFor(f.UserType, run);
+}
+
+// The grid of Part 7.1: 100 px across, 160 px down from (20, 20), a new row before the
+// right edge. Wider than the 16-bit coordinates, so a long run cannot wrap to negative.
+class TGridPlacement {
+ public:
+  explicit TGridPlacement(const TDrawingSurface& surface) : surface_(surface) {}
+  void Place(TEntity& entity) {
+    entity.SetBounds(left_, top_, entity.Width(), entity.Height());
+    left_ += 100;
+    if (left_ >= surface_.Width() - 80) {
+      top_ += 160;
+      left_ = 20;
+    }
+  }
+  int NextTop() const { return top_; }
+
+ private:
+  const TDrawingSurface& surface_;
+  int top_ = 20;
+  int left_ = 20;
+};
 
 // Arranges what the run built when it ends, also when a database error ends it, on the
 // page as it was before: the grid's rows would have made it as tall as they are.
@@ -62,42 +185,86 @@ class TArrangeAtEnd {
 
 }  // namespace
 
-void ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
-                     TDrawingSurface& surface, const TReverseProgress& progress,
-                     TReversePlacement placement) {
+std::vector<std::string> TReverseSummary::Lines() const {
+  std::vector<std::string> out;
+  out.push_back("Tables read: " + std::to_string(TablesRead) + ".");
+  out.push_back("Relations made: " + std::to_string(RelationsMade) + ".");
+  if (!ForeignKeysLeftOut.empty())
+    out.push_back("Foreign keys left out: " + std::to_string(ForeignKeysLeftOut.size()) + ".");
+  out.insert(out.end(), ForeignKeysLeftOut.begin(), ForeignKeysLeftOut.end());
+  if (!Skipped.empty()) out.push_back("Skipped: " + std::to_string(Skipped.size()) + ".");
+  out.insert(out.end(), Skipped.begin(), Skipped.end());
+  out.insert(out.end(), Notes.begin(), Notes.end());
+  return out;
+}
+
+TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
+                                TDrawingSurface& surface, const TReverseProgress& progress,
+                                TReversePlacement placement) {
+  TReverseSummary summary;
   const TArrangeAtEnd arrange(surface, placement == TReversePlacement::Arranged);
   const auto tables = session.ListTableNames(database, "*.*", true, false);
   table.Close();
   table.SetDatabaseName(database);
   const bool sqlBased = session.IsSqlBased(database);
-  // Wider than the 16-bit coordinates of the grid, so a long run cannot wrap to negative.
-  int top = 20;
-  int left = 20;
+  TRun run{surface, summary, {}, nullptr, {}, {}};
+  std::unordered_map<std::string, const TTableDef*> defs;
+  if (sqlBased) {
+    IDatabase& db = session.Database(database);
+    run.driver = db.Driver();
+    run.catalog = &db.Catalog();
+    if (run.driver.empty()) run.driver = "sql";
+    for (const auto& t : run.catalog->Tables) defs.emplace(t.Name, &t);
+    for (const auto& t : run.catalog->Types) run.types.emplace(t.Name, &t);
+  }
+  TGridPlacement grid(surface);
+  std::vector<std::pair<const TTableDef*, TEntity*>> built;
+  std::unordered_set<std::string> listed;
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (progress) progress(i, tables.size(), tables[i]);
+    listed.insert(tables[i]);
+    const auto found = defs.find(tables[i]);
+    const TTableDef* def = found == defs.end() ? nullptr : found->second;
+    if (def && HoldsNoRows(def->Kind)) {
+      summary.Skipped.push_back(std::string("\"") + tables[i] + "\" skipped: a " + KindText(def->Kind) +
+                                " is not a table.");
+      continue;
+    }
     table.SetTableName(tables[i]);
     auto created = std::make_unique<TEntity>(&surface);
-    created->SetBounds(left, top, created->Width(), created->Height());
+    grid.Place(*created);
     TEntity* entity = surface.AddEntity(std::move(created));
     const std::string name = EntityNameOf(tables[i], sqlBased);
     // The new entity is the last entry; on the empty diagram of a run that is position i.
     const auto position = static_cast<std::ptrdiff_t>(surface.Entities.Count()) - 1;
     surface.RenameEntity(position, name);
-    // After a successful rename the table name already follows the entity name (blanks as
-    // '_'); asking again would find the entity itself and report it as a duplicate.
-    if (surface.Entities.IndexOf(name) != position) entity->SetTableName(name);
+    if (surface.Entities.IndexOf(name) != position)
+      entity->SetTableName(name);  // refused again, with the model's message
+    else if (sqlBased)
+      entity->SetDefaultNames(entity->EntityName());  // the table's real name, blanks included
     table.Open();
-    ReadFields(table, *entity);
+    ReadFields(table, *entity, run);
     table.Close();
-    left += 100;
-    if (left >= surface.Width() - 80) {
-      top += 160;
-      left = 20;
+    ++summary.TablesRead;
+    if (def) {
+      AddDomains(*def, run);
+      built.emplace_back(def, entity);
     }
   }
   if (progress) progress(tables.size(), tables.size(), {});
-  if (placement == TReversePlacement::Grid && top + 80 > surface.Height())
-    surface.SetSize(surface.Width(), top + 80);
+  if (run.catalog) {
+    for (const auto& t : run.catalog->Tables) {
+      if (t.Kind == TTableKind::Partition && listed.count(t.PartitionOf))
+        summary.Notes.push_back("Partition \"" + t.Name + "\" is read as part of its table \"" +
+                                t.PartitionOf + "\", which is built as one table.");
+      else if (HoldsNoRows(t.Kind) && !t.System && !listed.count(t.Name))
+        summary.Skipped.push_back("\"" + t.Name + "\" skipped: a " + KindText(t.Kind) + " is not a table.");
+    }
+    AddForeignKeyRelations(surface, built, summary);
+  }
+  if (placement == TReversePlacement::Grid && grid.NextTop() + 80 > surface.Height())
+    surface.SetSize(surface.Width(), grid.NextTop() + 80);
+  return summary;
 }
 
 }  // namespace tavix

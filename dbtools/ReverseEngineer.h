@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dbtools/DbAccess.h"
 #include "dbtools/DbSession.h"
@@ -23,11 +25,35 @@ using TReverseProgress = std::function<void(std::size_t done, std::size_t total,
 // choice; the grid stays for those who rely on it).
 enum class TReversePlacement { Grid, Arranged };
 
-// One entity per table of `database`, in the layer's order, placed as `placement` says.
+// What a run read and what of it the model could not hold, for the end of the progress
+// text and the command line's standard error.
+struct TReverseSummary {
+  std::size_t TablesRead = 0;
+  std::size_t RelationsMade = 0;
+  std::vector<std::string> ForeignKeysLeftOut;  // each with its reason
+  std::vector<std::string> Skipped;             // views and the like, with what they are
+  // Kept, but not as the database has it: a self-reference kept as a relation, partitions
+  // read as their table, a key column order, a domain's NOT NULL, a case-folded duplicate.
+  std::vector<std::string> Notes;
+
+  // The summary as lines of text: the counts first, then every entry above.
+  std::vector<std::string> Lines() const;
+};
+
+// One entity per table of `database`, in the layer's order, placed as `placement` says;
+// with an SQL database also one relation per foreign key the model can carry, domains for
+// the domains and enums the columns use, and the columns' nullability and exact types.
 // An EDatabaseError ends the run and propagates; the entities built until then stay on
 // the surface (arranged, when that is the placement).
-void ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
-                     TDrawingSurface& surface, const TReverseProgress& progress = {},
-                     TReversePlacement placement = TReversePlacement::Grid);
+TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
+                                TDrawingSurface& surface, const TReverseProgress& progress = {},
+                                TReversePlacement placement = TReversePlacement::Grid);
+
+// The relations of the foreign keys of the tables built (each table with its entity), made
+// through the surface's add operation; the copies take the place of the columns they stand
+// for. Part of ReverseEngineer.
+void AddForeignKeyRelations(TDrawingSurface& surface,
+                            const std::vector<std::pair<const TTableDef*, TEntity*>>& built,
+                            TReverseSummary& summary);
 
 }  // namespace tavix

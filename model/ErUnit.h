@@ -50,6 +50,9 @@ class TAttribute {
   void SetColumnName(const std::string& text);
   // The column name derived from a name: blanks become '_', then SetColumnName.
   void DeriveColumnName(const std::string& name);
+  // No column name of its own: the build names the column by the attribute's name, quoted
+  // as the target needs (reverse engineering, for a database column that is no identifier).
+  void ClearColumnName() { column_name_.clear(); }
   const std::string& ColumnType() const { return column_type_; }
   void SetColumnType(const std::string& text);
 
@@ -125,7 +128,9 @@ class TEntity : public TGraphicControl {
   void SetEntityName(const std::string& name);
   const std::string& TableName() const { return table_name_; }
   void SetTableName(const std::string& name);
-  // Unchecked assignment of both names; used only by the surface when it gives a default.
+  // Unchecked assignment of both names: by the surface when it gives a default, and by
+  // reverse engineering, which gives a table its real name (blanks and quotes kept) once
+  // the entity's rename to that name has passed the duplicate check.
   void SetDefaultNames(const std::string& name);
 
   bool Selected() const { return selected_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,10 +15,12 @@ namespace tavix {
 // An ordered list of (text, object) pairs in insertion order, never sorted. Lookups by
 // text fold ASCII letters only and find the first match. The list does not own its objects.
 //
-// Lookups go through a hash index from folded text to the first position holding it, so
-// that long lists (a reader filling a diagram) stay linear overall. Appends keep the index
-// up to date; any other change marks it stale and the next lookup rebuilds it, which keeps
-// the first-match answer exactly that of a linear search.
+// Lookups go through a hash index from folded text to the positions holding it, in
+// ascending order, so that long lists (a reader filling a diagram, a reverse-engineering
+// run renaming every entity) stay linear overall. Appends, renames and deleting the last
+// entry keep the index up to date; an insert or delete in the middle shifts positions, so
+// it marks the index stale and the next lookup rebuilds it. The first position of a text
+// is always the answer a linear search gives.
 template <class T>
 class TNameList {
  public:
@@ -40,7 +43,7 @@ class TNameList {
 
   void Add(std::string text, T* object) {
     const std::size_t pos = entries_.size();
-    if (index_valid_) index_.try_emplace(UpperAscii(text), pos);
+    if (index_valid_) index_[UpperAscii(text)].push_back(pos);
     entries_.push_back({std::move(text), object});
   }
 
@@ -55,12 +58,10 @@ class TNameList {
   void Delete(std::ptrdiff_t pos) {
     CheckPosition("TNameList::Delete", pos, entries_.size());
     const bool last = static_cast<std::size_t>(pos) + 1 == entries_.size();
-    if (last && index_valid_) {
-      auto it = index_.find(UpperAscii(entries_.back().Text));
-      if (it != index_.end() && it->second == static_cast<std::size_t>(pos)) index_.erase(it);
-    } else {
+    if (last && index_valid_)
+      Unindex(entries_.back().Text, static_cast<std::size_t>(pos));
+    else
       index_valid_ = false;
-    }
     entries_.erase(entries_.begin() + pos);
   }
 
@@ -68,8 +69,13 @@ class TNameList {
     CheckPosition("TNameList::SetText", pos, entries_.size());
     auto& entry = entries_[static_cast<std::size_t>(pos)];
     if (entry.Text == text) return;
+    if (index_valid_) {
+      Unindex(entry.Text, static_cast<std::size_t>(pos));
+      auto& positions = index_[UpperAscii(text)];
+      positions.insert(std::lower_bound(positions.begin(), positions.end(), static_cast<std::size_t>(pos)),
+                       static_cast<std::size_t>(pos));
+    }
     entry.Text = std::move(text);
-    index_valid_ = false;
   }
 
   void SetObject(std::ptrdiff_t pos, T* object) {
@@ -92,7 +98,7 @@ class TNameList {
     }
     if (!index_valid_) Rebuild();
     auto it = index_.find(UpperAscii(text));
-    return it == index_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    return it == index_.end() ? -1 : static_cast<std::ptrdiff_t>(it->second.front());
   }
 
   // Position of the entry holding `object`, or -1.
@@ -119,12 +125,23 @@ class TNameList {
   void Rebuild() const {
     index_.clear();
     index_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.try_emplace(UpperAscii(entries_[i].Text), i);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_[UpperAscii(entries_[i].Text)].push_back(i);
     index_valid_ = true;
   }
 
+  // Drops position `pos` from the positions of `text`; a text left without any goes.
+  void Unindex(const std::string& text, std::size_t pos) {
+    auto it = index_.find(UpperAscii(text));
+    if (it == index_.end()) return;
+    auto& positions = it->second;
+    auto at = std::lower_bound(positions.begin(), positions.end(), pos);
+    if (at != positions.end() && *at == pos) positions.erase(at);
+    if (positions.empty()) index_.erase(it);
+  }
+
   std::vector<Entry> entries_;
-  mutable std::unordered_map<std::string, std::size_t> index_;
+  // Never holds an empty position list.
+  mutable std::unordered_map<std::string, std::vector<std::size_t>> index_;
   mutable bool index_valid_ = true;
 };
 

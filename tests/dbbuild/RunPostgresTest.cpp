@@ -68,7 +68,9 @@ TEST_F(RunPostgresTest, TheScriptBuildsTheModelAndReadsBack) {
   EXPECT_EQ(Names(o->Attributes()),
             (std::vector<std::string>{"Unit Price ($)", "Order_No_2", "Store_No_2", "Id_2"}));
   EXPECT_EQ(o->PrimaryKey().Object(0)->ColumnType(), "Integer");
-  EXPECT_EQ(o->Attributes().Object(0)->ColumnType(), "Decimal(20,4)");
+  EXPECT_EQ(o->Attributes().Object(0)->ColumnType(), "Amount") << "the column keeps its domain";
+  ASSERT_NE(back.Domains.Find("Amount"), nullptr);
+  EXPECT_EQ(back.Domains.Find("Amount")->DataType(), "Decimal(12,2)");
   const TEntity* r = back.Entities.Find("Region");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(Names(r->PrimaryKey()), std::vector<std::string>{"Id"});

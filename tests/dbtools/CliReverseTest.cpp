@@ -40,9 +40,12 @@ class CliReverseTest : public SurfaceFixture {
 };
 
 TEST_F(CliReverseTest, AnSqliteFileBecomesADiagram) {
-  ExecuteSqlite(dir / "shop.sqlite",
-                "CREATE TABLE CUSTOMER (CUSTNO INTEGER PRIMARY KEY, NAME VARCHAR(30));"
-                "CREATE TABLE ORDERS (ORDERNO INTEGER PRIMARY KEY, CUSTNO INTEGER, NOTE TEXT);");
+  ExecuteSqlite(
+      dir / "shop.sqlite",
+      "CREATE TABLE CUSTOMER (CUSTNO INTEGER PRIMARY KEY, NAME VARCHAR(30));"
+      "CREATE TABLE ORDERS (ORDERNO INTEGER PRIMARY KEY, CUSTNO INTEGER NOT NULL REFERENCES CUSTOMER,"
+      " NOTE TEXT);"
+      "CREATE VIEW BIG_ORDERS AS SELECT * FROM ORDERS;");
   ASSERT_EQ(Reverse(dir / "shop.sqlite", dir / "shop.erd"), 0) << err;
   Read(dir / "shop.erd");
   ASSERT_EQ(surface.Entities.Count(), 2u);
@@ -50,8 +53,16 @@ TEST_F(CliReverseTest, AnSqliteFileBecomesADiagram) {
   // Arranged, not on the grid: apart whatever their size.
   EXPECT_FALSE(surface.Entities.Object(0)->BoundsRect().Intersects(surface.Entities.Object(1)->BoundsRect()));
   EXPECT_NE(surface.Entities.Object(1)->Left(), 120);
-  EXPECT_EQ(surface.Entities.Object(1)->Attributes().Object(1)->ColumnType(), "Text");
-  EXPECT_FALSE(surface.Entities.Object(1)->Attributes().Object(1)->AllowNulls);
+  const TAttributeList& orders = surface.Entities.Object(1)->Attributes();
+  ASSERT_EQ(Names(orders), (std::vector<std::string>{"CUSTNO", "NOTE"}));
+  EXPECT_TRUE(orders.Object(0)->IsForeignKey) << "the column is the relation's copy";
+  EXPECT_FALSE(orders.Object(0)->AllowNulls);
+  EXPECT_EQ(orders.Object(1)->ColumnType(), "Text");
+  EXPECT_TRUE(orders.Object(1)->AllowNulls);
+  ASSERT_EQ(surface.Relations.Count(), 1u);
+  EXPECT_EQ(err,
+            "tavix-cli: Tables read: 2.\ntavix-cli: Relations made: 1.\ntavix-cli: Skipped: 1.\n"
+            "tavix-cli: \"BIG_ORDERS\" skipped: a view is not a table.\n");
   ASSERT_EQ(Reverse(dir / "shop.sqlite", dir / "grid.erd", {}, "--grid"), 0) << err;
   surface.Clear();
   Read(dir / "grid.erd");

@@ -19,6 +19,28 @@ class TFakeDatabase : public IDatabase {
   bool Sql = false;
   std::vector<std::pair<std::string, std::vector<TFieldDef>>> Tables;
   std::string FailingTable;
+  // What an SQL catalog adds, by table name.
+  std::map<std::string, std::vector<TForeignKeyDef>> ForeignKeys;
+  std::map<std::string, std::vector<TUniqueKeyDef>> UniqueKeys;
+  std::map<std::string, TTableKind> Kinds;
+  std::vector<TUserTypeDef> Types;
+  std::string DriverName;
+
+  std::string Driver() const override { return DriverName; }
+  const TCatalog& Catalog() override {
+    catalog_ = {};
+    for (const auto& [name, fields] : Tables) {
+      TTableDef t;
+      t.Name = name;
+      t.Fields = fields;
+      if (Kinds.count(name)) t.Kind = Kinds[name];
+      if (ForeignKeys.count(name)) t.ForeignKeys = ForeignKeys[name];
+      if (UniqueKeys.count(name)) t.UniqueKeys = UniqueKeys[name];
+      catalog_.Tables.push_back(std::move(t));
+    }
+    catalog_.Types = Types;
+    return catalog_;
+  }
 
   bool IsSqlBased() const override { return Sql; }
   std::vector<std::string> TableNames(bool) override {
@@ -32,6 +54,9 @@ class TFakeDatabase : public IDatabase {
       if (t.first == table) return t.second;
     throw EDatabaseError("Cannot open table \"" + table + "\": not found.");
   }
+
+ private:
+  TCatalog catalog_;
 };
 
 // Hands out prepared fake databases by name and counts the opens.

@@ -111,11 +111,13 @@ TEST_F(ReverseEngineerTest, SqlNamesKeepTheirDots) {
   EXPECT_EQ(surface.Entities.Object(0)->EntityName(), "sales.orders");
 }
 
-TEST_F(ReverseEngineerTest, KeyAndOtherFieldsInFieldOrderWithTypesAndNoNulls) {
+TEST_F(ReverseEngineerTest, KeyAndOtherFieldsInFieldOrderWithTypesAndTheirNulls) {
   auto& db = Db("Shop", true);
+  TFieldDef code = Fld("CODE", ftString, 1);
+  code.Nullable = false;
   db.Tables = {{"ITEMS",
                 {Fld("ORDERNO", ftInteger, 0, true), Fld("NOTE", ftMemo), Fld("ITEMNO", ftWord, 0, true),
-                 Fld("CODE", ftString, 1), Fld("PRICE", ftBCD, 9)}},
+                 code, Fld("PRICE", ftBCD, 9)}},
                {"LOG", {Fld("AT", ftDateTime), Fld("WHAT", ftString, 30)}}};
   Run("Shop");
   const TEntity& items = *surface.Entities.Object(0);
@@ -128,10 +130,11 @@ TEST_F(ReverseEngineerTest, KeyAndOtherFieldsInFieldOrderWithTypesAndNoNulls) {
   const TEntity& log = *surface.Entities.Object(1);
   EXPECT_EQ(log.PrimaryKey().Count(), 0u);
   EXPECT_EQ(log.Attributes().Object(1)->ColumnType(), "VarChar(30)");
-  for (const TEntity* e : {&items, &log}) {
-    for (const auto& a : e->PrimaryKey()) EXPECT_FALSE(a.Object->AllowNulls) << a.Text;
-    for (const auto& a : e->Attributes()) EXPECT_FALSE(a.Object->AllowNulls) << a.Text;
-  }
+  // As the database has them; key attributes never allow nulls.
+  for (const auto& a : items.PrimaryKey()) EXPECT_FALSE(a.Object->AllowNulls) << a.Text;
+  EXPECT_TRUE(items.Attributes().Object(0)->AllowNulls);
+  EXPECT_FALSE(items.Attributes().Object(1)->AllowNulls);
+  EXPECT_TRUE(log.Attributes().Object(0)->AllowNulls);
 }
 
 TEST_F(ReverseEngineerTest, DuplicateNamesAreReportedAndTheRunGoesOn) {
@@ -147,13 +150,18 @@ TEST_F(ReverseEngineerTest, DuplicateNamesAreReportedAndTheRunGoesOn) {
                                                         "Duplicate Table Name \"CUSTOMER\"."}));
 }
 
-TEST_F(ReverseEngineerTest, BlanksInANameGiveNoFalseDuplicate) {
+TEST_F(ReverseEngineerTest, NamesKeepTheirBlanksAndQuotesWithoutAFalseDuplicate) {
   auto& db = Db("Server", true);
-  db.Tables = {{"order lines", {Fld("line no", ftInteger, 0, true)}}};
+  db.Tables = {{"order lines", {Fld("line no", ftInteger, 0, true), Fld("it's \"odd\"", ftInteger)}},
+               {"plain", {Fld("id", ftInteger, 0, true)}}};
   Run("Server");
   EXPECT_EQ(surface.Entities.Text(0), "order lines");
-  EXPECT_EQ(surface.Entities.Object(0)->TableName(), "order_lines");
-  EXPECT_EQ(surface.Entities.Object(0)->PrimaryKey().Object(0)->ColumnName(), "line_no");
+  EXPECT_EQ(surface.Entities.Object(0)->TableName(), "order lines") << "the table's real name";
+  // No column name of its own: the build quotes the attribute's name, the real one.
+  EXPECT_EQ(surface.Entities.Object(0)->PrimaryKey().Object(0)->Name(), "line no");
+  EXPECT_EQ(surface.Entities.Object(0)->PrimaryKey().Object(0)->ColumnName(), "");
+  EXPECT_EQ(surface.Entities.Object(0)->Attributes().Object(0)->ColumnName(), "");
+  EXPECT_EQ(surface.Entities.Object(1)->PrimaryKey().Object(0)->ColumnName(), "id");
   EXPECT_TRUE(messages.shown.empty());
 }
 

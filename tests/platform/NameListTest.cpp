@@ -31,6 +31,33 @@ TEST(NameList, FirstMatchIgnoringAsciiCaseInShortAndLongLists) {
   }
 }
 
+// Renames, appends and removals of the last entry keep the index; whatever their mix, every
+// lookup answers what a linear search of the entries answers.
+TEST(NameList, RenamesKeepTheFirstMatchOfALinearSearch) {
+  std::vector<Obj> objs(400);
+  TNameList<Obj> list;
+  const std::vector<std::string> names = {"a", "A", "b", "B", "c", "Entity1", "ENTITY1", "x y", "X Y", ""};
+  const auto linear = [&](const std::string& text) -> std::ptrdiff_t {
+    for (std::size_t i = 0; i < list.Count(); ++i)
+      if (SameText(list.Text(static_cast<std::ptrdiff_t>(i)), text)) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+  };
+  unsigned seed = 7;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int step = 0; step < 3000; ++step) {
+    const std::string& name = names[next() % names.size()];
+    const unsigned what = next() % 10;
+    if (what < 3 || list.Count() < 20) {
+      list.Add(name, &objs[list.Count() % objs.size()]);
+    } else if (what < 9) {
+      list.SetText(static_cast<std::ptrdiff_t>(next() % list.Count()), name);
+    } else {
+      list.Delete(static_cast<std::ptrdiff_t>(list.Count()) - 1);
+    }
+    for (const auto& n : names) ASSERT_EQ(list.IndexOf(n), linear(n)) << "step " << step << " name " << n;
+  }
+}
+
 TEST(NameList, InsertAtCountAppendsAndOrderIsKept) {
   Obj a{1}, b{2}, c{3};
   TNameList<Obj> list;
