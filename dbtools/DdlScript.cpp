@@ -1,6 +1,7 @@
 #include "dbtools/DdlScript.h"
 
 #include <algorithm>
+#include <map>
 
 #include "dbtools/DdlModel.h"
 #include "dbtools/MySqlTypes.h"
@@ -64,6 +65,33 @@ class TScriptWriter {
       Note("Name \"" + name + "\" ends with a blank, which MySQL refuses.");
     if (dialect_.NeedsQuotes(name)) quoted_ = true;
     return dialect_.Name(name);
+  }
+
+  // The name of an index or constraint the build makes up: within the target's limit, a
+  // name too long keeps its start and ends in a hash of the whole, so two shortened names
+  // stay apart (and the server makes up none of its own that is too long).
+  std::string MadeName(const std::string& name) {
+    const std::size_t max = dialect_.MaxNameLength();
+    const bool characters = target_ == TBuildTarget::MySQL;
+    const std::size_t length = characters ? CharacterCount(name) : name.size();
+    if (max == 0 || length <= max) return Name(name);
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    static const char* kHex = "0123456789abcdef";
+    std::string suffix = "_";
+    for (int shift = 28; shift >= 0; shift -= 4) suffix += kHex[(hash >> shift) & 15];
+    // Keep max - 9 characters (or bytes), never cutting inside a UTF-8 sequence.
+    std::size_t keep = 0;
+    for (std::size_t units = 0; keep < name.size(); ++units) {
+      std::size_t next = keep + 1;
+      while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+      if ((characters ? units + 1 : next) > max - suffix.size()) break;
+      keep = next;
+    }
+    const std::string shortened = name.substr(0, keep) + suffix;
+    Note("Name \"" + name + "\" is longer than " + std::to_string(max) + " characters for " +
+         TargetInfo(target_).Name + "; built as \"" + shortened + "\".");
+    return Name(shortened);
   }
 
   // A table's name, qualified when it places the table in a schema of its own.
@@ -198,7 +226,7 @@ class TScriptWriter {
       std::vector<std::string> keys;
       for (const TColumnPlan* k : table.KeyColumns()) keys.push_back(k->Name);
       if (keys.empty()) continue;
-      Add("CREATE UNIQUE INDEX " + Name("XPK" + table.Name) + " ON " + Table(table.Name) + " (" +
+      Add("CREATE UNIQUE INDEX " + MadeName("XPK" + table.Name) + " ON " + Table(table.Name) + " (" +
           NameList(keys) + ")");
     }
   }
@@ -208,19 +236,26 @@ class TScriptWriter {
       int n = 0;
       for (const auto& fk : plan.ForeignKeys) {
         if (fk.Child != &table) continue;
-        Add("CREATE INDEX " + Name("XIF" + std::to_string(++n) + table.Name) + " ON " + Table(table.Name) +
-            " (" + NameList(fk.Columns) + ")");
+        Add("CREATE INDEX " + MadeName("XIF" + std::to_string(++n) + table.Name) + " ON " +
+            Table(table.Name) + " (" + NameList(fk.Columns) + ")");
       }
     }
   }
 
   void AddForeignKeys(const TBuildPlan& plan) {
     int n = 0;
+    std::map<const TTablePlan*, int> perTable;
     for (const auto& fk : plan.ForeignKeys) {
       const std::string refs = Table(fk.Parent->Name) + " (" + NameList(fk.References) + ")";
       if (target_ == TBuildTarget::SqlBase)
         Add("ALTER TABLE " + Table(fk.Child->Name) + " FOREIGN KEY " + Name("FK" + std::to_string(++n)) +
             " (" + NameList(fk.Columns) + ") REFERENCES " + refs);
+      else if (target_ == TBuildTarget::MySQL)
+        // Named by the build: the server's own name (table_ibfk_1) is too long for a table of
+        // 58 characters or more. Names are unique in the database: numbered per table.
+        Add("ALTER TABLE " + Table(fk.Child->Name) + " ADD CONSTRAINT " +
+            MadeName("FK" + std::to_string(++perTable[fk.Child]) + fk.Child->Name) + " FOREIGN KEY (" +
+            NameList(fk.Columns) + ") REFERENCES " + refs);
       else
         Add("ALTER TABLE " + Table(fk.Child->Name) + " ADD FOREIGN KEY (" + NameList(fk.Columns) +
             ") REFERENCES " + refs);

@@ -357,6 +357,44 @@ TEST_F(ScriptTest, MySqlEnumsAndSetsAreWrittenLabelByLabel) {
   EXPECT_EQ(text.find("DROP"), std::string::npos);
 }
 
+// Index and constraint names the build makes up stay within the target's limit and apart:
+// two tables of 62 characters that differ only at the end give two index names of 63.
+TEST_F(ScriptTest, MadeUpNamesAreShortenedAndStayDistinct) {
+  const std::string stem(61, 't');
+  for (const char* last : {"a", "b"}) {
+    TEntity* e = Entity(std::string("T") + last);
+    e->SetTableName(stem + last);
+    Key(e, "Id");
+  }
+  const TDdlScript pg = Script(TBuildTarget::PostgreSQL);
+  std::vector<std::string> indexes;
+  for (const auto& st : pg.Statements)
+    if (st.rfind("CREATE UNIQUE INDEX \"", 0) == 0) indexes.push_back(st.substr(21, st.find('"', 21) - 21));
+  ASSERT_EQ(indexes.size(), 2u);
+  EXPECT_NE(indexes[0], indexes[1]);
+  for (const auto& name : indexes) {
+    EXPECT_EQ(name.size(), 63u) << name;
+    EXPECT_EQ(name.rfind("XPK" + stem.substr(0, 51) + "_", 0), 0u) << name;
+  }
+  EXPECT_TRUE(Contains(pg.Notes, "Name \"XPK" + stem +
+                                     "a\" is longer than 63 characters for PostgreSQL; built as \"" +
+                                     indexes[0] + "\"."));
+  // MySQL counts characters: a shortened name never ends inside a character.
+  std::string wide;
+  for (int i = 0; i < 64; ++i) wide += "\xC3\xA9";
+  TEntity* w = Entity("Wide");
+  w->SetTableName(wide);
+  Key(w, "Id");
+  int seen = 0;
+  for (const auto& st : Script(TBuildTarget::MySQL).Statements) {
+    if (st.rfind("CREATE UNIQUE INDEX `XPK\xC3\xA9", 0) != 0) continue;
+    const std::string name = st.substr(21, st.find('`', 21) - 21);
+    EXPECT_EQ(name.size(), 3u + 2 * 52 + 9) << name;  // 64 characters
+    ++seen;
+  }
+  EXPECT_EQ(seen, 1);
+}
+
 // MySQL counts a name's characters, not its bytes, and refuses a name that ends in a blank.
 TEST_F(ScriptTest, MySqlNameLimitsCountCharacters) {
   std::string wide;

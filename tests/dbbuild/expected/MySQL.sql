@@ -33,9 +33,9 @@ CREATE INDEX `XIF1Order` ON `Order` (`Store_No`, `Id`);
 
 CREATE INDEX `XIF2Order` ON `Order` (`Order_No_2`, `Store_No_2`, `Id_2`);
 
-ALTER TABLE `Store` ADD FOREIGN KEY (`Id`) REFERENCES `Region` (`Id`);
+ALTER TABLE `Store` ADD CONSTRAINT `FK1Store` FOREIGN KEY (`Id`) REFERENCES `Region` (`Id`);
 
-ALTER TABLE `Order` ADD FOREIGN KEY (`Store_No`, `Id`) REFERENCES `Store` (`Store_No`, `Id`);
+ALTER TABLE `Order` ADD CONSTRAINT `FK1Order` FOREIGN KEY (`Store_No`, `Id`) REFERENCES `Store` (`Store_No`, `Id`);
 
-ALTER TABLE `Order` ADD FOREIGN KEY (`Order_No_2`, `Store_No_2`, `Id_2`) REFERENCES `Order` (`Order_No`, `Store_No`, `Id`);
+ALTER TABLE `Order` ADD CONSTRAINT `FK2Order` FOREIGN KEY (`Order_No_2`, `Store_No_2`, `Id_2`) REFERENCES `Order` (`Order_No`, `Store_No`, `Id`);
 
