@@ -98,8 +98,15 @@ struct TKeyRecord {
 // Puts the file's values on a copy. A new name is carried on as a rename is, so that the
 // copies made from this one further down a chain of primary relations, and their entries,
 // follow it as they did when the file was written.
-void RestoreCopy(TRelation& relation, const std::string& entry, const TAttribute& values) {
-  TAttribute* copy = relation.ForeignKeys().Find(entry);
+// The entry of a record at `position` is the relation's entry at that position when it
+// names it: a key can hold two copies of one name (reached by two paths of primary
+// relations), and each gets its own values; otherwise the first entry of the name.
+void RestoreCopy(TRelation& relation, std::size_t position, const std::string& entry,
+                 const TAttribute& values) {
+  const auto& entries = relation.ForeignKeys();
+  const auto j = static_cast<std::ptrdiff_t>(position);
+  TAttribute* copy = position < entries.Count() && SameText(entries.Text(j), entry) ? entries.Object(j)
+                                                                                    : entries.Find(entry);
   if (!copy) throw TFileFormatError("foreign key not found");
   const bool key = relation.RelateToPrimaryKey();
   TEntity& child = *relation.Child;
@@ -149,7 +156,8 @@ void ApplyKeyRecords(std::vector<TKeyRecord>& records, const TDrawingSurface& su
     return rank[a.relation->Parent] < rank[b.relation->Parent];
   });
   for (const TKeyRecord& record : records)
-    for (const auto& [entry, values] : record.copies) RestoreCopy(*record.relation, entry, *values);
+    for (std::size_t j = 0; j < record.copies.size(); ++j)
+      RestoreCopy(*record.relation, j, record.copies[j].first, *record.copies[j].second);
 }
 
 void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface, const TReadObjects& read) {

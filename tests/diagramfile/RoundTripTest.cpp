@@ -58,6 +58,29 @@ class RoundTripTest : public FileFixture {
     wide->SetColumnType("Decimal(" + std::string(240, '9') + ")");
     wide->AllowNulls = false;
   }
+  // Two paths of primary relations bring A's key into D twice: two copies of one name,
+  // each with values of its own.
+  void TwoCopiesOfOneName() {
+    TEntity* a = Entity("A", 10, 10);
+    Key(a, "K");
+    TEntity* b = Entity("B", 300, 10);
+    Key(b, "L");
+    TEntity* c = Entity("C", 10, 300);
+    Key(c, "M");
+    TEntity* d = Entity("D", 300, 300);
+    Key(d, "N");
+    Relate(a, b)->SetRelateToPrimaryKey(true);
+    Relate(a, c)->SetRelateToPrimaryKey(true);
+    Relate(b, c)->SetRelateToPrimaryKey(true);
+    Relate(c, d)->SetRelateToPrimaryKey(true);
+    std::vector<TAttribute*> ks;
+    for (const auto& entry : d->PrimaryKey())
+      if (entry.Text == "K") ks.push_back(entry.Object);
+    ASSERT_EQ(ks.size(), 2u);
+    ks[1]->AllowNulls = false;
+    ks[1]->SetColumnType("Integer");
+    ks[1]->Description = {"the second K"};
+  }
   void Descriptions() {
     Domain("Money", "Decimal(10,2)")->Description = {"Amounts", "in euro"};
     surface.Domains.Object(0)->SetValidationRule("value >= 0");
@@ -89,6 +112,7 @@ TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
       {"renamed copies", [this] { RenamedCopies(); }},
       {"renamed copies, made bottom up", [this] { RenamedCopiesBottomUp(); }},
       {"same names", [this] { SameNames(); }},
+      {"two copies of one name", [this] { TwoCopiesOfOneName(); }},
       {"descriptions", [this] { Descriptions(); }},
       {"labels", [this] { Labels(); }},
       {"zoomed", [this] { Zoomed(); }},
