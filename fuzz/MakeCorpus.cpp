@@ -69,6 +69,29 @@ void Chain(TDrawingSurface& s) {
   Relate(s, store, store, 2, false);
 }
 
+// A chain of primary relations, each entity with a key of its own, so that the copies grow
+// with the square of the length.
+void KeyChain(TDrawingSurface& s, int length) {
+  TEntity* prev = nullptr;
+  for (int i = 0; i < length; ++i) {
+    TEntity* e = Entity(s, "C" + std::to_string(i), 10 + 20 * i, 10 + 20 * i);
+    e->InsertKeyAttribute(0, "K" + std::to_string(i));
+    if (prev) Relate(s, prev, e, 3, true);
+    prev = e;
+  }
+}
+
+// Each entity the child, by primary relations, of the two before it: the copies grow as
+// the Fibonacci numbers.
+void Fan(TDrawingSurface& s, int length) {
+  for (int i = 0; i < length; ++i) {
+    TEntity* e = Entity(s, "F" + std::to_string(i), 10 + 30 * i, 40 + 10 * (i % 2));
+    e->InsertKeyAttribute(0, "K" + std::to_string(i));
+    for (int back = 1; back <= 2 && back <= i; ++back)
+      Relate(s, s.Entities.Object(i - back), e, back == 1 ? 3 : 1, true);
+  }
+}
+
 void Zoomed(TDrawingSurface& s) {
   Sales(s);
   s.ZoomBy(5, 4);
@@ -83,7 +106,16 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const std::vector<std::pair<std::string, std::function<void(TDrawingSurface&)>>> diagrams = {
-      {"empty", [](TDrawingSurface&) {}}, {"sales", Sales}, {"chain", Chain}, {"zoomed", Zoomed}};
+      {"empty", [](TDrawingSurface&) {}},
+      {"sales", Sales},
+      {"chain", Chain},
+      {"zoomed", Zoomed},
+      // Up to the 64 KB the fuzzer tries.
+      {"key-chain-12", [](TDrawingSurface& s) { KeyChain(s, 12); }},
+      {"key-chain-48", [](TDrawingSurface& s) { KeyChain(s, 48); }},
+      {"fan-8", [](TDrawingSurface& s) { Fan(s, 8); }},
+      {"fan-13", [](TDrawingSurface& s) { Fan(s, 13); }},
+  };
   for (const auto& [name, build] : diagrams) {
     TRecordingCanvas canvas;
     TDrawingSurface s;

@@ -17,7 +17,7 @@ fuzz_corpus=$(mktemp -d)
 cp "$TAVIX_ROOT"/fuzz/corpus/* "$fuzz_corpus"/
 fuzz_log="$fuzz_build/fuzz_diagram_reader.log"
 echo "fuzz: diagram reader for ${TAVIX_FUZZ_SECONDS:-60} s"
-if ! "$fuzz_build/fuzz/fuzz_diagram_reader" -max_total_time="${TAVIX_FUZZ_SECONDS:-60}" -timeout=10 \
+if ! "$fuzz_build/fuzz/fuzz_diagram_reader" -max_total_time="${TAVIX_FUZZ_SECONDS:-60}" -timeout=10 -max_len=65536 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$fuzz_corpus" >"$fuzz_log" 2>&1; then
   tail -n 60 "$fuzz_log"
   echo "fuzz: the diagram reader failed; the input is in $fuzz_build/"
