@@ -86,8 +86,45 @@ void BM_Write(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// A chain of primary relations where every entity has a key of its own and no foreign-key
+// section: it asks for n²/2 copies without stating them (32,767 entities: 3.3 MB asking for
+// 537 million copies). Reading must refuse it after copies in proportion to the file.
+std::string UnstatedChain(int entities) {
+  std::string text =
+      "V1.01-KT\r\nChain\r\n\r\n 3.50005000000000E+0004\r\n768 960\r\nMS Sans Serif\r\n8\r\n0\r\n" +
+      std::to_string(entities) + "\r\n";
+  for (int i = 0; i < entities; ++i) {
+    const std::string n = std::to_string(i);
+    text += "E" + n + "\r\nE" + n + "\r\n0 0 0 1 0\r\nK" + n + ",K" + n + ",TRUE,Char(10)\r\n0\r\n";
+  }
+  text += std::to_string(entities - 1) + "\r\n";
+  for (int i = 1; i < entities; ++i)
+    text += "R" + std::to_string(i) + ",E" + std::to_string(i - 1) + ",E" + std::to_string(i) +
+            ",TRUE\r\n4 0 0 0 0 0 0\r\n0\r\n";
+  return text;
+}
+
+void BM_RefuseUnstatedCopies(benchmark::State& state) {
+  const std::string text = UnstatedChain(static_cast<int>(state.range(0)));
+  TRecordingMessageService messages;
+  TScopedMessageService scope(messages);
+  std::size_t copies = 0;
+  for (auto _ : state) {
+    TRecordingCanvas canvas;
+    auto s = std::make_unique<TDrawingSurface>();
+    s->SetMeasureCanvas(&canvas);
+    if (ReadDiagram(text, *s) != TReadOutcome::Corrupted) state.SkipWithError("not refused");
+    copies = 0;
+    for (const auto& e : s->Entities) copies += e.Object->PrimaryKey().Count() - 1;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["copies_made"] = static_cast<double>(copies);
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_RefuseUnstatedCopies)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLayoutRoute)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
