@@ -68,7 +68,13 @@ void TObjectEditor::SetSurface(TDrawingSurface* surface) {
 
 // A current object about to be deleted is let go at once, and its fields are emptied, so
 // no keystroke that follows reaches it (nor an object that is later made at its address).
+// A relation added to or deleted from the current entity changes its copies: the page
+// shows them again once the command is done (a deleted relation's copies go after its
+// notice), before any keystroke that follows.
 void TObjectEditor::SurfaceChange(const TChangeNotice& notice) {
+  if (notice.Relation && notice.Kind != TChangeKind::Changed && CurrentEntity &&
+      notice.Relation->Child == CurrentEntity)
+    RefreshEntityPagesLater();
   if (notice.Kind != TChangeKind::Removing) return;
   if (notice.Entity && notice.Entity == CurrentEntity) {
     CurrentEntity = nullptr;
@@ -83,6 +89,18 @@ void TObjectEditor::SurfaceChange(const TChangeNotice& notice) {
     CurrentLabel = nullptr;
     EmptyTextPage();
   }
+}
+
+void TObjectEditor::RefreshEntityPagesLater() {
+  if (refresh_pending_) return;
+  refresh_pending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refresh_pending_ = false;
+        if (PageIndex() == pgEntities || PageIndex() == pgTables) RefreshPage();
+      },
+      Qt::QueuedConnection);
 }
 
 void TObjectEditor::ShowDomain(TDomain* domain) {

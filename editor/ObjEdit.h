@@ -153,6 +153,7 @@ class TObjectEditor : public QWidget {
   void EmptyDomainPage();
   void EmptyTextPage();
   void SurfaceChange(const TChangeNotice& notice);
+  void RefreshEntityPagesLater();
 
   void MemoChange(QPlainTextEdit* memo, bool isKey);
   void RepaintEntity(TEntity& entity);
@@ -166,6 +167,7 @@ class TObjectEditor : public QWidget {
 
   TGridEditDelegate* grid_delegate_ = nullptr;
   TDrawingSurface* surface_ = nullptr;
+  bool refresh_pending_ = false;
   TChangeNotices::TSubscription notices_;
 };
 

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <algorithm>
 #include <functional>
 
@@ -326,6 +327,30 @@ TEST_F(KeyMemoTest, RenamingAKeyShowsTheCopiesAtOnce) {
   QTest::keyClick(editor.Memo2, Qt::Key_Return);
   QTest::keyClicks(editor.Memo2, "Qty");
   EXPECT_EQ(Names(self->Attributes()), (std::vector<std::string>{"id", "Qty"}));
+}
+
+// A relation drawn to the shown entity, or deleted, changes its copies: the page shows
+// them before the next keystroke, so a new line typed after them is a new attribute.
+TEST_F(KeyMemoTest, ARelationDrawnOrDeletedWhileTheChildIsShownShowsItsCopies) {
+  TEntity* parent = Entity("Customer");
+  Key(parent, "CustomerId");
+  TEntity* child = Entity("Order");
+  NonKey(child, "Amount");
+  Open(child);
+  TRelation* r = Relate(parent, child);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(MemoLinesOf(editor.Memo2), (QStringList{"Amount", "CustomerId"}));
+  EXPECT_EQ(editor.ComboBox6->count(), 2);
+  CaretToEnd(editor.Memo2);
+  QTest::keyClick(editor.Memo2, Qt::Key_Return);
+  QTest::keyClicks(editor.Memo2, "Tax");
+  EXPECT_EQ(Names(child->Attributes()), (std::vector<std::string>{"Amount", "CustomerId", "Tax"}));
+  surface.DeleteRelation(surface.RelationPosition(*r));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(MemoLinesOf(editor.Memo2), (QStringList{"Amount", "Tax"}));
+  CaretToEnd(editor.Memo2);
+  QTest::keyClicks(editor.Memo2, "es");
+  EXPECT_EQ(Names(child->Attributes()), (std::vector<std::string>{"Amount", "Taxes"}));
 }
 
 using AttributeBoxTest = EditorFixture;
