@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "dbtools/MySqlTypes.h"
 #include "dbtools/ReverseEngineer.h"
 #include "platform/TextRules.h"
 
@@ -132,6 +133,7 @@ std::string GenericType(std::string_view declared) {
 }  // namespace
 
 std::string ModelTypeName(const std::string& driver, std::string_view declared) {
+  if (driver == "mysql") return MySqlModelType(declared);
   if (driver != "postgresql") return GenericType(declared);
   std::string_view element = Trim(declared);
   std::string dims;
