@@ -72,7 +72,8 @@ SQL
       --collation-server=utf8mb4_bin --innodb-buffer-pool-size=64M --innodb-log-file-size=16M \
       --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-file-per-table=0 --sync-frm=0 \
       --max-connections=200 </dev/null >/dev/null 2>&1 &
-    for _ in $(seq 1 300); do
+    # Up to 90 s: a loaded machine (a parallel build beside the tests) starts it slowly.
+    for _ in $(seq 1 900); do
       if [ -S "$data/mariadbd.sock" ] && grep -q "ready for connections" "$data/server.log" 2>/dev/null; then
         echo "$port" >"$dir/port"
         echo "mariadb_fixture: server on 127.0.0.1:$port"
