@@ -38,6 +38,9 @@ int Print(const TArguments& args);
 // Database commands (DbCommands.cpp).
 int Reverse(const TArguments& args);
 
+// Model comparison (DiffCommands.cpp).
+int Diff(const TArguments& args);
+
 // Build commands (BuildCommands.cpp).
 int Ddl(const TArguments& args);
 int Build(const TArguments& args);

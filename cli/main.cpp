@@ -46,6 +46,13 @@ const TCommand kCommands[] = {
      "write the schema script of the model for an SQL target, one switch per check box of the build\n"
      "      dialog; LIST names entities separated by commas",
      &Ddl},
+    {"diff",
+     "diff OLD.ERD NEW.ERD [--target NAME] [--format sql|json|text] [--rename Old=New]...\n"
+     "      [--rename Table.old=new]... [--allow-drop] [OUT]",
+     "compare two diagrams by table and column name; sql (the default with --target) writes the\n"
+     "      script that brings a SQLite, PostgreSQL or MySQL database built from OLD to NEW, whose\n"
+     "      destructive steps are comments unless --allow-drop; text is the default without a target",
+     &Diff},
     {"build", "build IN.ERD DATABASE [--target NAME] [--destination DIR] [switches and --tables of ddl]",
      "build the model's tables in DATABASE as the build dialog does: the script goes to DIR and runs\n"
      "      on an SQLite, PostgreSQL or MySQL database; Dbase and Paradox write table files into a folder",

@@ -2,6 +2,9 @@
 target_sources(tavix_dbbuild_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CheckOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JsonWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MigrationScript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SchemaDiff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiffOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaCheck.cpp
 )
 target_link_libraries(tavix_dbbuild_core PUBLIC tavix_reports_core)

@@ -1,0 +1,69 @@
+// tavix-cli diff: the differences between two diagram files, as text, JSON or the
+// migration script that brings a database built from the first to the second.
+#include <cstdio>
+
+#include "cli/CliSupport.h"
+#include "dbtools/DiffOutput.h"
+#include "dbtools/MigrationScript.h"
+#include "dbtools/SchemaDiff.h"
+#include "diagramfile/OutputFile.h"
+
+namespace tavix::cli {
+
+int Diff(const TArguments& args) {
+  const TParsed parsed = Parse(args, {"--target", "--format", "--rename"}, {"--allow-drop"});
+  if (parsed.operands.size() < 2 || parsed.operands.size() > 3)
+    throw TUsageError("diff takes OLD.ERD NEW.ERD [OUT]");
+  std::optional<TBuildTarget> target;
+  if (const auto t = parsed.Option("--target")) target = TargetNamed(*t);
+  const std::string asked = parsed.Option("--format").value_or(target ? "sql" : "text");
+  const auto format = OneOf(asked, {"sql", "json", "text"});
+  if (!format) throw TUsageError("unknown format \"" + asked + "\" (sql, json or text)");
+  if (*format == "sql" && !target)
+    throw TUsageError("--format sql needs --target SQLite, PostgreSQL or MySQL");
+  if (*format == "sql" && *target != TBuildTarget::SQLite && *target != TBuildTarget::PostgreSQL &&
+      *target != TBuildTarget::MySQL)
+    throw TUsageError("migration scripts are written for SQLite, PostgreSQL and MySQL");
+  TCompareOptions options;
+  options.Target = target;
+  for (const auto& [name, value] : parsed.options)
+    if (name == "--rename" && !options.Renames.Add(value))
+      throw TUsageError("--rename takes Old=New or Table.old=new, not \"" + value + "\"");
+
+  TModelSchema schemas[2];
+  for (int i = 0; i < 2; ++i) {
+    TCliSurface surface;
+    if (!ReadInto(*surface, parsed.operands[static_cast<std::size_t>(i)])) return kExitFailed;
+    schemas[i] = SchemaOf(*surface);
+  }
+  const TSchemaDiff diff = CompareSchemas(std::move(schemas[0]), std::move(schemas[1]), options);
+
+  std::string out;
+  if (*format == "json") {
+    out = DiffJson(diff, parsed.operands[0], parsed.operands[1]);
+  } else if (*format == "text") {
+    for (const auto& line : DiffLines(diff)) out += line + "\n";
+  } else {
+    TMigrationOptions migration;
+    migration.AllowDrop = parsed.Switch("--allow-drop");
+    const TMigrationScript script = WriteMigration(diff, *target, migration);
+    out = script.Text();
+    for (const auto& note : script.Notes) Say(note);
+    if (!script.LeftOut.empty())
+      Say(std::to_string(script.LeftOut.size()) +
+          " destructive statements left out of the script (written as comments); --allow-drop writes them");
+  }
+  if (parsed.operands.size() == 3) {
+    const std::string& path = parsed.operands[2];
+    if (const std::string cause = WriteOutputFile(path, out); !cause.empty()) {
+      Say(CannotWriteMessage(path, cause));
+      return kExitFailed;
+    }
+  } else {
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return Outcome();
+}
+
+}  // namespace tavix::cli

@@ -1,0 +1,463 @@
+#include "dbtools/MigrationScript.h"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
+
+#include "dbtools/DdlScript.h"
+#include "dbtools/SchemaNames.h"
+#include "platform/TextRules.h"
+
+namespace tavix {
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : separator) + p;
+  return out;
+}
+
+// PostgreSQL's name for a constraint it names itself: table, the addition and the label
+// joined by '_', the longer of the first two cut until the whole fits in 63 bytes.
+std::string PgConstraintName(std::string table, std::string addition, const std::string& label) {
+  const std::size_t room = 63 - label.size() - (addition.empty() ? 1 : 2);
+  while (table.size() + addition.size() > room) {
+    std::string& longer = table.size() >= addition.size() ? table : addition;
+    longer = CutText(longer, longer.size() - 1);
+  }
+  return table + "_" + (addition.empty() ? "" : addition + "_") + label;
+}
+
+class TMigrationWriter {
+ public:
+  TMigrationWriter(const TSchemaDiff& diff, TBuildTarget target, const TMigrationOptions& options)
+      : diff_(diff),
+        target_(target),
+        dialect_(target),
+        options_(options),
+        domains_(options.CreateDomain && TargetInfo(target).CreateDomain) {
+    script_.Target = target;
+  }
+
+  TMigrationScript Write() {
+    if (target_ != TBuildTarget::SQLite && target_ != TBuildTarget::PostgreSQL &&
+        target_ != TBuildTarget::MySQL) {
+      script_.Notes.push_back(
+          std::string("Migration scripts are written for SQLite, PostgreSQL and MySQL, not ") +
+          TargetInfo(target_).Name + ".");
+      return std::move(script_);
+    }
+    AddDomains();
+    if (target_ != TBuildTarget::SQLite) DropForeignKeys();
+    DropTables();
+    RenameTables();
+    CreateTables();
+    for (const TTableDiff& d : diff_.Tables)
+      if (d.Kind == TTableDiff::tdChanged) ChangeTable(d);
+    if (target_ != TBuildTarget::SQLite) AddForeignKeys();
+    DropDomains();
+    if (target_ == TBuildTarget::MySQL && !script_.Steps.empty())
+      script_.Notes.push_back(
+          "Foreign keys are dropped by the names MySQL gives them (table_ibfk_n, in the order "
+          "the database build added them).");
+    if (target_ == TBuildTarget::SQLite && rebuilt_) CheckForeignKeys();
+    return std::move(script_);
+  }
+
+ private:
+  void Add(std::string sql, std::string comment = {}, bool destructive = false) {
+    TMigrationStep step{std::move(sql), std::move(comment), destructive};
+    if (destructive && !options_.AllowDrop)
+      script_.LeftOut.push_back(std::move(step));
+    else
+      script_.Steps.push_back(std::move(step));
+  }
+
+  std::string Table(const std::string& name) const { return dialect_.TableName(name); }
+  std::string Name(const std::string& name) const { return dialect_.Name(name); }
+  std::string Names(const std::vector<std::string>& names) const {
+    std::vector<std::string> quoted;
+    for (const auto& n : names) quoted.push_back(Name(n));
+    return Joined(quoted, ", ");
+  }
+  // The name within its schema, as RENAME TO and constraint names take it.
+  static std::string Bare(const std::string& name) { return SplitSchemaTableName(name).Table; }
+
+  const TModelDomain* NewDomain(const std::string& name) const {
+    for (const auto& d : diff_.New.Domains)
+      if (SameText(d.Name, name)) return &d;
+    return nullptr;
+  }
+
+  // The target's type for a column of the new model, as the database build writes it.
+  std::string Type(const TModelColumn& c) {
+    if (domains_ && NewDomain(c.Type) != nullptr) return Name(NewDomain(c.Type)->Name);
+    return TypeOf(c.Resolved, "column \"" + c.Name + "\"");
+  }
+  std::string TypeOf(const std::string& resolved, const std::string& what) {
+    const auto parts = ParseTypeSpec(resolved);
+    const TMappedType mapped = parts ? MapType(target_, *parts) : TMappedType{"", true};
+    if (!mapped.Text.empty()) return mapped.Text;
+    if (parts && !mapped.Known) {
+      std::string out = UpperAscii(parts->Base);
+      for (std::size_t i = 0; i < parts->Args.size(); ++i)
+        out += (i ? "," : "(") + std::to_string(parts->Args[i]);
+      return parts->Args.empty() ? out : out + ")";
+    }
+    const std::string fallback = MapType(target_, *ParseTypeSpec("Char(10)")).Text;
+    script_.Notes.push_back("Type \"" + resolved + "\" of " + what + " cannot be mapped to " +
+                            TargetInfo(target_).Name + "; written as " + fallback + ".");
+    return fallback;
+  }
+
+  std::string ColumnDefinition(const TModelColumn& c) {
+    return Name(c.Name) + " " + Type(c) + (c.NotNull ? " NOT NULL" : "");
+  }
+
+  std::string References(const TModelForeignKey& fk) const {
+    return "FOREIGN KEY (" + Names(fk.Columns) + ") REFERENCES " + Table(fk.RefTable) + " (" +
+           Names(fk.RefColumns) + ")";
+  }
+
+  std::string CreateTableSql(const TModelTable& t, const std::string& as) {
+    std::string s = "CREATE TABLE " + Table(as) + " (";
+    const char* sep = "\n  ";
+    for (const auto& c : t.Columns) {
+      s += sep + ColumnDefinition(c);
+      sep = ",\n  ";
+    }
+    if (!t.PrimaryKey.empty()) s += sep + std::string("PRIMARY KEY (") + Names(t.PrimaryKey) + ")";
+    if (target_ == TBuildTarget::SQLite)
+      for (const auto& fk : t.ForeignKeys) s += sep + References(fk);
+    s += "\n)";
+    if (target_ == TBuildTarget::MySQL) s += " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
+    return s;
+  }
+
+  // The indexes the database build makes beside a table's keys (SQLite drops them with a
+  // rebuilt table).
+  void CreateIndexes(const TModelTable& t) {
+    if (!t.PrimaryKey.empty())
+      Add("CREATE UNIQUE INDEX " + Name("XPK" + t.Name) + " ON " + Table(t.Name) + " (" +
+          Names(t.PrimaryKey) + ")");
+    int n = 0;
+    for (const auto& fk : t.ForeignKeys)
+      Add("CREATE INDEX " + Name("XIF" + std::to_string(++n) + t.Name) + " ON " + Table(t.Name) + " (" +
+          Names(fk.Columns) + ")");
+  }
+
+  void AddDomains() {
+    if (!domains_) return;
+    for (const TDomainDiff& d : diff_.Domains) {
+      if (d.Kind == TDomainDiff::ddAdded)
+        Add("CREATE DOMAIN " + Name(d.New->Name) + " AS " +
+            TypeOf(d.New->Type, "domain \"" + d.New->Name + "\""));
+      else if (d.Kind == TDomainDiff::ddChanged)
+        script_.Notes.push_back("Domain \"" + d.New->Name + "\" changes from \"" + d.Old->Type + "\" to \"" +
+                                d.New->Type + "\": " + TargetInfo(target_).Name +
+                                " cannot change a domain's type; the script leaves it as it is.");
+    }
+  }
+
+  void DropDomains() {
+    if (!domains_) return;
+    for (const TDomainDiff& d : diff_.Domains)
+      if (d.Kind == TDomainDiff::ddDropped) Add("DROP DOMAIN " + Name(d.Old->Name));
+  }
+
+  // The name the server gave the n-th (from 1) foreign key of a table built by the build.
+  std::string ForeignKeyName(const TModelTable& t, const TModelForeignKey& fk) const {
+    if (target_ == TBuildTarget::MySQL) {
+      const auto n = static_cast<std::size_t>(&fk - t.ForeignKeys.data()) + 1;
+      return Bare(t.Name) + "_ibfk_" + std::to_string(n);
+    }
+    return PgConstraintName(Bare(t.Name), Joined(fk.Columns, "_"), "fkey");
+  }
+
+  void DropForeignKey(const TModelTable& t, const TModelForeignKey& fk) {
+    const std::string keyword = target_ == TBuildTarget::MySQL ? " DROP FOREIGN KEY " : " DROP CONSTRAINT ";
+    Add("ALTER TABLE " + Table(t.Name) + keyword + Name(ForeignKeyName(t, fk)));
+  }
+
+  void DropForeignKeys() {
+    for (const TTableDiff& d : diff_.Tables)
+      if (d.Kind == TTableDiff::tdChanged)
+        for (const TModelForeignKey* fk : d.ForeignKeysDropped) DropForeignKey(*d.Old, *fk);
+  }
+
+  void DropTables() {
+    std::vector<const TTableDiff*> dropped;
+    for (const TTableDiff& d : diff_.Tables)
+      if (d.Kind == TTableDiff::tdDropped) dropped.push_back(&d);
+    if (dropped.empty()) return;
+    const bool mysql = target_ == TBuildTarget::MySQL;
+    // Tables dropped together may refer to each other in any order.
+    if (mysql) Add("SET FOREIGN_KEY_CHECKS = 0", {}, !options_.AllowDrop);
+    for (const TTableDiff* d : dropped) {
+      const std::string comment = "Destructive: drops table \"" + d->Old->Name + "\" and its rows.";
+      Add("DROP TABLE " + Table(d->Old->Name) + (target_ == TBuildTarget::PostgreSQL ? " CASCADE" : ""),
+          comment, true);
+      if (target_ == TBuildTarget::SQLite) rebuilt_ = true;  // foreign keys are off while it goes
+    }
+    if (mysql) Add("SET FOREIGN_KEY_CHECKS = 1", {}, !options_.AllowDrop);
+  }
+
+  bool NeedsRebuild(const TTableDiff& d) const {
+    if (d.PrimaryKeyChanged || !d.ForeignKeysAdded.empty() || !d.ForeignKeysDropped.empty()) return true;
+    for (const TColumnDiff& c : d.Columns) {
+      if (c.Kind == TColumnDiff::cdDropped || c.TypeChanged || c.NullChanged) return true;
+      if (c.Kind == TColumnDiff::cdAdded && (c.New->NotNull || c.New->Key)) return true;
+    }
+    return false;
+  }
+
+  void RenameTables() {
+    for (const TTableDiff& d : diff_.Tables) {
+      if (d.Kind != TTableDiff::tdChanged || !d.Renamed) continue;
+      if (target_ == TBuildTarget::SQLite && NeedsRebuild(d)) continue;  // the rebuild names it
+      if (target_ == TBuildTarget::MySQL)
+        Add("RENAME TABLE " + Table(d.Old->Name) + " TO " + Table(d.New->Name));
+      else
+        Add("ALTER TABLE " + Table(d.Old->Name) + " RENAME TO " + Name(Bare(d.New->Name)));
+    }
+  }
+
+  // New tables, each after the new tables it refers to.
+  void CreateTables() {
+    std::vector<const TModelTable*> added;
+    for (const TTableDiff& d : diff_.Tables)
+      if (d.Kind == TTableDiff::tdAdded) added.push_back(d.New);
+    std::unordered_set<const TModelTable*> done;
+    std::unordered_set<const TModelTable*> visiting;
+    std::function<void(const TModelTable*)> visit = [&](const TModelTable* t) {
+      if (done.count(t) != 0 || visiting.count(t) != 0) return;
+      visiting.insert(t);
+      for (const auto& fk : t->ForeignKeys) {
+        const TModelTable* parent = diff_.New.Table(fk.RefTable);
+        if (parent != nullptr && std::find(added.begin(), added.end(), parent) != added.end()) visit(parent);
+      }
+      done.insert(t);
+      Add(CreateTableSql(*t, t->Name));
+      CreateIndexes(*t);
+    };
+    for (const TModelTable* t : added) visit(t);
+  }
+
+  void ChangeTable(const TTableDiff& d) {
+    if (target_ == TBuildTarget::SQLite) {
+      if (NeedsRebuild(d))
+        Rebuild(d);
+      else
+        AlterSqlite(d);
+      return;
+    }
+    const std::string table = Table(d.New->Name);
+    const bool mysql = target_ == TBuildTarget::MySQL;
+    if (d.PrimaryKeyChanged && !d.Old->PrimaryKey.empty())
+      Add("ALTER TABLE " + table +
+          (mysql ? std::string(" DROP PRIMARY KEY")
+                 : " DROP CONSTRAINT " + Name(PgConstraintName(Bare(d.Old->Name), "", "pkey"))));
+    for (const TColumnDiff& c : d.Columns) {
+      if (c.Kind == TColumnDiff::cdDropped)
+        Add("ALTER TABLE " + table + " DROP COLUMN " + Name(c.Old->Name),
+            "Destructive: drops column \"" + c.Old->Name + "\" of table \"" + d.New->Name +
+                "\" and its values.",
+            true);
+    }
+    for (const TColumnDiff& c : d.Columns) {
+      if (c.Kind == TColumnDiff::cdChanged && c.Renamed)
+        Add("ALTER TABLE " + table + " RENAME COLUMN " + Name(c.Old->Name) + " TO " + Name(c.New->Name));
+    }
+    for (const TColumnDiff& c : d.Columns) {
+      if (c.Kind == TColumnDiff::cdAdded)
+        Add("ALTER TABLE " + table + " ADD COLUMN " + ColumnDefinition(*c.New));
+      if (c.Kind != TColumnDiff::cdChanged || (!c.TypeChanged && !c.NullChanged)) continue;
+      const std::string comment = c.Narrowing
+                                      ? "Destructive: narrows column \"" + c.New->Name + "\" of table \"" +
+                                            d.New->Name + "\" from " + c.Old->Resolved + " to " +
+                                            c.New->Resolved + "; values that do not fit are lost or refused."
+                                      : std::string();
+      const std::string column = Name(c.New->Name);
+      if (mysql) {
+        Add("ALTER TABLE " + table + " MODIFY COLUMN " + ColumnDefinition(*c.New), comment, c.Narrowing);
+        continue;
+      }
+      if (c.TypeChanged)
+        Add("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE " + Type(*c.New) + " USING " +
+                column + "::" + Type(*c.New),
+            comment, c.Narrowing);
+      if (c.NullChanged)
+        Add("ALTER TABLE " + table + " ALTER COLUMN " + column +
+            (c.New->NotNull ? " SET NOT NULL" : " DROP NOT NULL"));
+    }
+    if (d.PrimaryKeyChanged && !d.New->PrimaryKey.empty())
+      Add("ALTER TABLE " + table + " ADD PRIMARY KEY (" + Names(d.New->PrimaryKey) + ")");
+  }
+
+  void AlterSqlite(const TTableDiff& d) {
+    const std::string table = Table(d.New->Name);
+    for (const TColumnDiff& c : d.Columns) {
+      if (c.Kind == TColumnDiff::cdChanged && c.Renamed)
+        Add("ALTER TABLE " + table + " RENAME COLUMN " + Name(c.Old->Name) + " TO " + Name(c.New->Name));
+      if (c.Kind == TColumnDiff::cdAdded)
+        Add("ALTER TABLE " + table + " ADD COLUMN " + ColumnDefinition(*c.New));
+    }
+  }
+
+  // SQLite's procedure for changes ALTER TABLE cannot make: the new table under a name of
+  // its own, the rows of the columns both tables have copied, the old table dropped, the
+  // new one renamed into place and its indexes made again; foreign keys stay off until the
+  // end, where they are checked.
+  void Rebuild(const TTableDiff& d) {
+    rebuilt_ = true;
+    bool destructive = false;
+    std::string why;
+    for (const TColumnDiff& c : d.Columns) {
+      if (c.Kind == TColumnDiff::cdDropped) {
+        destructive = true;
+        why += (why.empty() ? "" : "; ") + std::string("drops column \"") + c.Old->Name + "\"";
+      } else if (c.Narrowing) {
+        destructive = true;
+        why += (why.empty() ? "" : "; ") + std::string("narrows column \"") + c.New->Name + "\" to " +
+               c.New->Resolved;
+      }
+    }
+    const std::string comment = std::string(destructive ? "Destructive: " : "") + "rebuilds table \"" +
+                                d.New->Name + "\"" + (why.empty() ? "" : " (" + why + ")") +
+                                ", keeping the rows.";
+    const std::string temp = CutText("tavix_new_" + Bare(d.New->Name), 200);
+    Add(CreateTableSql(*d.New, temp), comment, destructive);
+    std::vector<std::string> into, from;
+    for (const auto& c : d.New->Columns) {
+      const std::string old = d.OldColumnName(c.Name);
+      if (old.empty()) continue;
+      into.push_back(c.Name);
+      from.push_back(old);
+    }
+    if (!into.empty())
+      Add("INSERT INTO " + Table(temp) + " (" + Names(into) + ")\n  SELECT " + Names(from) + " FROM " +
+              Table(d.Old->Name),
+          {}, destructive);
+    Add("DROP TABLE " + Table(d.Old->Name), {}, destructive);
+    Add("ALTER TABLE " + Table(temp) + " RENAME TO " + Name(d.New->Name), {}, destructive);
+    const std::size_t before = script_.Steps.size();
+    CreateIndexes(*d.New);
+    if (destructive && !options_.AllowDrop) {
+      // The indexes belong to the rebuild that was left out.
+      script_.LeftOut.insert(script_.LeftOut.end(),
+                             script_.Steps.begin() + static_cast<std::ptrdiff_t>(before),
+                             script_.Steps.end());
+      script_.Steps.resize(before);
+    }
+  }
+
+  void CheckForeignKeys() {
+    script_.Before.push_back("PRAGMA foreign_keys = OFF");
+    Add("CREATE TEMP TABLE tavix_foreign_key_check (foreign_key_violations INTEGER CHECK "
+        "(foreign_key_violations = 0))",
+        "Foreign keys were off for the rebuild: any row they refuse now fails the check and undoes the "
+        "script.");
+    Add("INSERT INTO temp.tavix_foreign_key_check SELECT count(*) FROM pragma_foreign_key_check");
+    Add("DROP TABLE temp.tavix_foreign_key_check");
+    script_.After.push_back("PRAGMA foreign_keys = ON");
+  }
+
+  void AddForeignKeys() {
+    for (const TTableDiff& d : diff_.Tables) {
+      if (d.Kind == TTableDiff::tdAdded)
+        for (const auto& fk : d.New->ForeignKeys)
+          Add("ALTER TABLE " + Table(d.New->Name) + " ADD " + References(fk));
+      if (d.Kind == TTableDiff::tdChanged)
+        for (const TModelForeignKey* fk : d.ForeignKeysAdded)
+          Add("ALTER TABLE " + Table(d.New->Name) + " ADD " + References(*fk));
+    }
+  }
+
+  const TSchemaDiff& diff_;
+  TBuildTarget target_;
+  TDialect dialect_;
+  TMigrationOptions options_;
+  bool domains_;
+  bool rebuilt_ = false;
+  TMigrationScript script_;
+};
+
+std::string Commented(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto end = text.find('\n', start);
+    out += "-- " + text.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string TMigrationScript::Text() const {
+  const std::string end = TDialect(Target).Terminator();
+  std::string out = Commented(std::string("Migration for ") + TargetInfo(Target).Name + " written by Tavix");
+  for (const auto& n : Notes) out += Commented(n);
+  out += "\n";
+  for (const auto& s : Before) out += s + end + "\n";
+  if (Target == TBuildTarget::MySQL)
+    out += Commented("MySQL commits each definition at once: there is no transaction to undo them.");
+  else
+    out += "BEGIN" + end + "\n";
+  out += "\n";
+  for (const auto& s : Steps) {
+    if (!s.Comment.empty()) out += Commented(s.Comment);
+    out += s.Sql + end + "\n\n";
+  }
+  if (Target != TBuildTarget::MySQL) out += "COMMIT" + end + "\n";
+  for (const auto& s : After) out += s + end + "\n";
+  if (!LeftOut.empty()) {
+    out += "\n" + Commented("Left out: destructive steps are written only with --allow-drop.");
+    for (const auto& s : LeftOut) {
+      if (!s.Comment.empty()) out += Commented(s.Comment);
+      out += Commented(s.Sql + end);
+    }
+  }
+  return out;
+}
+
+TRunResult RunMigration(ISqlExecutor& executor, const TMigrationScript& script,
+                        const std::function<void(const std::string&)>& progress) {
+  TRunResult result;
+  for (const auto& s : script.Before) {
+    try {
+      executor.ExecuteSql(s);
+    } catch (const std::exception& e) {
+      result.Ok = false;
+      result.Message = "The migration could not begin: " + s + ": " + e.what();
+      if (progress) progress(result.Message);
+      return result;
+    }
+  }
+  TDdlScript steps;
+  steps.Target = script.Target;
+  for (const auto& s : script.Steps) steps.Statements.push_back(s.Sql);
+  result = RunScript(executor, steps, progress);
+  for (const auto& s : script.After) {
+    try {
+      executor.ExecuteSql(s);
+    } catch (const std::exception& e) {
+      if (progress) progress(s + ": " + e.what());
+    }
+  }
+  return result;
+}
+
+}  // namespace tavix
+
+namespace tavix {
+
+TMigrationScript WriteMigration(const TSchemaDiff& diff, TBuildTarget target,
+                                const TMigrationOptions& options) {
+  return TMigrationWriter(diff, target, options).Write();
+}
+
+}  // namespace tavix

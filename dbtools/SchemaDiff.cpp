@@ -1,0 +1,336 @@
+#include "dbtools/SchemaDiff.h"
+
+#include <unordered_map>
+
+#include "dbtools/DdlModel.h"
+#include "dbtools/DdlSelection.h"
+#include "platform/TextRules.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+bool Matches(const std::string& name, const std::string& other, std::string_view asked) {
+  return SameText(name, asked) || SameText(other, asked);
+}
+
+// Indexes of a list by upper-cased name.
+template <typename T, typename Key>
+std::unordered_map<std::string, std::size_t> IndexBy(const std::vector<T>& list, Key key) {
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < list.size(); ++i) index.try_emplace(UpperAscii(key(list[i])), i);
+  return index;
+}
+
+bool NarrowingArgs(const std::vector<int>& was, const std::vector<int>& now) {
+  for (std::size_t i = 0; i < was.size() && i < now.size(); ++i)
+    if (now[i] < was[i]) return true;
+  return false;
+}
+
+// Decimal(p,s): neither the digits before the point nor those after it may shrink.
+bool NarrowingDecimal(const std::vector<int>& was, const std::vector<int>& now) {
+  if (was.empty() || now.empty()) return was != now;
+  const int ws = was.size() > 1 ? was[1] : 0, ns = now.size() > 1 ? now[1] : 0;
+  return now[0] - ns < was[0] - ws || ns < ws;
+}
+
+TTableDiff Made(TTableDiff::TKind kind, const TModelTable* was, const TModelTable* now) {
+  TTableDiff d;
+  d.Kind = kind;
+  d.Old = was;
+  d.New = now;
+  return d;
+}
+
+class TComparer {
+ public:
+  TComparer(TSchemaDiff& diff, const TCompareOptions& options) : diff_(diff), options_(options) {}
+
+  void Run() {
+    MatchTables();
+    for (std::size_t i = 0; i < diff_.Old.Tables.size(); ++i)
+      if (oldToNew_[i] < 0)
+        diff_.Tables.push_back(Made(TTableDiff::tdDropped, &diff_.Old.Tables[i], nullptr));
+    for (std::size_t j = 0; j < diff_.New.Tables.size(); ++j) {
+      const TModelTable& now = diff_.New.Tables[j];
+      if (newToOld_[j] < 0) {
+        diff_.Tables.push_back(Made(TTableDiff::tdAdded, nullptr, &now));
+        continue;
+      }
+      TTableDiff d = CompareTable(diff_.Old.Tables[static_cast<std::size_t>(newToOld_[j])], now);
+      if (d.Renamed || d.PrimaryKeyChanged || !d.Columns.empty() || !d.ForeignKeysAdded.empty() ||
+          !d.ForeignKeysDropped.empty())
+        diff_.Tables.push_back(std::move(d));
+    }
+    CompareDomains();
+  }
+
+ private:
+  void MatchTables() {
+    const auto& olds = diff_.Old.Tables;
+    const auto& news = diff_.New.Tables;
+    oldToNew_.assign(olds.size(), -1);
+    newToOld_.assign(news.size(), -1);
+    renamed_.assign(olds.size(), false);
+    for (const auto& [from, to] : options_.Renames.Tables) {
+      const int o = Find(olds, from), n = Find(news, to);
+      if (o < 0 || n < 0 || oldToNew_[o] >= 0 || newToOld_[n] >= 0) {
+        diff_.Notes.push_back("Rename \"" + from + "=" + to + "\" left out: " +
+                              (o < 0   ? "no table \"" + from + "\" in the old model."
+                               : n < 0 ? "no table \"" + to + "\" in the new model."
+                                       : std::string("a table is renamed twice.")));
+        continue;
+      }
+      oldToNew_[o] = n;
+      newToOld_[n] = o;
+      renamed_[o] = true;
+    }
+    const auto index = IndexBy(news, [](const TModelTable& t) { return t.Name; });
+    for (std::size_t i = 0; i < olds.size(); ++i) {
+      if (oldToNew_[i] >= 0) continue;
+      const auto at = index.find(UpperAscii(olds[i].Name));
+      if (at == index.end() || newToOld_[at->second] >= 0) continue;
+      oldToNew_[i] = static_cast<int>(at->second);
+      newToOld_[at->second] = static_cast<int>(i);
+    }
+  }
+
+  static int Find(const std::vector<TModelTable>& tables, const std::string& name) {
+    for (std::size_t i = 0; i < tables.size(); ++i)
+      if (SameText(tables[i].Name, name)) return static_cast<int>(i);
+    for (std::size_t i = 0; i < tables.size(); ++i)
+      if (SameText(tables[i].Entity, name)) return static_cast<int>(i);
+    return -1;
+  }
+
+  // The new table's name for an old table's name, for references; empty when it is gone.
+  std::string NewTableName(const std::string& oldName) const {
+    const TModelTable* t = diff_.Old.Table(oldName);
+    if (t == nullptr) return oldName;
+    const int n = oldToNew_[static_cast<std::size_t>(t - diff_.Old.Tables.data())];
+    return n < 0 ? std::string() : diff_.New.Tables[static_cast<std::size_t>(n)].Name;
+  }
+
+  // The new name of a column of an old table, through the renames the user named.
+  std::string NewColumnName(const TModelTable& old, const std::string& column) const {
+    const std::string newTable = NewTableName(old.Name);
+    const TModelColumn* c = old.Column(column);
+    for (const auto& r : options_.Renames.Columns) {
+      if (!Matches(old.Name, old.Entity, r.Table) && !SameText(newTable, r.Table)) continue;
+      if (c != nullptr ? Matches(c->Name, c->Attribute, r.Old) : SameText(column, r.Old)) {
+        const TModelTable* now = diff_.New.Table(newTable);
+        if (now != nullptr)
+          for (const auto& nc : now->Columns)
+            if (Matches(nc.Name, nc.Attribute, r.New)) return nc.Name;
+        return r.New;
+      }
+    }
+    return column;
+  }
+
+  // A foreign key of the old model as the new one would name it.
+  std::string ForeignKeyKey(const TModelTable* owner, const TModelForeignKey& fk, bool old) const {
+    std::string key;
+    const TModelTable* ref = old ? diff_.Old.Table(fk.RefTable) : nullptr;
+    key = UpperAscii(old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
+    for (const auto& c : fk.Columns) key += UpperAscii(old ? NewColumnName(*owner, c) : c) + ",";
+    key += ")(";
+    for (const auto& c : fk.RefColumns) key += UpperAscii(old && ref ? NewColumnName(*ref, c) : c) + ",";
+    return key + ")";
+  }
+
+  TTableDiff CompareTable(const TModelTable& was, const TModelTable& now) {
+    TTableDiff d = Made(TTableDiff::tdChanged, &was, &now);
+    d.Renamed = renamed_[static_cast<std::size_t>(&was - diff_.Old.Tables.data())] || was.Name != now.Name;
+    const auto index = IndexBy(now.Columns, [](const TModelColumn& c) { return c.Name; });
+    std::vector<int> newToOld(now.Columns.size(), -1);
+    std::vector<TColumnDiff> changed;
+    for (std::size_t i = 0; i < was.Columns.size(); ++i) {
+      const TModelColumn& oc = was.Columns[i];
+      const auto at = index.find(UpperAscii(NewColumnName(was, oc.Name)));
+      if (at == index.end() || newToOld[at->second] >= 0) {
+        d.Columns.push_back({TColumnDiff::cdDropped, &oc, nullptr});
+        continue;
+      }
+      newToOld[at->second] = static_cast<int>(i);
+    }
+    for (std::size_t j = 0; j < now.Columns.size(); ++j) {
+      const TModelColumn& nc = now.Columns[j];
+      if (newToOld[j] < 0) {
+        d.Columns.push_back({TColumnDiff::cdAdded, nullptr, &nc});
+        continue;
+      }
+      const TModelColumn& oc = was.Columns[static_cast<std::size_t>(newToOld[j])];
+      TColumnDiff c{TColumnDiff::cdChanged, &oc, &nc};
+      c.Renamed = oc.Name != nc.Name;
+      c.TypeChanged =
+          ComparableType(oc.Resolved, options_.Target) != ComparableType(nc.Resolved, options_.Target);
+      c.Narrowing = c.TypeChanged && IsNarrowing(oc.Resolved, nc.Resolved);
+      c.NullChanged = oc.NotNull != nc.NotNull;
+      if (c.Renamed || c.TypeChanged || c.NullChanged) d.Columns.push_back(c);
+    }
+    std::vector<std::string> oldKey, newKey;
+    for (const auto& k : was.PrimaryKey) oldKey.push_back(UpperAscii(NewColumnName(was, k)));
+    for (const auto& k : now.PrimaryKey) newKey.push_back(UpperAscii(k));
+    d.PrimaryKeyChanged = oldKey != newKey;
+    std::unordered_map<std::string, int> seen;
+    for (const auto& fk : was.ForeignKeys) ++seen[ForeignKeyKey(&was, fk, true)];
+    for (const auto& fk : now.ForeignKeys) {
+      auto at = seen.find(ForeignKeyKey(&now, fk, false));
+      if (at != seen.end() && at->second > 0)
+        --at->second;
+      else
+        d.ForeignKeysAdded.push_back(&fk);
+    }
+    for (auto fk = was.ForeignKeys.rbegin(); fk != was.ForeignKeys.rend(); ++fk) {
+      auto at = seen.find(ForeignKeyKey(&was, *fk, true));
+      if (at->second > 0) {
+        --at->second;
+        d.ForeignKeysDropped.insert(d.ForeignKeysDropped.begin(), &*fk);
+      }
+    }
+    return d;
+  }
+
+  void CompareDomains() {
+    const auto index = IndexBy(diff_.New.Domains, [](const TModelDomain& d) { return d.Name; });
+    std::vector<bool> matched(diff_.New.Domains.size(), false);
+    for (const auto& was : diff_.Old.Domains) {
+      const auto at = index.find(UpperAscii(was.Name));
+      if (at == index.end() || matched[at->second]) {
+        diff_.Domains.push_back({TDomainDiff::ddDropped, &was, nullptr});
+        continue;
+      }
+      matched[at->second] = true;
+      const TModelDomain& now = diff_.New.Domains[at->second];
+      if (ComparableType(was.Type, options_.Target) != ComparableType(now.Type, options_.Target) ||
+          was.Rule != now.Rule)
+        diff_.Domains.push_back({TDomainDiff::ddChanged, &was, &now});
+    }
+    for (std::size_t j = 0; j < diff_.New.Domains.size(); ++j)
+      if (!matched[j]) diff_.Domains.push_back({TDomainDiff::ddAdded, nullptr, &diff_.New.Domains[j]});
+  }
+
+  TSchemaDiff& diff_;
+  const TCompareOptions& options_;
+  std::vector<int> oldToNew_, newToOld_;
+  std::vector<bool> renamed_;
+};
+
+}  // namespace
+
+const TModelColumn* TModelTable::Column(std::string_view name) const {
+  for (const auto& c : Columns)
+    if (SameText(c.Name, name)) return &c;
+  return nullptr;
+}
+
+const TModelTable* TModelSchema::Table(std::string_view name) const {
+  for (const auto& t : Tables)
+    if (SameText(t.Name, name)) return &t;
+  return nullptr;
+}
+
+std::string TTableDiff::OldColumnName(const std::string& newName) const {
+  for (const auto& c : Columns)
+    if (c.New != nullptr && c.New->Name == newName) return c.Old != nullptr ? c.Old->Name : std::string();
+  return newName;
+}
+
+TModelSchema SchemaOf(const TDrawingSurface& surface) {
+  const TBuildPlan plan = PlanBuild(surface, ListTexts(surface.Entities));
+  TModelSchema schema;
+  schema.Tables.reserve(plan.Tables.size());
+  for (const TTablePlan& tp : plan.Tables) {
+    TModelTable t;
+    t.Name = tp.Name;
+    t.Entity = tp.Entity->EntityName();
+    for (const TColumnPlan& cp : tp.Columns) {
+      const std::string& type = cp.Attribute->ColumnType();
+      t.Columns.push_back(
+          {cp.Name, cp.Attribute->Name(), type, ResolveDomains(surface, type), cp.NotNull, cp.Key});
+      if (cp.Key) t.PrimaryKey.push_back(cp.Name);
+    }
+    schema.Tables.push_back(std::move(t));
+  }
+  for (const TForeignKeyPlan& fk : plan.ForeignKeys) {
+    TModelTable& child = schema.Tables[static_cast<std::size_t>(fk.Child - plan.Tables.data())];
+    std::string relation;
+    for (const auto& entry : surface.Relations)
+      if (entry.Object->Child == fk.Child->Entity && entry.Object->Parent == fk.Parent->Entity) {
+        relation = entry.Object->RelationName();
+        break;
+      }
+    child.ForeignKeys.push_back({relation, fk.Parent->Name, fk.Columns, fk.References});
+  }
+  for (const auto& entry : surface.Domains)
+    schema.Domains.push_back(
+        {entry.Object->Name(), entry.Object->DataType(), entry.Object->ValidationRule()});
+  return schema;
+}
+
+bool TRenames::Add(std::string_view text) {
+  const auto eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0 || eq + 1 == text.size()) return false;
+  const std::string_view left = text.substr(0, eq), right = text.substr(eq + 1);
+  const auto dot = left.rfind('.');
+  if (dot == std::string_view::npos) {
+    Tables.emplace_back(std::string(left), std::string(right));
+    return true;
+  }
+  if (dot == 0 || dot + 1 == left.size()) return false;
+  Columns.push_back(
+      {std::string(left.substr(0, dot)), std::string(left.substr(dot + 1)), std::string(right)});
+  return true;
+}
+
+std::string ComparableType(const std::string& resolvedType, const std::optional<TBuildTarget>& target) {
+  const auto parts = ParseTypeSpec(resolvedType);
+  if (!parts) return UpperAscii(resolvedType);
+  if (target) {
+    const TMappedType mapped = MapType(*target, *parts);
+    if (!mapped.Text.empty()) return mapped.Text;
+  }
+  std::string out = UpperAscii(parts->Base);
+  for (std::size_t i = 0; i < parts->Args.size(); ++i)
+    out += (i ? "," : "(") + std::to_string(parts->Args[i]);
+  return parts->Args.empty() ? out : out + ")";
+}
+
+bool IsNarrowing(const std::string& oldType, const std::string& newType) {
+  const auto was = ParseTypeSpec(oldType), now = ParseTypeSpec(newType);
+  if (!was || !now) return true;
+  const auto wk = CommonType(*was), nk = CommonType(*now);
+  if (!wk || !nk)
+    return UpperAscii(was->Base) != UpperAscii(now->Base) || NarrowingArgs(was->Args, now->Args);
+  using K = TTypeKind;
+  const K w = wk->Kind, n = nk->Kind;
+  const bool text = w == K::Char || w == K::VarChar;
+  // A VarChar without a length (PostgreSQL, SQLite) holds any text.
+  if (text && (n == K::Char || n == K::VarChar))
+    return nk->Args.empty() ? false : wk->Args.empty() || NarrowingArgs(wk->Args, nk->Args);
+  if (text && n == K::Text) return false;
+  if ((w == K::Decimal || w == K::Numeric) && (n == K::Decimal || n == K::Numeric))
+    return NarrowingDecimal(wk->Args, nk->Args);
+  if (w == K::SmallInt && (n == K::Integer || n == K::Float)) return false;
+  if (w == K::Date && n == K::DateTime) return false;
+  if (w == n) return NarrowingArgs(wk->Args, nk->Args);
+  return true;
+}
+
+}  // namespace tavix
+
+namespace tavix {
+
+TSchemaDiff CompareSchemas(TModelSchema oldSchema, TModelSchema newSchema, const TCompareOptions& options) {
+  TSchemaDiff diff;
+  diff.Old = std::move(oldSchema);
+  diff.New = std::move(newSchema);
+  diff.Target = options.Target;
+  TComparer(diff, options).Run();
+  return diff;
+}
+
+}  // namespace tavix
