@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "dbbuild/BuildFixture.h"
+#include "dbbuild/EvolveFixture.h"
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbSession.h"
+#include "dbtools/DdlRun.h"
+#include "dbtools/DdlScript.h"
+#include "dbtools/DdlSelection.h"
+#include "dbtools/MigrationScript.h"
+#include "dbtools/drivers/StandardOpener.h"
+#include "platform/TextRules.h"
+
+namespace tavix::test {
+namespace {
+
+// A change kind on a target, as a case of its own.
+struct TMigrationCase {
+  TBuildTarget target;
+  std::size_t change;  // in ChangeCases()
+  friend void PrintTo(const TMigrationCase& c, std::ostream* os) {
+    *os << TargetInfo(c.target).Name << " " << ChangeCases()[c.change].name;
+  }
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TMigrationCase>& info) {
+  return std::string(TargetInfo(info.param.target).Name) + "_" + ChangeCases()[info.param.change].name;
+}
+
+std::vector<TMigrationCase> AllCases() {
+  std::vector<TMigrationCase> out;
+  for (TBuildTarget t : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL})
+    for (std::size_t i = 0; i < ChangeCases().size(); ++i) out.push_back({t, i});
+  return out;
+}
+
+// A type as the catalog writes it and as the build writes it, brought to one spelling.
+std::string Canonical(std::string type) {
+  type = UpperAscii(type);
+  const std::pair<const char*, const char*> same[] = {
+      {"CHARACTER VARYING", "VARCHAR"}, {"CHARACTER", "CHAR"}, {"INTEGER", "INT"}, {"NUMERIC", "DECIMAL"}};
+  for (const auto& [from, to] : same)
+    if (type.rfind(from, 0) == 0) type = to + type.substr(std::string(from).size());
+  if (type == "INT(11)") type = "INT";
+  return type;
+}
+
+// Each change kind on each target: the old model is built into a fresh database and given
+// rows, the migration runs, and the catalog read back must be the new model fact by fact,
+// with the rows of every column both models have still there.
+class MigrationRunTest : public SurfaceFixture, public ::testing::WithParamInterface<TMigrationCase> {
+ protected:
+  void SetUp() override {
+    target_ = GetParam().target;
+    const std::string name = "migrate_" + std::to_string(getpid());
+    if (target_ == TBuildTarget::SQLite) {
+      address_ = folder_ / "migrate.db";
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(address_.c_str(), &db), SQLITE_OK);
+      // A database file with its header written.
+      sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      return;
+    }
+    const bool pg = target_ == TBuildTarget::PostgreSQL;
+    const char* dir = std::getenv(pg ? "TAVIX_PG_DIR" : "TAVIX_MARIADB_DIR");
+    std::ifstream in(std::string(dir ? dir : pg ? "" : TAVIX_MARIADB_DIR) + "/port");
+    std::string port;
+    in >> port;
+    if (port.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+    const std::string server = (pg ? "postgresql://tavix@127.0.0.1:" : "mysql://tavix@127.0.0.1:") + port + "/";
+    IDatabase& admin = session_.Database(server + (pg ? "postgres" : ""));
+    if (pg) {
+      admin.ExecuteSql("DROP DATABASE IF EXISTS \"" + name + "\"");
+      admin.ExecuteSql("CREATE DATABASE \"" + name + "\"");
+    } else {
+      admin.ExecuteSql("DROP DATABASE IF EXISTS `" + name + "`");
+      admin.ExecuteSql("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
+    }
+    address_ = server + name;
+  }
+
+  std::string Value(const TModelColumn& c, int row) const {
+    const auto parts = ParseTypeSpec(c.Resolved);
+    const std::string base = parts ? UpperAscii(parts->Base) : "";
+    if (base == "INTEGER" || base == "INT" || base == "DECIMAL") return std::to_string(row);
+    return TDialect::Literal("v" + std::to_string(row));
+  }
+
+  // Two rows in every table, parents first; a foreign key's copies take the parent's keys.
+  void InsertRows(const TModelSchema& schema) {
+    const TDialect d(target_);
+    for (const char* table : {"Customer", "Order", "Memo"}) {
+      const TModelTable* t = schema.Table(table);
+      for (int row = 1; row <= 2; ++row) {
+        std::vector<std::string> names, values;
+        for (const auto& c : t->Columns) {
+          names.push_back(d.Name(c.Name));
+          values.push_back(Value(c, row));
+        }
+        std::string sql = "INSERT INTO " + d.TableName(t->Name) + " (";
+        for (std::size_t i = 0; i < names.size(); ++i) sql += (i ? ", " : "") + names[i];
+        sql += ") VALUES (";
+        for (std::size_t i = 0; i < values.size(); ++i) sql += (i ? ", " : "") + values[i];
+        Db().ExecuteSql(sql + ")");
+      }
+    }
+  }
+
+  // Fails unless `condition` holds, through a CHECK constraint every server enforces.
+  void Expect(const std::string& condition) {
+    Db().ExecuteSql("CREATE TEMPORARY TABLE tavix_rows_check (ok INTEGER CHECK (ok = 1))");
+    try {
+      Db().ExecuteSql("INSERT INTO tavix_rows_check SELECT CASE WHEN " + condition + " THEN 1 ELSE 0 END");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << condition << ": " << e.what();
+    }
+    Db().ExecuteSql("DROP TABLE tavix_rows_check");
+  }
+
+  void ExpectRowsKept(const TSchemaDiff& diff) {
+    const TDialect d(target_);
+    for (const auto& now : diff.New.Tables) {
+      const TTableDiff* changed = nullptr;
+      bool added = false;
+      for (const auto& t : diff.Tables)
+        if (t.New == &now) {
+          changed = &t;
+          added = t.Kind == TTableDiff::tdAdded;
+        }
+      if (added) continue;
+      std::string condition = "(SELECT count(*) FROM " + d.TableName(now.Name) + ") = 2";
+      for (const auto& c : now.Columns) {
+        if (changed != nullptr && changed->OldColumnName(c.Name).empty()) continue;
+        for (int row = 1; row <= 2; ++row)
+          condition += " AND (SELECT count(*) FROM " + d.TableName(now.Name) + " WHERE " + d.Name(c.Name) + " = " +
+                       Value(c, row) + ") = 1";
+      }
+      Expect(condition);
+    }
+  }
+
+  // The catalog, read afresh, holds the new model's tables, columns, types, nullability,
+  // keys and foreign keys. Column order is not compared: ADD COLUMN puts a column last.
+  void ExpectCatalogIsTheModel(const TModelSchema& model) {
+    TStandardOpener opener;
+    TDbSession reader{TDatabaseConfig{}, opener};
+    const TCatalog& catalog = reader.Database(address_).Catalog();
+    std::set<std::string> tables, expected;
+    for (const auto& t : catalog.Tables)
+      if (!t.System) tables.insert(t.Name);
+    for (const auto& t : model.Tables) expected.insert(t.Name);
+    EXPECT_EQ(tables, expected);
+    for (const auto& t : model.Tables) {
+      SCOPED_TRACE(t.Name);
+      const TTableDef* def = catalog.FindTable(t.Name);
+      if (def == nullptr) continue;
+      std::map<std::string, std::string> columns, wanted;
+      std::vector<std::pair<int, std::string>> key;
+      for (const auto& f : def->Fields) {
+        columns[f.Name] = Canonical(f.UserType.empty() ? f.DeclaredType : f.UserType) +
+                          (f.Nullable && f.KeyPosition == 0 ? " null" : " not null");
+        if (f.KeyPosition > 0) key.emplace_back(f.KeyPosition, f.Name);
+      }
+      for (const auto& c : t.Columns) {
+        const bool domain = target_ == TBuildTarget::PostgreSQL && c.Type != c.Resolved;
+        wanted[c.Name] = Canonical(domain ? c.Type : ComparableType(c.Resolved, target_)) +
+                         (c.NotNull ? " not null" : " null");
+      }
+      EXPECT_EQ(columns, wanted);
+      std::sort(key.begin(), key.end());
+      std::vector<std::string> keyNames;
+      for (const auto& k : key) keyNames.push_back(k.second);
+      EXPECT_EQ(keyNames, t.PrimaryKey);
+      std::set<std::string> fks, wantedFks;
+      const auto text = [](const std::string& ref, const std::vector<std::string>& a,
+                           const std::vector<std::string>& b) {
+        std::string out = ref + ":";
+        for (std::size_t i = 0; i < a.size(); ++i) out += a[i] + ">" + (i < b.size() ? b[i] : "?") + ",";
+        return out;
+      };
+      for (const auto& fk : def->ForeignKeys) fks.insert(text(fk.RefTable, fk.Columns, fk.RefColumns));
+      for (const auto& fk : t.ForeignKeys) wantedFks.insert(text(fk.RefTable, fk.Columns, fk.RefColumns));
+      EXPECT_EQ(fks, wantedFks);
+    }
+  }
+
+  IDatabase& Db() { return session_.Database(address_); }
+
+  TBuildTarget target_ = TBuildTarget::SQLite;
+  TempFolder folder_;
+  TStandardOpener opener_;
+  TDbSession session_{TDatabaseConfig{}, opener_};
+  std::string address_;
+};
+
+TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
+  const TChangeCase& change = ChangeCases()[GetParam().change];
+  TModel was, now;
+  BuildBaseModel(was);
+  BuildBaseModel(now);
+  change.change(now);
+
+  TDatabaseExecutor executor(Db());
+  const TRunResult built = RunScript(executor, GenerateScript(was.surface, target_, {}, ListTexts(was.surface.Entities)), {});
+  ASSERT_TRUE(built.Ok) << built.Message;
+  InsertRows(SchemaOf(was.surface));
+
+  const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface), OptionsOf(change, target_));
+  const TMigrationScript script = WriteMigration(diff, target_, {true, true});
+  ASSERT_FALSE(script.Steps.empty());
+  const TRunResult run = RunMigration(executor, script, {});
+  ASSERT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
+
+  ExpectCatalogIsTheModel(diff.New);
+  ExpectRowsKept(diff);
+  if (HasFailure()) ADD_FAILURE() << script.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangeKinds, MigrationRunTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace tavix::test

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "dbbuild/EvolveFixture.h"
+#include "dbtools/DiffOutput.h"
+#include "dbtools/MigrationScript.h"
+
+namespace tavix::test {
+namespace {
+
+class SchemaDiffTest : public SurfaceFixture {
+ protected:
+  TSchemaDiff Compare(const TChangeCase& c, std::optional<TBuildTarget> target = std::nullopt) {
+    TModel was, now;
+    BuildBaseModel(was);
+    BuildBaseModel(now);
+    c.change(now);
+    return CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface), OptionsOf(c, target));
+  }
+  static const TChangeCase& Case(const std::string& name) {
+    for (const auto& c : ChangeCases())
+      if (name == c.name) return c;
+    throw std::logic_error("no case " + name);
+  }
+};
+
+TEST_F(SchemaDiffTest, EveryKindOfChangeIsFound) {
+  for (const TChangeCase& c : ChangeCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DiffLines(Compare(c)), c.lines);
+    EXPECT_EQ(DiffLines(Compare(c, TBuildTarget::PostgreSQL)), c.lines);
+  }
+}
+
+TEST_F(SchemaDiffTest, SameModelHasNoDifferences) {
+  const TChangeCase none{"None", [](TModel&) {}, {}, {}, false};
+  const TSchemaDiff diff = Compare(none);
+  EXPECT_TRUE(diff.Empty());
+  EXPECT_EQ(DiffLines(diff), std::vector<std::string>{"No differences."});
+}
+
+// No data is dropped by a guess: unnamed, a rename is a removal and an addition.
+TEST_F(SchemaDiffTest, RenamesCountOnlyWhenNamed) {
+  TChangeCase table = Case("RenameTable");
+  table.renames.clear();
+  EXPECT_EQ(DiffLines(Compare(table)),
+            (std::vector<std::string>{"Table dropped: Customer", "Table added: Client",
+                                      "Foreign key dropped: Order (CustomerId) references Customer (CustomerId)",
+                                      "Foreign key added: Order (CustomerId) references Client (CustomerId)"}));
+  TChangeCase column = Case("RenameColumn");
+  column.renames = {"customer.name=fullname"};  // letter case is not minded
+  EXPECT_EQ(DiffLines(Compare(column)), std::vector<std::string>{"Column renamed: Customer.Name to FullName"});
+  column.renames.clear();
+  EXPECT_EQ(DiffLines(Compare(column)), (std::vector<std::string>{"Column dropped: Customer.Name",
+                                                                  "Column added: Customer.FullName VarChar(40) not null"}));
+  // A rename of something that is not there says so and changes nothing.
+  column.renames = {"Nothing=Else"};
+  EXPECT_EQ(DiffLines(Compare(column)).front(), "Rename \"Nothing=Else\" left out: no table \"Nothing\" in the old model.");
+}
+
+TEST_F(SchemaDiffTest, RenameTexts) {
+  TRenames r;
+  EXPECT_TRUE(r.Add("Old=New"));
+  EXPECT_TRUE(r.Add("T.a=b"));
+  EXPECT_TRUE(r.Add("s.t.a=b"));  // the table part may hold a '.' (schema.table)
+  for (const char* bad : {"", "=", "Old=", "=New", "T.=b", ".a=b", "plain"}) EXPECT_FALSE(r.Add(bad)) << bad;
+  ASSERT_EQ(r.Tables.size(), 1u);
+  ASSERT_EQ(r.Columns.size(), 2u);
+  EXPECT_EQ(r.Columns[1].Table, "s.t");
+  EXPECT_EQ(r.Columns[1].Old, "a");
+}
+
+// Letter case of table and column names is not a difference; of a type, neither.
+TEST_F(SchemaDiffTest, LetterCaseIsNoDifference) {
+  const TChangeCase recased{"Recased",
+                            [](TModel& m) {
+                              m.Find("Memo")->SetTableName("MEMO");
+                              TEntity* c = m.Find("Customer");
+                              c->ChangeColumnType(false, TModel::Position(c->Attributes(), "Name"), "varchar( 40 )");
+                            },
+                            {},
+                            {},
+                            false};
+  EXPECT_TRUE(Compare(recased).Empty()) << ::testing::PrintToString(DiffLines(Compare(recased)));
+}
+
+// Types are compared as the target writes them: Integer and Int are one type for MySQL.
+TEST_F(SchemaDiffTest, TypesCompareAsTheTargetWritesThem) {
+  const TChangeCase retyped{"Retyped",
+                            [](TModel& m) {
+                              TEntity* memo = m.Find("Memo");
+                              memo->ChangeColumnType(false, TModel::Position(memo->Attributes(), "Line"), "Int");
+                            },
+                            {},
+                            {},
+                            false};
+  EXPECT_TRUE(Compare(retyped, TBuildTarget::MySQL).Empty());
+  EXPECT_EQ(DiffLines(Compare(retyped)), std::vector<std::string>{"Column type changed: Memo.Line Integer to Int"});
+}
+
+TEST(Narrowing, Types) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool narrowing;
+  } cases[] = {
+      {"VarChar(40)", "VarChar(80)", false}, {"VarChar(40)", "VarChar(20)", true}, {"Char(5)", "VarChar(5)", false},
+      {"VarChar(5)", "Text", false},         {"Text", "VarChar(5)", true},         {"SmallInt", "Integer", false},
+      {"Integer", "SmallInt", true},         {"Decimal(10,2)", "Decimal(12,2)", false},
+      {"Decimal(10,2)", "Decimal(10,3)", true}, {"Decimal(10,2)", "Decimal(9,1)", true},
+      {"Date", "DateTime", false},           {"DateTime", "Date", true},           {"VarChar(5)", "Integer", true},
+      {"Bigint", "Bigint", false},           {"Strange", "Other", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsNarrowing(c.from, c.to), c.narrowing) << c.from << " -> " << c.to;
+}
+
+// The JSON form is stable: this exact text is the README's example.
+TEST_F(SchemaDiffTest, JsonForm) {
+  TModel was, now;
+  BuildBaseModel(was);
+  BuildBaseModel(now);
+  Case("RenameColumn").change(now);
+  Case("NarrowType").change(now);
+  Case("AddForeignKey").change(now);
+  Case("DropTable").change(now);
+  TCompareOptions options;
+  options.Renames.Add("Customer.Name=FullName");
+  options.Target = TBuildTarget::PostgreSQL;
+  const std::string json =
+      DiffJson(CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface), options), "shop.ERD", "shop-2.ERD");
+  const std::string expected = R"json({
+  "old": "shop.ERD",
+  "new": "shop-2.ERD",
+  "target": "PostgreSQL",
+  "tables": [
+    {
+      "change": "dropped",
+      "table": "Memo"
+    },
+    {
+      "change": "changed",
+      "table": "Customer",
+      "columns": [
+        {
+          "change": "changed",
+          "column": "FullName",
+          "oldColumn": "Name"
+        },
+        {
+          "change": "changed",
+          "column": "Fax",
+          "type": {
+            "old": "VarChar(20)",
+            "new": "VarChar(10)"
+          },
+          "narrowing": true
+        }
+      ]
+    }
+  ],
+  "domains": [],
+  "notes": []
+}
+)json";
+  EXPECT_EQ(json, expected);
+}
+
+// Destructive steps are written only when allowed, and marked where they are.
+TEST_F(SchemaDiffTest, DestructiveStepsNeedAllowDrop) {
+  for (const TChangeCase& c : ChangeCases()) {
+    for (TBuildTarget target : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL}) {
+      SCOPED_TRACE(std::string(c.name) + " " + TargetInfo(target).Name);
+      const TSchemaDiff diff = Compare(c, target);
+      const TMigrationScript kept = WriteMigration(diff, target, {});
+      const TMigrationScript all = WriteMigration(diff, target, {true, true});
+      EXPECT_EQ(!kept.LeftOut.empty(), c.destructive);
+      EXPECT_TRUE(all.LeftOut.empty());
+      bool marked = false;
+      for (const auto& s : all.Steps) marked = marked || (s.Destructive && s.Comment.rfind("Destructive: ", 0) == 0);
+      EXPECT_EQ(marked, c.destructive);
+      for (const auto& s : kept.Steps) EXPECT_FALSE(s.Destructive) << s.Sql;
+      if (c.destructive) {
+        EXPECT_NE(kept.Text().find("-- Left out: destructive steps are written only with --allow-drop."),
+                  std::string::npos);
+      }
+    }
+  }
+}
+
+TEST_F(SchemaDiffTest, SqliteRebuildFollowsTheProcedure) {
+  const TMigrationScript script = WriteMigration(Compare(Case("WidenType"), TBuildTarget::SQLite), TBuildTarget::SQLite, {});
+  const std::string expected = R"sql(-- Migration for SQLite written by Tavix
+
+PRAGMA foreign_keys = OFF;
+BEGIN;
+
+-- rebuilds table "Customer", keeping the rows.
+CREATE TABLE tavix_new_Customer (
+  CustomerId INTEGER NOT NULL,
+  Name VARCHAR(80) NOT NULL,
+  Fax VARCHAR(20),
+  PRIMARY KEY (CustomerId)
+);
+
+INSERT INTO tavix_new_Customer (CustomerId, Name, Fax)
+  SELECT CustomerId, Name, Fax FROM Customer;
+
+DROP TABLE Customer;
+
+ALTER TABLE tavix_new_Customer RENAME TO Customer;
+
+CREATE UNIQUE INDEX XPKCustomer ON Customer (CustomerId);
+
+-- Foreign keys were off for the rebuild: any row they refuse now fails the check and undoes the script.
+CREATE TEMP TABLE tavix_foreign_key_check (foreign_key_violations INTEGER CHECK (foreign_key_violations = 0));
+
+INSERT INTO temp.tavix_foreign_key_check SELECT count(*) FROM pragma_foreign_key_check;
+
+DROP TABLE temp.tavix_foreign_key_check;
+
+COMMIT;
+PRAGMA foreign_keys = ON;
+)sql";
+  EXPECT_EQ(script.Text(), expected);
+}
+
+}  // namespace
+}  // namespace tavix::test
