@@ -1,7 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace tavix {
+class ILoginPrompt;
+}
 
 namespace tavix::cli {
 
@@ -37,6 +42,9 @@ int Print(const TArguments& args);
 
 // Database commands (DbCommands.cpp).
 int Reverse(const TArguments& args);
+
+// The login prompt on the controlling terminal that the database commands use.
+std::unique_ptr<tavix::ILoginPrompt> TerminalLogin();
 
 // Model comparison (DiffCommands.cpp).
 int Diff(const TArguments& args);

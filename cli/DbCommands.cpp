@@ -62,6 +62,8 @@ class TTerminalLogin : public ILoginPrompt {
 
 }  // namespace
 
+std::unique_ptr<ILoginPrompt> TerminalLogin() { return std::make_unique<TTerminalLogin>(); }
+
 int Reverse(const TArguments& args) {
   // --grid: the fixed grid instead of the automatic layout.
   const TParsed parsed = Parse(args, {}, {"--grid"});

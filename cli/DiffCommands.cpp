@@ -1,11 +1,16 @@
-// tavix-cli diff: the differences between two diagram files, as text, JSON or the
-// migration script that brings a database built from the first to the second.
+// tavix-cli diff: the differences between two models, each a diagram file or a database
+// read by reverse engineering, as text, JSON or the migration script that brings the first
+// to the second.
 #include <cstdio>
 
 #include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "dbtools/DatabaseSchema.h"
+#include "dbtools/DbSession.h"
 #include "dbtools/DiffOutput.h"
 #include "dbtools/MigrationScript.h"
 #include "dbtools/SchemaDiff.h"
+#include "dbtools/drivers/StandardOpener.h"
 #include "diagramfile/OutputFile.h"
 
 namespace tavix::cli {
@@ -13,9 +18,20 @@ namespace tavix::cli {
 int Diff(const TArguments& args) {
   const TParsed parsed = Parse(args, {"--target", "--format", "--rename"}, {"--allow-drop"});
   if (parsed.operands.size() < 2 || parsed.operands.size() > 3)
-    throw TUsageError("diff takes OLD.ERD NEW.ERD [OUT]");
+    throw TUsageError("diff takes OLD NEW [OUT], each a diagram file or a database");
+  TStandardOpener opener;
+  const auto login = TerminalLogin();
+  TDbSession session(LoadConfigSayingWarnings(), opener, login.get());
+  bool database[2];
+  for (int i = 0; i < 2; ++i) database[i] = NamesDatabase(parsed.operands[static_cast<std::size_t>(i)], session);
+
+  // Without --target, a database on either side names it (the old side first).
   std::optional<TBuildTarget> target;
-  if (const auto t = parsed.Option("--target")) target = TargetNamed(*t);
+  if (const auto t = parsed.Option("--target"))
+    target = TargetNamed(*t);
+  else
+    for (int i = 0; i < 2 && !target; ++i)
+      if (database[i]) target = TargetOfDatabase(parsed.operands[static_cast<std::size_t>(i)], session);
   const std::string asked = parsed.Option("--format").value_or(target ? "sql" : "text");
   const auto format = OneOf(asked, {"sql", "json", "text"});
   if (!format) throw TUsageError("unknown format \"" + asked + "\" (sql, json or text)");
@@ -32,9 +48,21 @@ int Diff(const TArguments& args) {
 
   TModelSchema schemas[2];
   for (int i = 0; i < 2; ++i) {
+    const std::string& operand = parsed.operands[static_cast<std::size_t>(i)];
     TCliSurface surface;
-    if (!ReadInto(*surface, parsed.operands[static_cast<std::size_t>(i)])) return kExitFailed;
-    schemas[i] = SchemaOf(*surface);
+    if (!database[i]) {
+      if (!ReadInto(*surface, operand)) return kExitFailed;
+      schemas[i] = SchemaOf(*surface);
+      continue;
+    }
+    try {
+      TReverseSummary summary;
+      schemas[i] = SchemaOfDatabase(operand, session, *surface, &summary);
+      for (const auto& line : summary.ForeignKeysLeftOut) Say(operand + ": " + line);
+    } catch (const EDatabaseError& e) {
+      Say(e.what());
+      return kExitFailed;
+    }
   }
   const TSchemaDiff diff = CompareSchemas(std::move(schemas[0]), std::move(schemas[1]), options);
 
@@ -48,6 +76,7 @@ int Diff(const TArguments& args) {
     migration.AllowDrop = parsed.Switch("--allow-drop");
     const TMigrationScript script = WriteMigration(diff, *target, migration);
     out = script.Text();
+    for (const auto& note : diff.Notes) Say(note);
     for (const auto& note : script.Notes) Say(note);
     if (!script.LeftOut.empty())
       Say(std::to_string(script.LeftOut.size()) +

@@ -47,11 +47,12 @@ const TCommand kCommands[] = {
      "      dialog; LIST names entities separated by commas",
      &Ddl},
     {"diff",
-     "diff OLD.ERD NEW.ERD [--target NAME] [--format sql|json|text] [--rename Old=New]...\n"
+     "diff OLD NEW [--target NAME] [--format sql|json|text] [--rename Old=New]...\n"
      "      [--rename Table.old=new]... [--allow-drop] [OUT]",
-     "compare two diagrams by table and column name; sql (the default with --target) writes the\n"
-     "      script that brings a SQLite, PostgreSQL or MySQL database built from OLD to NEW, whose\n"
-     "      destructive steps are comments unless --allow-drop; text is the default without a target",
+     "compare two models by table and column name, each a diagram file or a database (a configured\n"
+     "      name, an SQLite file, an address) read by reverse engineering; sql (the default with a\n"
+     "      target, which a database names) writes the script that brings a SQLite, PostgreSQL or\n"
+     "      MySQL database of OLD to NEW, whose destructive steps are comments unless --allow-drop",
      &Diff},
     {"build", "build IN.ERD DATABASE [--target NAME] [--destination DIR] [switches and --tables of ddl]",
      "build the model's tables in DATABASE as the build dialog does: the script goes to DIR and runs\n"

@@ -71,26 +71,10 @@ class TScriptWriter {
   // name too long keeps its start and ends in a hash of the whole, so two shortened names
   // stay apart (and the server makes up none of its own that is too long).
   std::string MadeName(const std::string& name) {
-    const std::size_t max = dialect_.MaxNameLength();
-    const bool characters = target_ == TBuildTarget::MySQL;
-    const std::size_t length = characters ? CharacterCount(name) : name.size();
-    if (max == 0 || length <= max) return Name(name);
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    static const char* kHex = "0123456789abcdef";
-    std::string suffix = "_";
-    for (int shift = 28; shift >= 0; shift -= 4) suffix += kHex[(hash >> shift) & 15];
-    // Keep max - 9 characters (or bytes), never cutting inside a UTF-8 sequence.
-    std::size_t keep = 0;
-    for (std::size_t units = 0; keep < name.size(); ++units) {
-      std::size_t next = keep + 1;
-      while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
-      if ((characters ? units + 1 : next) > max - suffix.size()) break;
-      keep = next;
-    }
-    const std::string shortened = name.substr(0, keep) + suffix;
-    Note("Name \"" + name + "\" is longer than " + std::to_string(max) + " characters for " +
-         TargetInfo(target_).Name + "; built as \"" + shortened + "\".");
+    const std::string shortened = MadeUpName(target_, name);
+    if (shortened == name) return Name(name);
+    Note("Name \"" + name + "\" is longer than " + std::to_string(dialect_.MaxNameLength()) +
+         " characters for " + TargetInfo(target_).Name + "; built as \"" + shortened + "\".");
     return Name(shortened);
   }
 
@@ -272,6 +256,27 @@ class TScriptWriter {
 };
 
 }  // namespace
+
+std::string MadeUpName(TBuildTarget target, const std::string& name) {
+  const std::size_t max = TDialect(target).MaxNameLength();
+  const bool characters = target == TBuildTarget::MySQL;
+  const std::size_t length = characters ? CharacterCount(name) : name.size();
+  if (max == 0 || length <= max) return name;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  static const char* kHex = "0123456789abcdef";
+  std::string suffix = "_";
+  for (int shift = 28; shift >= 0; shift -= 4) suffix += kHex[(hash >> shift) & 15];
+  // Keep max - 9 characters (or bytes), never cutting inside a UTF-8 sequence.
+  std::size_t keep = 0;
+  for (std::size_t units = 0; keep < name.size(); ++units) {
+    std::size_t next = keep + 1;
+    while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+    if ((characters ? units + 1 : next) > max - suffix.size()) break;
+    keep = next;
+  }
+  return name.substr(0, keep) + suffix;
+}
 
 std::string TDdlScript::Text() const {
   const std::string end = TDialect(Target).Terminator();

@@ -28,6 +28,11 @@ struct TDdlScript {
   std::string Text() const;
 };
 
+// The name of an index or constraint the build makes up (unquoted): within the target's
+// limit, a name too long keeps its start and ends in a hash of the whole, so two shortened
+// names stay apart (and the server makes up none of its own that is too long).
+std::string MadeUpName(TBuildTarget target, const std::string& name);
+
 // The schema of the selected entities for an SQL target (Dbase and Paradox give an empty
 // script with a note: they are built as table files).
 TDdlScript GenerateScript(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options,

@@ -1,6 +1,7 @@
 # Checking a model for a build, comparing two models and writing migration scripts (no Qt).
 target_sources(tavix_dbbuild_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CheckOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DatabaseSchema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JsonWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MigrationScript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaDiff.cpp

@@ -57,10 +57,10 @@ class TMigrationWriter {
       if (d.Kind == TTableDiff::tdChanged) ChangeTable(d);
     if (target_ != TBuildTarget::SQLite) AddForeignKeys();
     DropDomains();
-    if (target_ == TBuildTarget::MySQL && !script_.Steps.empty())
+    if (target_ != TBuildTarget::SQLite && !diff_.Old.FromDatabase && droppedForeignKeys_)
       script_.Notes.push_back(
-          "Foreign keys are dropped by the names MySQL gives them (table_ibfk_n, in the order "
-          "the database build added them).");
+          "Foreign keys and primary keys are dropped by the names a database built from the old "
+          "model gives them.");
     if (target_ == TBuildTarget::SQLite && rebuilt_) CheckForeignKeys();
     return std::move(script_);
   }
@@ -138,13 +138,32 @@ class TMigrationWriter {
   // The indexes the database build makes beside a table's keys (SQLite drops them with a
   // rebuilt table).
   void CreateIndexes(const TModelTable& t) {
-    if (!t.PrimaryKey.empty())
-      Add("CREATE UNIQUE INDEX " + Name("XPK" + t.Name) + " ON " + Table(t.Name) + " (" +
-          Names(t.PrimaryKey) + ")");
+    CreateKeyIndex(t);
     int n = 0;
     for (const auto& fk : t.ForeignKeys)
-      Add("CREATE INDEX " + Name("XIF" + std::to_string(++n) + t.Name) + " ON " + Table(t.Name) + " (" +
-          Names(fk.Columns) + ")");
+      Add("CREATE INDEX " + Name(MadeUpName(target_, "XIF" + std::to_string(++n) + t.Name)) + " ON " +
+          Table(t.Name) + " (" + Names(fk.Columns) + ")");
+  }
+  void CreateKeyIndex(const TModelTable& t) {
+    if (!t.PrimaryKey.empty())
+      Add("CREATE UNIQUE INDEX " + Name(MadeUpName(target_, "XPK" + t.Name)) + " ON " + Table(t.Name) +
+          " (" + Names(t.PrimaryKey) + ")");
+  }
+  // The unique index beside an old table's primary key, as the build or the database named
+  // it; empty when it has none.
+  std::string OldKeyIndex(const TModelTable& t) const {
+    if (diff_.Old.FromDatabase) return t.KeyIndex;
+    return t.PrimaryKey.empty() ? std::string() : MadeUpName(target_, "XPK" + t.Name);
+  }
+  void DropKeyIndex(const TModelTable& old, const std::string& table) {
+    const std::string index = OldKeyIndex(old);
+    if (index.empty()) return;
+    if (target_ == TBuildTarget::MySQL) {
+      Add("DROP INDEX " + Name(index) + " ON " + table);
+      return;
+    }
+    const std::string schema = dialect_.SchemaOf(old.Name);
+    Add("DROP INDEX IF EXISTS " + (schema.empty() ? "" : Name(schema) + ".") + Name(index));
   }
 
   void AddDomains() {
@@ -166,11 +185,13 @@ class TMigrationWriter {
       if (d.Kind == TDomainDiff::ddDropped) Add("DROP DOMAIN " + Name(d.Old->Name));
   }
 
-  // The name the server gave the n-th (from 1) foreign key of a table built by the build.
+  // A foreign key's constraint name: the database's, or the one a table built by the build
+  // has (MySQL: numbered per table by the build; PostgreSQL: named by the server).
   std::string ForeignKeyName(const TModelTable& t, const TModelForeignKey& fk) const {
+    if (!fk.Constraint.empty()) return fk.Constraint;
     if (target_ == TBuildTarget::MySQL) {
       const auto n = static_cast<std::size_t>(&fk - t.ForeignKeys.data()) + 1;
-      return Bare(t.Name) + "_ibfk_" + std::to_string(n);
+      return MadeUpName(target_, "FK" + std::to_string(n) + t.Name);
     }
     return PgConstraintName(Bare(t.Name), Joined(fk.Columns, "_"), "fkey");
   }
@@ -178,6 +199,7 @@ class TMigrationWriter {
   void DropForeignKey(const TModelTable& t, const TModelForeignKey& fk) {
     const std::string keyword = target_ == TBuildTarget::MySQL ? " DROP FOREIGN KEY " : " DROP CONSTRAINT ";
     Add("ALTER TABLE " + Table(t.Name) + keyword + Name(ForeignKeyName(t, fk)));
+    droppedForeignKeys_ = true;
   }
 
   void DropForeignKeys() {
@@ -254,10 +276,13 @@ class TMigrationWriter {
     }
     const std::string table = Table(d.New->Name);
     const bool mysql = target_ == TBuildTarget::MySQL;
-    if (d.PrimaryKeyChanged && !d.Old->PrimaryKey.empty())
+    if (d.PrimaryKeyChanged && !d.Old->PrimaryKey.empty()) {
       Add("ALTER TABLE " + table +
           (mysql ? std::string(" DROP PRIMARY KEY")
                  : " DROP CONSTRAINT " + Name(PgConstraintName(Bare(d.Old->Name), "", "pkey"))));
+      droppedForeignKeys_ = true;
+      DropKeyIndex(*d.Old, table);
+    }
     for (const TColumnDiff& c : d.Columns) {
       if (c.Kind == TColumnDiff::cdDropped)
         Add("ALTER TABLE " + table + " DROP COLUMN " + Name(c.Old->Name),
@@ -291,8 +316,10 @@ class TMigrationWriter {
         Add("ALTER TABLE " + table + " ALTER COLUMN " + column +
             (c.New->NotNull ? " SET NOT NULL" : " DROP NOT NULL"));
     }
-    if (d.PrimaryKeyChanged && !d.New->PrimaryKey.empty())
+    if (d.PrimaryKeyChanged && !d.New->PrimaryKey.empty()) {
       Add("ALTER TABLE " + table + " ADD PRIMARY KEY (" + Names(d.New->PrimaryKey) + ")");
+      CreateKeyIndex(*d.New);
+    }
   }
 
   void AlterSqlite(const TTableDiff& d) {
@@ -363,14 +390,32 @@ class TMigrationWriter {
     script_.After.push_back("PRAGMA foreign_keys = ON");
   }
 
+  // MySQL's keys are named as the build names them (FK and the place in the table's list),
+  // past the names the table's kept keys have; PostgreSQL names its own.
   void AddForeignKeys() {
     for (const TTableDiff& d : diff_.Tables) {
-      if (d.Kind == TTableDiff::tdAdded)
-        for (const auto& fk : d.New->ForeignKeys)
-          Add("ALTER TABLE " + Table(d.New->Name) + " ADD " + References(fk));
-      if (d.Kind == TTableDiff::tdChanged)
-        for (const TModelForeignKey* fk : d.ForeignKeysAdded)
-          Add("ALTER TABLE " + Table(d.New->Name) + " ADD " + References(*fk));
+      if (d.Kind == TTableDiff::tdDropped) continue;
+      std::unordered_set<std::string> taken;
+      std::vector<const TModelForeignKey*> added;
+      if (d.Kind == TTableDiff::tdAdded) {
+        for (const auto& fk : d.New->ForeignKeys) added.push_back(&fk);
+      } else {
+        added = d.ForeignKeysAdded;
+        for (const auto& fk : d.Old->ForeignKeys)
+          if (std::find(d.ForeignKeysDropped.begin(), d.ForeignKeysDropped.end(), &fk) ==
+              d.ForeignKeysDropped.end())
+            taken.insert(UpperAscii(ForeignKeyName(*d.Old, fk)));
+      }
+      for (const TModelForeignKey* fk : added) {
+        std::string constraint;
+        if (target_ == TBuildTarget::MySQL) {
+          auto n = static_cast<std::size_t>(fk - d.New->ForeignKeys.data()) + 1;
+          do constraint = MadeUpName(target_, "FK" + std::to_string(n++) + d.New->Name);
+          while (!taken.insert(UpperAscii(constraint)).second);
+          constraint = "CONSTRAINT " + Name(constraint) + " ";
+        }
+        Add("ALTER TABLE " + Table(d.New->Name) + " ADD " + constraint + References(*fk));
+      }
     }
   }
 
@@ -380,6 +425,7 @@ class TMigrationWriter {
   TMigrationOptions options_;
   bool domains_;
   bool rebuilt_ = false;
+  bool droppedForeignKeys_ = false;
   TMigrationScript script_;
 };
 

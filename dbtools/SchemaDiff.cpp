@@ -263,7 +263,7 @@ TModelSchema SchemaOf(const TDrawingSurface& surface) {
         relation = entry.Object->RelationName();
         break;
       }
-    child.ForeignKeys.push_back({relation, fk.Parent->Name, fk.Columns, fk.References});
+    child.ForeignKeys.push_back({relation, {}, fk.Parent->Name, fk.Columns, fk.References});
   }
   for (const auto& entry : surface.Domains)
     schema.Domains.push_back(

@@ -24,6 +24,7 @@ struct TModelColumn {
 
 struct TModelForeignKey {
   std::string Relation;
+  std::string Constraint;  // its name in the database it was read from; empty: as the build names it
   std::string RefTable;
   std::vector<std::string> Columns;     // in the table
   std::vector<std::string> RefColumns;  // in RefTable, same order
@@ -35,6 +36,9 @@ struct TModelTable {
   std::vector<TModelColumn> Columns;
   std::vector<std::string> PrimaryKey;
   std::vector<TModelForeignKey> ForeignKeys;
+  // Read from a database: the unique index over the primary key's columns beside the key
+  // (the build's XPK index), empty when there is none. From a model: not used.
+  std::string KeyIndex;
 
   // The column of that name, ASCII letters folded.
   const TModelColumn* Column(std::string_view name) const;
@@ -49,6 +53,9 @@ struct TModelDomain {
 struct TModelSchema {
   std::vector<TModelTable> Tables;  // in the order of the Entities list
   std::vector<TModelDomain> Domains;
+  // Read from a database (constraint and index names are the database's), not a model
+  // (they are the names the database build gives).
+  bool FromDatabase = false;
 
   const TModelTable* Table(std::string_view name) const;
 };

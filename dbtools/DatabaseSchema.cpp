@@ -1,0 +1,70 @@
+#include "dbtools/DatabaseSchema.h"
+
+#include <fstream>
+
+#include "dbtools/DbSession.h"
+#include "platform/TextRules.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+bool SameNames(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!SameText(a[i], b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, TDrawingSurface& scratch,
+                              TReverseSummary* summary) {
+  TDbTable table(session);
+  TReverseSummary read = ReverseEngineer(database, session, table, scratch, {}, TReversePlacement::Grid);
+  if (summary != nullptr) *summary = std::move(read);
+  TModelSchema schema = SchemaOf(scratch);
+  schema.FromDatabase = true;
+  const TCatalog& catalog = session.Database(database).Catalog();
+  for (TModelTable& t : schema.Tables) {
+    const TTableDef* def = catalog.FindTable(t.Name);
+    if (def == nullptr) continue;
+    for (const TUniqueKeyDef& u : def->UniqueKeys)
+      if (!t.PrimaryKey.empty() && SameNames(u.Columns, t.PrimaryKey)) {
+        t.KeyIndex = u.Name;
+        break;
+      }
+    for (TModelForeignKey& fk : t.ForeignKeys)
+      for (const TForeignKeyDef& f : def->ForeignKeys)
+        if (SameNames(f.Columns, fk.Columns) && SameText(f.RefTable, fk.RefTable)) {
+          fk.Constraint = f.Name;
+          break;
+        }
+  }
+  return schema;
+}
+
+bool NamesDatabase(const std::string& operand, const TDbSession& session) {
+  if (operand.find("://") != std::string::npos) return true;
+  if (session.Config().Find(operand) != nullptr) return true;
+  std::ifstream in(operand, std::ios::binary);
+  char header[16] = {};
+  return in.read(header, sizeof header) && std::string(header, sizeof header) == std::string("SQLite format 3\0", 16);
+}
+
+std::optional<TBuildTarget> TargetOfDatabase(const std::string& database, const TDbSession& session) {
+  TDatabaseSpec spec;
+  try {
+    const TDatabaseSpec* configured = session.Config().Find(database);
+    spec = configured != nullptr ? *configured : ResolveDatabaseName(database);
+  } catch (const EDatabaseError&) {
+    return std::nullopt;
+  }
+  if (spec.Driver == "sqlite") return TBuildTarget::SQLite;
+  if (spec.Driver == "postgresql") return TBuildTarget::PostgreSQL;
+  if (spec.Driver == "mysql") return TBuildTarget::MySQL;
+  return std::nullopt;
+}
+
+}  // namespace tavix

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "dbtools/ReverseEngineer.h"
+#include "dbtools/SchemaDiff.h"
+
+namespace tavix {
+
+class TDbSession;
+class TDrawingSurface;
+
+// The schema of a live database as reverse engineering reads it, onto `scratch` (a surface
+// of the caller's that is never shown), with the names the database gives its foreign keys
+// and the unique indexes beside its primary keys. An EDatabaseError propagates.
+TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, TDrawingSurface& scratch,
+                              TReverseSummary* summary = nullptr);
+
+// Whether a diff operand names a database rather than a diagram file: a configured name, an
+// address (scheme://...) or an SQLite database file.
+bool NamesDatabase(const std::string& operand, const TDbSession& session);
+
+// The build target of a database's kind (SQLite, PostgreSQL or MySQL), or none for another
+// kind or a name that names no database.
+std::optional<TBuildTarget> TargetOfDatabase(const std::string& database, const TDbSession& session);
+
+}  // namespace tavix
