@@ -37,10 +37,11 @@ class TQtPaintCache {
   struct Text {
     int width = 0;
     std::unique_ptr<QStaticText> laidOut;  // made on first drawing
-    // The text already drawn, for pixel devices: a transparent picture in one colour and
-    // where its top-left lies from the text's own top-left point.
+    // The text already drawn, for pixel devices: a transparent picture in one colour at one
+    // device pixel ratio, and where its top-left lies from the text's own top-left point.
     QImage picture;
     QRgb pictureColor = 0;
+    int pictureScale = 0;
     QPoint pictureOffset;
   };
   struct FontEntry {
@@ -56,17 +57,29 @@ class TQtPaintCache {
   Text& TextOf(FontEntry& entry, const std::string& text);
 
   // Small shapes drawn once as transparent pictures: a box or a mark circle of one size
-  // and colours has the same pixels wherever it is drawn.
+  // and colours has the same pixels wherever it is drawn. `scale` is the device pixel
+  // ratio the picture is drawn at (a whole number); its lines are one scaled pixel wide.
   enum class Shape { RoundRect, Ellipse, Rectangle };
   struct ShapeKey {
     Shape shape;
     int width, height, ellipseWidth, ellipseHeight;
     QRgb pen;
     int brush;  // -1 none, else the RGB
+    int scale = 1;
     friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
   };
+  // Larger shapes are drawn straight: their pictures would cost more than they save. The
+  // first limit is in surface pixels, the second in device pixels.
   static constexpr int kMaxShapeSide = 512;
+  static constexpr int kMaxShapeDeviceSide = 1024;
   const QImage& ShapePicture(const ShapeKey& key);
+
+  // The bytes the pictures of texts and shapes take; past kMaxPictureBytes of either kind the
+  // pictures of that kind are dropped and drawn again as they are met.
+  static constexpr std::size_t kMaxPictureBytes = 256u << 20;
+  std::size_t PictureBytes() const { return text_picture_bytes_ + shape_picture_bytes_; }
+  // Called before a text picture of `bytes` is made.
+  void ReserveTextPicture(std::size_t bytes);
 
  private:
   struct ShapeHash {
@@ -75,6 +88,8 @@ class TQtPaintCache {
   int dpi_;
   std::unordered_map<std::string, std::unique_ptr<FontEntry>> fonts_;
   std::unordered_map<ShapeKey, QImage, ShapeHash> shapes_;
+  std::size_t text_picture_bytes_ = 0;
+  std::size_t shape_picture_bytes_ = 0;
 };
 
 // Measuring in one current font over a cache.
@@ -90,8 +105,9 @@ class TQtTextMetrics {
   int Ascent() const { return current_->ascent; }
   // The text laid out for drawing in the current font.
   const QStaticText& LaidOut(const std::string& text);
-  // The text drawn in a colour on a transparent picture, and where that picture goes.
-  const QImage& Picture(const std::string& text, QRgb color, QPoint* offset);
+  // The text drawn in a colour on a transparent picture at a whole device pixel ratio, and
+  // where that picture goes.
+  const QImage& Picture(const std::string& text, QRgb color, int scale, QPoint* offset);
   TQtPaintCache& Cache() const { return cache_; }
 
  private:
@@ -136,6 +152,9 @@ class TQtMeasureCanvas : public TCanvas {
 // Shapes follow the rules of the classic platform canvas: the right and bottom edges of a
 // rectangle or ellipse are excluded, the last point of a polyline is not set. The origin
 // is added to the coordinates; the painter's own transform (a page scale) stays as it is.
+// On a device with a pixel ratio above 1 (a HiDPI screen, an image made for a 2x export)
+// everything is drawn at the device's resolution: a one-pixel line covers the device pixels
+// of one surface pixel, curves and text are as fine as the device.
 class TQtCanvas : public TCanvas {
  public:
   // dpi 0: the device's logical resolution. A cache at that resolution may be shared.
@@ -147,6 +166,8 @@ class TQtCanvas : public TCanvas {
   // Whether the device combines the not-xor pen with what is below. Where it cannot
   // (SVG, PDF, printers) the not-xor pen draws plain black, which is what it gives on white.
   bool RasterOpsAvailable() const { return raster_ops_; }
+  // The device pixels per surface pixel.
+  qreal DevicePixelRatio() const { return dpr_; }
 
   int TextWidth(const std::string& text) override { return metrics_->TextWidth(text); }
   int TextHeight(const std::string&) override { return metrics_->TextHeight(); }
@@ -178,6 +199,9 @@ class TQtCanvas : public TCanvas {
   };
   void ApplyPen(bool fill);
   void ApplyComposition(QPainter::CompositionMode mode);
+  // A one-pixel line along an axis from a to b, b excluded, as the pixels it covers.
+  QRect AxisLine(TPoint a, TPoint b) const;
+  void FinePolyline(const std::vector<TPoint>& points);
   // Draws the shape from the picture cache when the device and pen allow; false otherwise.
   bool DrawShapePicture(TQtPaintCache::Shape shape, int x1, int y1, int x2, int y2, int ew, int eh);
   QPoint At(int x, int y) const { return QPoint(x + origin_.X, y + origin_.Y); }
@@ -186,13 +210,23 @@ class TQtCanvas : public TCanvas {
   QRect Box(int x1, int y1, int x2, int y2) const {
     return QRect(At(x1, y1), QSize(x2 - x1 - 1, y2 - y1 - 1));
   }
+  // The same outline for a pen one surface pixel wide: through the middle of the edge pixels.
+  QRectF FineBox(int x1, int y1, int x2, int y2) const {
+    return QRectF(QPointF(At(x1, y1)) + QPointF(0.5, 0.5), QSizeF(x2 - x1 - 1, y2 - y1 - 1));
+  }
 
   QPainter& painter_;
   std::unique_ptr<TQtPaintCache> own_cache_;
   std::unique_ptr<TQtTextMetrics> metrics_;
   bool raster_ops_;
+  qreal dpr_;
+  // Above one device pixel a surface pixel: lines are drawn one surface pixel wide rather
+  // than one device pixel.
+  bool fine_;
   // Pixel devices without scaling draw texts as cached pictures: the same pixels, far faster.
+  // The pictures are made at the device's pixel ratio, which must then be a whole number.
   bool text_pictures_;
+  int picture_scale_;
   PainterState applied_;
   TColor pen_color_ = clBlack;
   int pen_width_ = 1;

@@ -53,8 +53,10 @@ void PaintControl(TGraphicControl& control, TQtCanvas& canvas, const TRect& area
 namespace {
 
 // RenderSurface's drawing. With `setRasterOps`, the surface's raster-op flag is set from the
-// device first (the caller restores it); without, the caller has set it.
-void PaintArea(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea, bool setRasterOps) {
+// device first (the caller restores it); without, the caller has set it. Without `nameBox`
+// the name box is left out.
+void PaintArea(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea, bool setRasterOps,
+               bool nameBox) {
   const TRect area = Intersection(ToTRect(clientArea), {0, 0, surface.Width(), surface.Height()});
   if (area.IsEmpty()) return;
   painter.save();
@@ -67,7 +69,7 @@ void PaintArea(TDrawingSurface& surface, QPainter& painter, const QRect& clientA
     TQtCanvas canvas(painter, ScreenLogicalDpi(), measure ? &measure->Cache() : nullptr);
     if (setRasterOps) surface.RasterOpsAvailable = canvas.RasterOpsAvailable();
     canvas.SetClipRect(area);
-    surface.PaintNameBox(canvas);
+    if (nameBox) surface.PaintNameBox(canvas);
     LayOutBoxesIn(surface, area);
     for (TGraphicControl* c : surface.ControlsIn(area)) PaintControl(*c, canvas, area);
     canvas.SetOrigin(0, 0);
@@ -75,6 +77,12 @@ void PaintArea(TDrawingSurface& surface, QPainter& painter, const QRect& clientA
     surface.PaintDragFigures(canvas);
   }
   painter.restore();
+}
+
+void PaintWithOwnRasterOps(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea, bool nameBox) {
+  const bool saved = surface.RasterOpsAvailable;
+  PaintArea(surface, painter, clientArea, true, nameBox);
+  surface.RasterOpsAvailable = saved;
 }
 
 // One measuring canvas (with its cache of laid-out texts) for each band of a parallel
@@ -100,23 +108,29 @@ TBandCanvases* BandCanvases() {
 }  // namespace
 
 void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea) {
-  const bool saved = surface.RasterOpsAvailable;
-  PaintArea(surface, painter, clientArea, true);
-  surface.RasterOpsAvailable = saved;
+  PaintWithOwnRasterOps(surface, painter, clientArea, true);
 }
 
-void RenderSurfaceImage(TDrawingSurface& surface, QImage& image) {
-  const QRect whole = QRect(0, 0, surface.Width(), surface.Height()).intersected(image.rect());
+namespace {
+
+void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameBox) {
+  if (area.isNull()) area = QRect(0, 0, surface.Width(), surface.Height());
+  const qreal ratio = image.devicePixelRatio();
+  const int scale = qRound(ratio);
+  // What the image holds, in surface pixels.
+  const QRect whole(area.topLeft(), area.size().boundedTo(image.deviceIndependentSize().toSize()));
   auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas());
   TBandCanvases* bands = BandCanvases();
   const int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   const int count = std::min(threads, whole.height() / 128);
   // Bands measure with canvases of their own. That changes nothing only when they measure
-  // exactly as the surface's own canvas does; otherwise paint on this thread alone.
+  // exactly as the surface's own canvas does; otherwise paint on this thread alone. A band
+  // must begin on a whole device row.
   if (count < 2 || !bands || !measure || measure->Cache().Dpi() != ScreenLogicalDpi() ||
-      image.format() != QImage::Format_RGB32) {
+      image.format() != QImage::Format_RGB32 || scale < 1 || !qFuzzyCompare(ratio, static_cast<qreal>(scale))) {
     QPainter painter(&image);
-    RenderSurface(surface, painter, whole);
+    painter.translate(-whole.topLeft());
+    PaintWithOwnRasterOps(surface, painter, whole, nameBox);
     return;
   }
   // Lay every box out here, so the bands only read the diagram.
@@ -130,16 +144,43 @@ void RenderSurfaceImage(TDrawingSurface& surface, QImage& image) {
     const int top = whole.top() + whole.height() * i / count;
     const int bottom = whole.top() + whole.height() * (i + 1) / count;
     TQtMeasureCanvas* own = &bands->At(static_cast<std::size_t>(i));
-    workers.emplace_back([&surface, &image, own, top, bottom, width = whole.width()] {
+    workers.emplace_back([&surface, &image, own, top, bottom, whole, scale, ratio, nameBox] {
       TControlHost::TThreadMeasureScope scope(own);
-      QImage band(image.scanLine(top), image.width(), bottom - top, image.bytesPerLine(), image.format());
+      QImage band(image.scanLine((top - whole.top()) * scale), image.width(), (bottom - top) * scale,
+                  image.bytesPerLine(), image.format());
+      band.setDevicePixelRatio(ratio);
       QPainter painter(&band);
-      painter.translate(0, -top);
-      PaintArea(surface, painter, QRect(0, top, width, bottom - top), false);
+      painter.translate(-whole.left(), -top);
+      PaintArea(surface, painter, QRect(whole.left(), top, whole.width(), bottom - top), false, nameBox);
     });
   }
   for (auto& w : workers) w.join();
   surface.RasterOpsAvailable = saved;
+}
+
+}  // namespace
+
+void RenderSurfaceImage(TDrawingSurface& surface, QImage& image, const QRect& area) {
+  RenderImage(surface, image, area, true);
+}
+
+QRect RenderArea(TDrawingSurface& surface, const TRenderOptions& options) {
+  const QRect page(0, 0, surface.Width(), surface.Height());
+  const TRect whole = ToTRect(page);
+  LayOutBoxesIn(surface, whole);
+  if (!options.Crop) return page;
+  QRect content;
+  for (const TGraphicControl* c : surface.ControlsIn(whole)) {
+    const TRect b = c->BoundsRect();
+    content |= QRect(b.Left, b.Top, b.Width(), b.Height());
+  }
+  if (content.isEmpty()) {
+    TQtMeasureCanvas own;
+    TCanvas* measure = surface.MeasureCanvas() ? surface.MeasureCanvas() : &own;
+    const TRect box = surface.NameBoxRect(*measure);
+    content = QRect(box.Left, box.Top, box.Width(), box.Height());
+  }
+  return content.adjusted(-kCropMargin, -kCropMargin, kCropMargin, kCropMargin).intersected(page);
 }
 
 namespace {
@@ -157,64 +198,85 @@ bool Fail(std::string* error, const std::string& text) {
 // vector formats serve far better than an allocation that can take the machine down.
 constexpr long long kMaxPngPixels = 256LL * 1024 * 1024;
 
+// What one file shows: the area of the surface, the PNG's scale, and whether the name box
+// is drawn.
+struct TDrawing {
+  QRect area;
+  int scale = 1;
+  bool nameBox = true;
+};
+
 // Each format draws into memory; the file is written whole afterwards (WriteOutputFile),
 // so a failing disk never leaves a partial drawing, and the cause is the system's own.
-bool DrawPng(TDrawingSurface& surface, QBuffer& out, const std::string& path, std::string* error) {
-  if (static_cast<long long>(surface.Width()) * surface.Height() > kMaxPngPixels)
+bool DrawPng(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path,
+             std::string* error) {
+  const long long width = static_cast<long long>(d.area.width()) * d.scale;
+  const long long height = static_cast<long long>(d.area.height()) * d.scale;
+  if (width * height > kMaxPngPixels)
     return Fail(error, Failure(path, QString("the diagram is too large for a PNG image (%1 x %2 pixels); "
                                              "write .svg or .pdf instead")
-                                         .arg(surface.Width())
-                                         .arg(surface.Height())));
-  QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+                                         .arg(width)
+                                         .arg(height)));
+  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
   if (image.isNull()) return Fail(error, Failure(path, "the image is too large"));
-  const int dpm = qRound(ScreenLogicalDpi() / 0.0254);
+  image.setDevicePixelRatio(d.scale);
+  const int dpm = qRound(ScreenLogicalDpi() * d.scale / 0.0254);
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
-  RenderSurfaceImage(surface, image);
+  RenderImage(surface, image, d.area, d.nameBox);
   QImageWriter writer(&out, "png");
   if (!writer.write(image)) return Fail(error, Failure(path, writer.errorString()));
   return true;
 }
 
-bool DrawSvg(TDrawingSurface& surface, QBuffer& out, const std::string& path, std::string* error) {
+bool DrawSvg(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path,
+             std::string* error) {
   QSvgGenerator svg;
   svg.setOutputDevice(&out);
-  svg.setSize(QSize(surface.Width(), surface.Height()));
-  svg.setViewBox(QRect(0, 0, surface.Width(), surface.Height()));
+  svg.setSize(d.area.size());
+  svg.setViewBox(QRect(QPoint(0, 0), d.area.size()));
   svg.setResolution(ScreenLogicalDpi());
   svg.setTitle(QString::fromUtf8(surface.DiagramName));
   QPainter painter;
   if (!painter.begin(&svg)) return Fail(error, Failure(path, "the drawing could not be started"));
-  RenderSurface(surface, painter, QRect(0, 0, surface.Width(), surface.Height()));
+  painter.translate(-d.area.topLeft());
+  PaintWithOwnRasterOps(surface, painter, d.area, d.nameBox);
   painter.end();
   return true;
 }
 
-bool DrawPdf(TDrawingSurface& surface, QBuffer& out, const std::string& path, std::string* error) {
+bool DrawPdf(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path,
+             std::string* error) {
   const int dpi = ScreenLogicalDpi();
   QPdfWriter pdf(&out);
   pdf.setResolution(dpi);
   pdf.setTitle(QString::fromUtf8(surface.DiagramName));
   pdf.setCreator("Tavix");
-  const QSizeF points(surface.Width() * 72.0 / dpi, surface.Height() * 72.0 / dpi);
+  const QSizeF points(d.area.width() * 72.0 / dpi, d.area.height() * 72.0 / dpi);
   pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                 QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   QPainter painter;
   if (!painter.begin(&pdf)) return Fail(error, Failure(path, "the drawing could not be started"));
-  RenderSurface(surface, painter, QRect(0, 0, surface.Width(), surface.Height()));
+  painter.translate(-d.area.topLeft());
+  PaintWithOwnRasterOps(surface, painter, d.area, d.nameBox);
   painter.end();
   return true;
 }
 
 }  // namespace
 
-bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std::string* error) {
+bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std::string* error,
+                         const TRenderOptions& options) {
   const QString file = QString::fromUtf8(path);
   const QString ext = QFileInfo(file).suffix().toLower();
   if (ext != "png" && ext != "svg" && ext != "pdf")
     return Fail(error, Failure(path, "unknown file type (use .png, .svg or .pdf)"));
   if (surface.Width() <= 0 || surface.Height() <= 0)
     return Fail(error, Failure(path, "the diagram has no size"));
+  if (options.Scale < 1 || options.Scale > kMaxRenderScale)
+    return Fail(error, Failure(path, QString("the scale must be a whole number from 1 to %1").arg(kMaxRenderScale)));
+  if (options.Scale != 1 && ext != "png")
+    return Fail(error, Failure(path, "a scale applies to PNG images only"));
 
   // Boxes take their size from their text; with nothing to measure with yet, measure at
   // the screen's resolution for this drawing.
@@ -223,12 +285,21 @@ bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std:
   if (borrowed) surface.SetMeasureCanvas(&measure);
   for (const auto& entry : surface.Entities) surface.LayoutEntity(*entry.Object);
 
+  TDrawing drawing;
+  drawing.area = RenderArea(surface, options);
+  drawing.scale = options.Scale;
+  if (options.Crop) {
+    // The frame's pen is 4 pixels wide, half of it outside the box.
+    const TRect box = surface.NameBoxRect(*surface.MeasureCanvas());
+    drawing.nameBox = drawing.area.contains(QRect(box.Left, box.Top, box.Width(), box.Height()).adjusted(-2, -2, 2, 2));
+  }
+
   QByteArray bytes;
   QBuffer out(&bytes);
   out.open(QIODevice::WriteOnly);
-  bool ok = ext == "png"   ? DrawPng(surface, out, path, error)
-            : ext == "svg" ? DrawSvg(surface, out, path, error)
-                           : DrawPdf(surface, out, path, error);
+  bool ok = ext == "png"   ? DrawPng(surface, drawing, out, path, error)
+            : ext == "svg" ? DrawSvg(surface, drawing, out, path, error)
+                           : DrawPdf(surface, drawing, out, path, error);
   out.close();
   if (borrowed) surface.SetMeasureCanvas(nullptr);
   if (!ok) return false;

@@ -53,17 +53,25 @@ class BandDiagram : public ::testing::Test {
     surface.AddLabel(std::move(label));
   }
 
-  QImage OneThread() {
-    QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
-    QPainter painter(&image);
-    RenderSurface(surface, painter, image.rect());
+  // At a device pixel ratio of `scale`; the images compare by their pixels.
+  QImage OneThread(int scale = 1) {
+    QImage image(surface.Width() * scale, surface.Height() * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    {
+      QPainter painter(&image);
+      RenderSurface(surface, painter, QRect(0, 0, surface.Width(), surface.Height()));
+    }
+    image.setDevicePixelRatio(1);
     return image;
   }
 
-  QImage Bands() {
-    QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+  QImage Bands(int scale = 1, const QRect& area = QRect()) {
+    const QSize size = area.isNull() ? QSize(surface.Width(), surface.Height()) : area.size();
+    QImage image(size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::black);  // every pixel must be painted
-    RenderSurfaceImage(surface, image);
+    RenderSurfaceImage(surface, image, area);
+    image.setDevicePixelRatio(1);
     return image;
   }
 
@@ -98,6 +106,25 @@ TEST_F(BandDiagram, DragFiguresAndModesToo) {
   surface.DragStart = {0, 0};
   surface.DragCurrent = {37, 121};
   EXPECT_EQ(Bands(), OneThread());
+}
+
+// A 2x or 3x image is painted in bands of whole device rows as well, each band at the ratio.
+TEST_F(BandDiagram, BandsAtARatioGiveTheOneThreadPixels) {
+  for (int scale : {2, 3}) {
+    SCOPED_TRACE(scale);
+    const QImage expected = OneThread(scale);
+    for (int run = 0; run < 3; ++run) ASSERT_EQ(Bands(scale), expected);
+  }
+}
+
+// A part of the surface, its corner at the image's corner: the pixels of that part.
+TEST_F(BandDiagram, BandsOfAPartGiveThatPartOfTheOneThreadPixels) {
+  const QRect part(130, 170, 600, 900);
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const QImage whole = OneThread(scale);
+    EXPECT_EQ(Bands(scale, part), whole.copy(QRect(part.topLeft() * scale, part.size() * scale)));
+  }
 }
 
 }  // namespace

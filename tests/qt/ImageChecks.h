@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <algorithm>
+#include <cstdlib>
 
 namespace tavix::test {
 
@@ -33,6 +35,56 @@ inline int InkCount(const QImage& image, const QRect& area) {
     for (int x = a.left(); x <= a.right(); ++x)
       if (!IsWhite(image, x, y)) ++n;
   return n;
+}
+
+// How sharp the edges of dark ink on white are: the mean length, in device pixels, of the
+// runs of grey pixels (neither white paper nor full ink) met along the rows and the columns
+// of `area`. Text drawn at a device's resolution crosses from paper to ink in about one
+// device pixel; a picture drawn at 1x and enlarged twice takes two or more.
+inline double MeanEdgeWidth(const QImage& image, const QRect& area = QRect()) {
+  const QRect a = area.isNull() ? image.rect() : area.intersected(image.rect());
+  const auto grey = [&](int x, int y) {
+    const int g = qGray(image.pixel(x, y));
+    return g > 40 && g < 215;
+  };
+  long runs = 0;
+  long pixels = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int lines = pass == 0 ? a.height() : a.width();
+    const int length = pass == 0 ? a.width() : a.height();
+    for (int i = 0; i < lines; ++i) {
+      bool inRun = false;
+      for (int j = 0; j < length; ++j) {
+        const bool g = pass == 0 ? grey(a.left() + j, a.top() + i) : grey(a.left() + i, a.top() + j);
+        if (g) {
+          ++pixels;
+          if (!inRun) ++runs;
+        }
+        inRun = g;
+      }
+    }
+  }
+  return runs == 0 ? 0.0 : static_cast<double>(pixels) / static_cast<double>(runs);
+}
+
+// `image` enlarged `factor` times, each pixel becoming a square of pixels: what a 1x
+// picture shown on a finer device looks like.
+inline QImage Enlarged(const QImage& image, int factor) {
+  QImage out = image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  return out.convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of one colour channel between two images of the same size.
+inline int WorstDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))});
+    }
+  return worst;
 }
 
 }  // namespace tavix::test

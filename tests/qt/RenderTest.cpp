@@ -15,7 +15,10 @@
 namespace tavix {
 namespace {
 
+using test::Enlarged;
+using test::InkBox;
 using test::InkCount;
+using test::MeanEdgeWidth;
 using test::IsBlack;
 using test::IsRed;
 using test::IsWhite;
@@ -296,6 +299,136 @@ TEST_F(SmallDiagram, HugeSurfacesAreRefusedAsPngOnly) {
   EXPECT_NE(error.find("too large for a PNG"), std::string::npos) << error;
   EXPECT_FALSE(QFile::exists(QString::fromStdString(OutPath("huge.png"))));
   EXPECT_TRUE(RenderSurfaceToFile(surface, OutPath("huge.svg"), &error)) << error;
+}
+
+QImage ReadPng(const std::string& path) {
+  QImage image(QString::fromStdString(path));
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A PNG at 2x and 4x is drawn at that resolution: the bands of an image at the ratio, not
+// the 1x picture enlarged, and it says it holds that many pixels an inch.
+TEST_F(SmallDiagram, PngAtAScaleIsDrawnAtThatResolution) {
+  const QImage once = Render();
+  for (int scale : {2, 4}) {
+    SCOPED_TRACE(scale);
+    const std::string path = OutPath("diagram-" + std::to_string(scale) + "x.png");
+    TRenderOptions options;
+    options.Scale = scale;
+    std::string error;
+    ASSERT_TRUE(RenderSurfaceToFile(surface, path, &error, options)) << error;
+    const QImage png = ReadPng(path);
+    ASSERT_EQ(png.size(), QSize(520, 400) * scale);
+    EXPECT_EQ(png.dotsPerMeterX(), qRound(96 * scale / 0.0254));
+    QImage direct(png.size(), QImage::Format_RGB32);
+    direct.setDevicePixelRatio(scale);
+    {
+      QPainter painter(&direct);
+      RenderSurface(surface, painter, QRect(0, 0, 520, 400));
+    }
+    direct.setDevicePixelRatio(1);
+    EXPECT_EQ(png, direct);
+    EXPECT_EQ(InkBox(png), QRect(InkBox(once).topLeft() * scale, InkBox(once).size() * scale));
+    const TRect b = customer->BoundsRect();
+    const QRect inside(QPoint(b.Left + 2, b.Top + 2) * scale, QSize(b.Width() - 4, b.Height() - 4) * scale);
+    EXPECT_LT(MeanEdgeWidth(png, inside), 0.75 * MeanEdgeWidth(Enlarged(once, scale), inside));
+  }
+}
+
+// Cropped: the objects with a margin, the same pixels the whole page has there; the name
+// box only when it lies wholly inside.
+TEST_F(SmallDiagram, CroppedFilesHoldTheObjectsWithAMargin) {
+  const QImage whole = Render();
+  TRenderOptions crop;
+  crop.Crop = true;
+  QRect objects;
+  for (const TGraphicControl* c : surface.ControlsIn({0, 0, 520, 400})) objects |= Q(c->BoundsRect());
+  const QRect area = RenderArea(surface, crop);
+  EXPECT_EQ(area, objects.adjusted(-kCropMargin, -kCropMargin, kCropMargin, kCropMargin));
+  EXPECT_EQ(RenderArea(surface, TRenderOptions{}), QRect(0, 0, 520, 400));
+
+  std::string error;
+  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped.png"), &error, crop)) << error;
+  const QImage png = ReadPng(OutPath("diagram-cropped.png"));
+  EXPECT_EQ(png, whole.copy(area));
+  EXPECT_EQ(InkBox(png).topLeft(), QPoint(kCropMargin, kCropMargin));  // the Customer box's corner
+
+  // At 2x the cropped picture is the 2x page's part.
+  crop.Scale = 2;
+  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped-2x.png"), &error, crop)) << error;
+  EXPECT_EQ(ReadPng(OutPath("diagram-cropped-2x.png")).size(), area.size() * 2);
+  crop.Scale = 1;
+
+  // The name box top left: the cropped area takes a part of it, which is left out.
+  surface.DisplayLocation = 0;
+  TQtMeasureCanvas windowFont;
+  const TRect box = surface.NameBoxRect(windowFont);
+  ASSERT_TRUE(area.intersects(Q(box)));
+  ASSERT_FALSE(area.contains(Q(box)));
+  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped-namebox.png"), &error, crop)) << error;
+  const QImage cut = ReadPng(OutPath("diagram-cropped-namebox.png"));
+  const QRect boxInCrop = Q(box).adjusted(-2, -2, 2, 2).translated(-area.topLeft()).intersected(cut.rect());
+  EXPECT_GT(InkCount(Render().copy(area), boxInCrop), 0);
+  EXPECT_EQ(InkCount(cut, boxInCrop), 0);
+
+  // The vector formats take the cropped size too.
+  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped.svg"), &error, crop)) << error;
+  QFile svg(QString::fromStdString(OutPath("diagram-cropped.svg")));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  const QByteArray text = svg.readAll();
+  EXPECT_TRUE(text.contains(QString("viewBox=\"0 0 %1 %2\"").arg(area.width()).arg(area.height()).toUtf8()))
+      << text.left(600).toStdString();
+  EXPECT_TRUE(text.contains("Customer"));
+  EXPECT_TRUE(text.contains("<title>Sales</title>"));
+  EXPECT_FALSE(text.contains(">Sales</text>"));  // the name box is cut, so left out
+}
+
+TEST(RenderSurfaceToFile, ACroppedEmptyDiagramShowsItsNameBox) {
+  TRecordingMessageService messages;
+  TScopedMessageService scope(messages);
+  TQtMeasureCanvas measure;
+  TDrawingSurface surface;
+  surface.SetMeasureCanvas(&measure);
+  surface.SetSize(400, 300);
+  surface.DiagramName = "Nothing yet";
+  TRenderOptions crop;
+  crop.Crop = true;
+  const QRect box = Q(surface.NameBoxRect(measure));
+  const QRect area = RenderArea(surface, crop);
+  EXPECT_EQ(area, box.adjusted(-kCropMargin, -kCropMargin, kCropMargin, kCropMargin).intersected(QRect(0, 0, 400, 300)));
+  std::string error;
+  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("empty-cropped.png"), &error, crop)) << error;
+  const QImage png = ReadPng(OutPath("empty-cropped.png"));
+  EXPECT_EQ(png.size(), area.size());
+  EXPECT_GT(InkCount(png, png.rect()), 50);  // the frame and the name
+}
+
+TEST_F(SmallDiagram, ScalesOutsideTheRangeOrForVectorsAreRefused) {
+  struct Case {
+    const char* file;
+    int scale;
+    const char* cause;
+  } cases[] = {{"scale0.png", 0, "from 1 to 8"},
+               {"scale9.png", 9, "from 1 to 8"},
+               {"scale2.svg", 2, "PNG images only"},
+               {"scale2.pdf", 2, "PNG images only"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TRenderOptions options;
+    options.Scale = c.scale;
+    std::string error;
+    EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath(c.file), &error, options));
+    EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(OutPath(c.file))));
+  }
+  // 8200 x 8200 pixels is 64 Mpx, at 2x 269 Mpx: past what a PNG may take.
+  surface.SetSize(8200, 8200);
+  TRenderOptions twice;
+  twice.Scale = 2;
+  std::string error;
+  EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath("large-2x.png"), &error, twice));
+  EXPECT_NE(error.find("too large for a PNG image (16400 x 16400 pixels)"), std::string::npos) << error;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(OutPath("large-2x.png"))));
 }
 
 TEST(RenderSurfaceToFile, MeasuresBoxesWhenTheSurfaceHasNoMeasuringCanvas) {
