@@ -138,7 +138,8 @@ const std::set<std::string>& NativeTypes(TBuildTarget target) {
   static const std::set<std::string> postgres = {
       "BIGINT",      "SERIAL", "BIGSERIAL", "SMALLSERIAL", "DOUBLE PRECISION",  "UUID", "JSON", "JSONB",
       "TIMESTAMPTZ", "TIMETZ", "INTERVAL",  "BYTEA",       "CHARACTER VARYING", "INET", "CIDR", "XML"};
-  static const std::set<std::string> sqlite = {"BIGINT", "DOUBLE", "INT", "NUMERIC", "DATETIME"};
+  static const std::set<std::string> sqlite = {"BIGINT", "DOUBLE",  "DOUBLE PRECISION",
+                                               "INT",    "NUMERIC", "DATETIME"};
   static const std::set<std::string> mysql = {"TINYINT",
                                               "MEDIUMINT",
                                               "BIGINT",
@@ -488,8 +489,21 @@ std::optional<TKindedType> CommonType(const TTypeSpec& typeParts) {
   return TKindedType{static_cast<TTypeKind>(kind), *args};
 }
 
+// Types of the common kinds that a server has under the model's very name, written as they
+// are so that a database read back builds the same type: PostgreSQL's REAL is not its
+// DOUBLE PRECISION, and SQLite keeps a column's declared type text.
+bool KeptAsNamed(TBuildTarget target, const std::string& upper) {
+  static const std::set<std::string> postgres = {"REAL", "MONEY"};
+  static const std::set<std::string> sqlite = {"REAL", "FLOAT", "TIMESTAMP", "CHARACTER", "BOOL", "MONEY"};
+  if (target == TBuildTarget::PostgreSQL) return postgres.count(upper) != 0;
+  if (target == TBuildTarget::SQLite) return sqlite.count(upper) != 0;
+  return false;
+}
+
 TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts) {
   const std::string upper = UpperAscii(typeParts.Base);
+  if (KeptAsNamed(target, upper) && KindArgs(KindOf(upper), target, typeParts.Args))
+    return {upper + ArgsText(typeParts.Args), true};
   if (target == TBuildTarget::MySQL)
     for (const auto& [model, written] : kMySqlNames)
       if (upper == model) return {written + ArgsText(typeParts.Args), true};

@@ -1,10 +1,16 @@
 #include "dbtools/DdlScript.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "dbtools/DdlModel.h"
 #include "dbtools/MySqlTypes.h"
+#include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -25,6 +31,135 @@ bool Dialect(TBuildTarget t, std::initializer_list<TBuildTarget> any) {
   return false;
 }
 
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A type text as a server writes it ("time(3) with time zone", "public.\"My Type\"",
+// "geometry(Point,4326)", "bit varying(5)"): words, numbers, quoted names, dots, commas and
+// balanced parentheses, nothing that could end the column or the statement.
+bool IsPlainTypeText(std::string_view text) {
+  int depth = 0;
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const auto close = text.find('"', i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (c == '(') {
+      if (++depth > 2) return false;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+    } else if (!IsWordChar(c) && c != ' ' && c != '.' && c != ',') {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
+// A validation rule that can stand inside CHECK ( ... ) as one condition: its literals and
+// quoted names closed, its parentheses balanced, and no statement end, comment, backslash
+// escape or dollar quote outside them.
+bool IsPlainCondition(std::string_view rule) {
+  int depth = 0;
+  for (std::size_t i = 0; i < rule.size(); ++i) {
+    const char c = rule[i];
+    if (c == '\'' || c == '"') {
+      const auto close = rule.find(c, i + 1);
+      if (close == std::string_view::npos) return false;
+      if (c == '\'' && rule.substr(i, close - i).find('\\') != std::string_view::npos) return false;
+      i = close;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+    } else if (c == ';' || c == '\\' || c == '$' || (c == '-' && i + 1 < rule.size() && rule[i + 1] == '-') ||
+               (c == '/' && i + 1 < rule.size() && rule[i + 1] == '*')) {
+      return false;
+    }
+  }
+  return depth == 0 && !rule.empty();
+}
+
+// The model type without its array brackets ("Integer[]" is Integer with "[]").
+std::string ArrayElement(const std::string& type, std::string& dims) {
+  std::string element = type;
+  while (!element.empty() && element.back() == ' ') element.pop_back();
+  dims.clear();
+  while (element.size() > 2 && element.compare(element.size() - 2, 2, "[]") == 0) {
+    dims += "[]";
+    element.resize(element.size() - 2);
+    while (!element.empty() && element.back() == ' ') element.pop_back();
+  }
+  return element;
+}
+
+// A short, stable tag of a name for shortened names: FNV-1a (from a basis changed by
+// `seed`, 0 for the first try), 8 hex digits.
+std::string Tag(const std::string& name, unsigned seed) {
+  std::uint32_t h = 2166136261u ^ seed;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  static const char* hex = "0123456789abcdef";
+  std::string out(8, '0');
+  for (int i = 7; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 15];
+  return out;
+}
+
+// The name cut to leave room for "_" and the tag of the whole: max - 9 characters on MySQL,
+// bytes elsewhere, never inside a UTF-8 sequence; the whole name where there is no limit.
+std::string Shortened(TBuildTarget target, const std::string& name, unsigned seed) {
+  const std::size_t max = TDialect(target).MaxNameLength();
+  const bool characters = target == TBuildTarget::MySQL;
+  const std::string tag = Tag(name, seed);
+  if (max != 0 && max <= tag.size() + 1) return tag.substr(0, max);
+  const std::size_t room = max == 0 ? name.size() : max - tag.size() - 1;
+  std::size_t keep = 0;
+  for (std::size_t units = 0; keep < name.size(); ++units) {
+    std::size_t next = keep + 1;
+    while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+    if ((characters ? units + 1 : next) > room) break;
+    keep = next;
+  }
+  return name.substr(0, keep) + "_" + tag;
+}
+
+// The tables parents first (a foreign key's table after the one it refers to), otherwise in
+// plan order; tables on a cycle of foreign keys keep plan order among themselves.
+std::vector<const TTablePlan*> ReferenceOrder(const TBuildPlan& plan) {
+  std::unordered_map<const TTablePlan*, std::size_t> index;
+  for (std::size_t i = 0; i < plan.Tables.size(); ++i) index[&plan.Tables[i]] = i;
+  std::vector<int> waiting(plan.Tables.size(), 0);
+  std::vector<std::vector<std::size_t>> children(plan.Tables.size());
+  for (const auto& fk : plan.ForeignKeys) {
+    if (fk.Child == fk.Parent) continue;
+    const std::size_t c = index[fk.Child];
+    ++waiting[c];
+    children[index[fk.Parent]].push_back(c);
+  }
+  std::set<std::size_t> ready;
+  for (std::size_t i = 0; i < waiting.size(); ++i)
+    if (waiting[i] == 0) ready.insert(i);
+  std::vector<bool> placed(plan.Tables.size(), false);
+  std::vector<const TTablePlan*> out;
+  std::size_t next = 0;  // the first table not yet placed, to break a cycle
+  while (out.size() < plan.Tables.size()) {
+    if (ready.empty()) {
+      while (placed[next]) ++next;
+      ready.insert(next);
+    }
+    const std::size_t t = *ready.begin();
+    ready.erase(ready.begin());
+    if (placed[t]) continue;
+    placed[t] = true;
+    out.push_back(&plan.Tables[t]);
+    for (std::size_t c : children[t])
+      if (--waiting[c] == 0 && !placed[c]) ready.insert(c);
+  }
+  return out;
+}
+
 class TScriptWriter {
  public:
   TScriptWriter(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options)
@@ -36,14 +171,16 @@ class TScriptWriter {
     script_.Target = target;
   }
 
-  TDdlScript Write(const TBuildPlan& plan) {
+  TDdlScript Write(TBuildPlan plan) {
     script_.Notes = plan.Notes;
-    if (options_.DropTable) DropAll(plan);
+    FitNames(plan);
+    order_ = ReferenceOrder(plan);
+    if (options_.DropTable) DropAll();
     if (domains_)
-      for (const auto& entry : surface_.Domains) CreateDomain(*entry.Object);
+      for (const TDomain* d : DomainOrder()) CreateDomain(*d);
     if (options_.CreateTable) {
       CreateSchemas(plan);
-      for (const auto& table : plan.Tables) CreateTable(table, plan);
+      for (const TTablePlan* table : order_) CreateTable(*table, plan);
     } else if (target_ == TBuildTarget::SQLite && !plan.ForeignKeys.empty())
       script_.Notes.push_back("Foreign keys left out: SQLite declares them only with Create Table.");
     if (options_.PrimaryKeyIndex) PrimaryKeyIndexes(plan);
@@ -94,15 +231,32 @@ class TScriptWriter {
 
   // The target's type for a model type text; `what` names the column or domain in notes.
   std::string Type(const std::string& modelType, const std::string& what) {
+    std::string dims;
+    const std::string element = ArrayElement(modelType, dims);
+    if (!dims.empty()) {
+      if (target_ == TBuildTarget::PostgreSQL) return Type(element, what) + dims;
+      const std::string text = Type("Text", what);
+      Note("Array type \"" + modelType + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
+           "; written as " + text + ".");
+      return text;
+    }
     if (domains_ && surface_.Domains.Find(modelType) != nullptr)
       return Name(surface_.Domains.Find(modelType)->Name());
     const std::string resolved = ResolveDomains(surface_, modelType);
     std::string listKind;
     std::vector<std::string> labels;
-    if (target_ == TBuildTarget::MySQL && ParseLabelList(resolved, listKind, labels)) {
-      std::string out = listKind + "(";
-      for (std::size_t i = 0; i < labels.size(); ++i) out += (i ? ", " : "") + MySqlLiteral(labels[i]);
-      return out + ")";
+    if (ParseLabelList(resolved, listKind, labels)) {
+      if (target_ == TBuildTarget::MySQL) {
+        std::string out = listKind + "(";
+        for (std::size_t i = 0; i < labels.size(); ++i) out += (i ? ", " : "") + MySqlLiteral(labels[i]);
+        return out + ")";
+      }
+      std::size_t longest = 1;
+      for (const auto& l : labels) longest = std::max(longest, l.size());
+      const std::string text = Type("VarChar(" + std::to_string(longest) + ")", what);
+      Note("Type \"" + resolved + "\" of " + what + " is an enum only as a domain of " +
+           TargetInfo(target_).Name + "; written as " + text + ".");
+      return text;
     }
     const auto typeParts = ParseTypeSpec(resolved);
     const TMappedType mapped = typeParts ? MapType(target_, *typeParts) : TMappedType{"", true};
@@ -111,6 +265,12 @@ class TScriptWriter {
       Note("Type \"" + resolved + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
            "; written as it is.");
       return UpperAscii(typeParts->Base) + (typeParts->Args.empty() ? "" : Args(typeParts->Args));
+    }
+    // A type as a server wrote it, kept verbatim when reverse engineering read it.
+    if (!typeParts && IsPlainTypeText(resolved)) {
+      Note("Type \"" + resolved + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
+           "; written as it is.");
+      return resolved;
     }
     const std::string fallback = MapType(target_, *ParseTypeSpec("Char(10)")).Text;
     Note("Type \"" + resolved + "\" of " + what + " cannot be mapped to " + TargetInfo(target_).Name +
@@ -137,12 +297,13 @@ class TScriptWriter {
     }
   }
 
-  void DropAll(const TBuildPlan& plan) {
+  void DropAll() {
     // MySQL has no CASCADE for drops: the foreign keys are not checked while the tables go.
     const bool mysql = target_ == TBuildTarget::MySQL;
     if (mysql) Add("SET FOREIGN_KEY_CHECKS = 0");
-    for (auto t = plan.Tables.rbegin(); t != plan.Tables.rend(); ++t) {
-      const std::string name = Table(t->Name);
+    // Children before their parents, so that a database holding rows lets them go.
+    for (auto t = order_.rbegin(); t != order_.rend(); ++t) {
+      const std::string name = Table((*t)->Name);
       if (target_ == TBuildTarget::PostgreSQL)
         Add("DROP TABLE IF EXISTS " + name + " CASCADE");
       else if (target_ == TBuildTarget::SQLite || mysql)
@@ -154,10 +315,11 @@ class TScriptWriter {
     }
     if (mysql) Add("SET FOREIGN_KEY_CHECKS = 1");
     if (!domains_) return;
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(surface_.Domains.Count()) - 1; i >= 0; --i) {
-      const std::string& domain = surface_.Domains.Object(i)->Name();
+    const std::vector<const TDomain*> domains = DomainOrder();
+    for (auto d = domains.rbegin(); d != domains.rend(); ++d) {
+      const std::string& domain = (*d)->Name();
       if (target_ == TBuildTarget::PostgreSQL)
-        Add("DROP DOMAIN IF EXISTS " + Name(domain));
+        Add((IsEnum(**d) ? "DROP TYPE IF EXISTS " : "DROP DOMAIN IF EXISTS ") + Name(domain));
       else if (Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4}))
         Add("EXEC sp_droptype " + TDialect::Literal(domain));
       else
@@ -165,12 +327,64 @@ class TScriptWriter {
     }
   }
 
+  static bool IsEnum(const TDomain& domain) {
+    std::string kind;
+    std::vector<std::string> labels;
+    return ParseLabelList(domain.DataType(), kind, labels) && kind == "ENUM";
+  }
+
+  // The domains, each after the domain its data type names.
+  std::vector<const TDomain*> DomainOrder() const {
+    std::vector<const TDomain*> out;
+    std::unordered_set<const TDomain*> placed;
+    std::function<void(const TDomain*, int)> place = [&](const TDomain* d, int depth) {
+      if (placed.count(d) || depth > 16) return;
+      const TDomain* base = surface_.Domains.Find(d->DataType());
+      if (base != nullptr && base != d) place(base, depth + 1);
+      if (placed.insert(d).second) out.push_back(d);
+    };
+    for (const auto& entry : surface_.Domains) place(entry.Object, 0);
+    return out;
+  }
+
+  // PostgreSQL: an enum as its type, a domain over another domain or enum by that name,
+  // and the validation rule as the domain's CHECK.
+  bool CreatePostgresDomain(const TDomain& domain) {
+    std::string kind;
+    std::vector<std::string> labels;
+    if (ParseLabelList(domain.DataType(), kind, labels) && kind == "ENUM") {
+      std::string list;
+      for (const auto& l : labels) list += (list.empty() ? "" : ", ") + TDialect::Literal(l);
+      Add("CREATE TYPE " + Name(domain.Name()) + " AS ENUM (" + list + ")");
+      return true;
+    }
+    const TDomain* base = surface_.Domains.Find(domain.DataType());
+    if (base == nullptr || base == &domain) return false;
+    Add("CREATE DOMAIN " + Name(domain.Name()) + " AS " + Name(base->Name()) + Check(domain));
+    return true;
+  }
+
+  std::string Check(const TDomain& domain) {
+    const std::string& rule = domain.ValidationRule();
+    if (target_ != TBuildTarget::PostgreSQL || rule.empty()) return {};
+    if (IsPlainCondition(rule)) return " CHECK (" + rule + ")";
+    Note("Validation rule of domain \"" + domain.Name() +
+         "\" left out: it is not one condition the build can "
+         "write safely.");
+    return {};
+  }
+
   void CreateDomain(const TDomain& domain) {
+    if (target_ == TBuildTarget::PostgreSQL && CreatePostgresDomain(domain)) return;
     // The domain's own type, never itself.
     const bool saved = domains_;
     domains_ = false;
     const std::string type = Type(domain.DataType(), "domain \"" + domain.Name() + "\"");
     domains_ = saved;
+    if (target_ == TBuildTarget::PostgreSQL) {
+      Add("CREATE DOMAIN " + Name(domain.Name()) + " AS " + type + Check(domain));
+      return;
+    }
     if (Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4}))
       Add("EXEC sp_addtype " + TDialect::Literal(domain.Name()) + ", " + TDialect::Literal(type));
     else if (target_ == TBuildTarget::Watcom4)
@@ -246,9 +460,61 @@ class TScriptWriter {
     }
   }
 
+  std::size_t Length(const std::string& name) const {
+    return target_ == TBuildTarget::MySQL ? CharacterCount(name) : name.size();
+  }
+  bool TooLong(const std::string& name) const {
+    return dialect_.MaxNameLength() != 0 && Length(name) > dialect_.MaxNameLength();
+  }
+
+  // A table or column name within the target's limit and apart from the names in `used`
+  // (folded), which it joins: shortened as the made-up names are, and hashed again in the
+  // rare case that the shortened name is taken.
+  std::string Fit(const std::string& name, std::unordered_set<std::string>& used) {
+    std::string fitted = MadeUpName(target_, name);
+    for (unsigned seed = 1; !used.insert(UpperAscii(fitted)).second; ++seed)
+      fitted = Shortened(target_, name, seed);
+    if (fitted != name)
+      Note("Name \"" + name + "\" is longer than " + std::to_string(dialect_.MaxNameLength()) +
+           " characters for " + TargetInfo(target_).Name + "; built as \"" + fitted + "\".");
+    return fitted;
+  }
+
+  // Tables and columns whose names pass the target's length limit get shortened names that
+  // stay distinct; the foreign keys follow them.
+  void FitNames(TBuildPlan& plan) {
+    std::unordered_map<const TTablePlan*, std::unordered_map<std::string, std::string>> renamed;
+    std::unordered_set<std::string> tables;  // folded
+    for (auto& table : plan.Tables)
+      if (!TooLong(table.Name)) tables.insert(UpperAscii(table.Name));
+    for (auto& table : plan.Tables) {
+      if (TooLong(table.Name) && dialect_.SchemaOf(table.Name).empty()) table.Name = Fit(table.Name, tables);
+      std::unordered_set<std::string> columns;
+      for (auto& c : table.Columns)
+        if (!TooLong(c.Name)) columns.insert(UpperAscii(c.Name));
+      for (auto& c : table.Columns) {
+        if (!TooLong(c.Name)) continue;
+        const std::string fitted = Fit(c.Name, columns);
+        renamed[&table][c.Name] = fitted;
+        c.Name = fitted;
+      }
+    }
+    const auto follow = [&](const TTablePlan* t, std::vector<std::string>& names) {
+      const auto it = renamed.find(t);
+      if (it == renamed.end()) return;
+      for (auto& n : names)
+        if (const auto r = it->second.find(n); r != it->second.end()) n = r->second;
+    };
+    for (auto& fk : plan.ForeignKeys) {
+      follow(fk.Child, fk.Columns);
+      follow(fk.Parent, fk.References);
+    }
+  }
+
   const TDrawingSurface& surface_;
   TBuildTarget target_;
   TDialect dialect_;
+  std::vector<const TTablePlan*> order_;
   TBuildOptions options_;
   bool domains_;
   bool quoted_ = false;
@@ -259,23 +525,9 @@ class TScriptWriter {
 
 std::string MadeUpName(TBuildTarget target, const std::string& name) {
   const std::size_t max = TDialect(target).MaxNameLength();
-  const bool characters = target == TBuildTarget::MySQL;
-  const std::size_t length = characters ? CharacterCount(name) : name.size();
+  const std::size_t length = target == TBuildTarget::MySQL ? CharacterCount(name) : name.size();
   if (max == 0 || length <= max) return name;
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  static const char* kHex = "0123456789abcdef";
-  std::string suffix = "_";
-  for (int shift = 28; shift >= 0; shift -= 4) suffix += kHex[(hash >> shift) & 15];
-  // Keep max - 9 characters (or bytes), never cutting inside a UTF-8 sequence.
-  std::size_t keep = 0;
-  for (std::size_t units = 0; keep < name.size(); ++units) {
-    std::size_t next = keep + 1;
-    while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
-    if ((characters ? units + 1 : next) > max - suffix.size()) break;
-    keep = next;
-  }
-  return name.substr(0, keep) + suffix;
+  return Shortened(target, name, 0);
 }
 
 std::string TDdlScript::Text() const {

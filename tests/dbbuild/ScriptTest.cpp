@@ -164,12 +164,19 @@ TEST(DialectTest, MapsTheCommonTypesAndKeepsNativeOnes) {
       {TBuildTarget::Watcom4, "Float", "DOUBLE"},
       {TBuildTarget::Watcom4, "Blob", "LONG BINARY"},
       {TBuildTarget::PostgreSQL, "DateTime", "TIMESTAMP"},
-      {TBuildTarget::PostgreSQL, "Money", "NUMERIC(19,4)"},
+      {TBuildTarget::PostgreSQL, "Money", "MONEY"},
+      {TBuildTarget::PostgreSQL, "Real", "REAL"},
+      {TBuildTarget::PostgreSQL, "Float", "DOUBLE PRECISION"},
+      {TBuildTarget::PostgreSQL, "TimestampTz", "TIMESTAMPTZ"},
       {TBuildTarget::PostgreSQL, "Blob", "BYTEA"},
       {TBuildTarget::PostgreSQL, "VarChar", "VARCHAR"},
       {TBuildTarget::PostgreSQL, "jsonb", "JSONB"},
       {TBuildTarget::PostgreSQL, " Numeric ( 8 , 2 ) ", "NUMERIC(8,2)"},
-      {TBuildTarget::SQLite, "Float", "DOUBLE"},
+      {TBuildTarget::SQLite, "Float", "FLOAT"},
+      {TBuildTarget::SQLite, "Real", "REAL"},
+      {TBuildTarget::SQLite, "Timestamp", "TIMESTAMP"},
+      {TBuildTarget::SQLite, "Double Precision", "DOUBLE PRECISION"},
+      {TBuildTarget::SQLite, "Memo", "TEXT"},
       {TBuildTarget::SQLite, "Boolean", "BOOLEAN"},
       {TBuildTarget::MySQL, "Integer", "INT"},
       {TBuildTarget::MySQL, "Text", "TEXT"},
@@ -335,7 +342,10 @@ TEST_F(ScriptTest, NamesTooLongForTheServerAreReported) {
   TEntity* e = Entity("Very Long Entity Name");
   Key(e, "Id");
   const TDdlScript s = Script(TBuildTarget::SqlBase);
-  EXPECT_TRUE(Contains(s.Notes, "Name \"Very_Long_Entity_Name\" is longer than 18 characters for SqlBase."));
+  EXPECT_TRUE(Contains(s.Notes, "Name \"Very_Long_Entity_Name\" is longer than 18 characters for SqlBase; "
+                                "built as \"Very_Long_"))
+      << "shortened, not left to the server";
+  EXPECT_EQ(s.Statements[0].rfind("CREATE TABLE Very_Long_", 0), 0u) << s.Statements[0];
   EXPECT_TRUE(Script(TBuildTarget::PostgreSQL).Notes.empty());
 }
 
@@ -404,10 +414,132 @@ TEST_F(ScriptTest, MySqlNameLimitsCountCharacters) {
   NonKey(e, "Id");  // no key: no index named after the table
   EXPECT_EQ(Script(TBuildTarget::MySQL).Notes, std::vector<std::string>{});
   e->SetTableName(wide + "x");
-  EXPECT_TRUE(Contains(Script(TBuildTarget::MySQL).Notes, "is longer than 64 characters for MySQL."));
+  EXPECT_TRUE(Contains(Script(TBuildTarget::MySQL).Notes, "is longer than 64 characters for MySQL; built as"));
   e->SetTableName("Item ");
   EXPECT_TRUE(
       Contains(Script(TBuildTarget::MySQL).Notes, "Name \"Item \" ends with a blank, which MySQL refuses."));
+}
+
+// Tables are created parents first and dropped children first, whatever the diagram's order.
+TEST_F(ScriptTest, TablesInReferenceOrderAndDropsInReverse) {
+  TEntity* line = Entity("Line");
+  TEntity* order = Entity("Orders");
+  TEntity* customer = Entity("Customer");
+  Key(customer, "cid");
+  Key(order, "oid");
+  Key(line, "lid");
+  Relate(customer, order);
+  Relate(order, line);
+  Relate(line, line);  // a self-reference orders nothing
+  TBuildOptions o;
+  o.DropTable = true;
+  for (TBuildTarget target : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL}) {
+    const TDdlScript s = Script(target, o);
+    std::vector<std::string> heads;
+    for (const auto& st : s.Statements)
+      if (st.rfind("DROP TABLE", 0) == 0 || st.rfind("CREATE TABLE", 0) == 0)
+        heads.push_back(st.substr(0, st.find(" (")));
+    const bool pg = target == TBuildTarget::PostgreSQL;
+    const std::string cascade = pg ? " CASCADE" : "";
+    const auto q = [&](const std::string& name) { return pg ? "\"" + name + "\"" : name; };
+    EXPECT_EQ(heads, (std::vector<std::string>{"DROP TABLE IF EXISTS " + q("Line") + cascade,
+                                               "DROP TABLE IF EXISTS " + q("Orders") + cascade,
+                                               "DROP TABLE IF EXISTS " + q("Customer") + cascade,
+                                               "CREATE TABLE " + q("Customer"), "CREATE TABLE " + q("Orders"),
+                                               "CREATE TABLE " + q("Line")}));
+  }
+}
+
+// Arrays stay arrays on PostgreSQL; a type the model has no name for is written as the
+// server wrote it when it is plain type text, and never when it could end the column.
+TEST_F(ScriptTest, ArraysAndServerTypesAsTheyWereRead) {
+  TEntity* e = Entity("t");
+  Key(e, "id");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Integer[]", "INTEGER[]"},
+      {"VarChar(20)[][]", "VARCHAR(20)[][]"},
+      {"time(3) with time zone", "time(3) with time zone"},
+      {"public.\"My Type\"", "public.\"My Type\""},
+      {"geometry(Point,4326)", "geometry(Point,4326)"},
+      {"Integer); DROP TABLE t; --", "CHAR(10)"},
+      {"text DEFAULT 'x'", "CHAR(10)"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    NonKey(e, "c" + std::to_string(i));
+    e->ChangeColumnType(false, static_cast<std::ptrdiff_t>(i), cases[i].first);
+  }
+  const std::string pg = Script(TBuildTarget::PostgreSQL).Statements[0];
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_NE(
+        pg.find("c" + std::to_string(i) + " " + cases[i].second + ",\n"),
+        std::string::npos)
+        << cases[i].first << "\n"
+        << pg;
+  const TDdlScript sqlite = Script(TBuildTarget::SQLite);
+  EXPECT_NE(sqlite.Statements[0].find("c0 TEXT,"), std::string::npos) << sqlite.Statements[0];
+  EXPECT_TRUE(Contains(sqlite.Notes,
+                       "Array type \"Integer[]\" of column \"c0\" of table \"t\" is not known to SQLite"));
+}
+
+// PostgreSQL: an enum domain is created as an enum type, a domain over it by its name, a
+// validation rule as the domain's CHECK when it is one plain condition; dropped in reverse.
+TEST_F(ScriptTest, PostgresDomainsAndEnumsInTheirOrderWithTheirChecks) {
+  auto add = [&](const std::string& name, const std::string& type, const std::string& rule) {
+    auto d = std::make_unique<TDomain>();
+    d->SetName(name);
+    d->SetDataType(type);
+    d->SetValidationRule(rule);
+    surface.AddDomain(std::move(d));
+  };
+  add("happy", "mood", "VALUE <> 'sad'");
+  add("mood", "Enum('sad','it''s ok')", "");
+  add("positive", "Decimal(10,2)", "(VALUE > (0)::numeric)");
+  add("evil", "Integer", "VALUE > 0); DROP TABLE t; --");
+  add("evil2", "Integer", "VALUE > 0) OR (1 = 1");
+  TBuildOptions o;
+  o.DropTable = true;
+  const TDdlScript s = Script(TBuildTarget::PostgreSQL, o);
+  EXPECT_EQ(s.Statements, (std::vector<std::string>{
+                              "DROP DOMAIN IF EXISTS evil2", "DROP DOMAIN IF EXISTS evil",
+                              "DROP DOMAIN IF EXISTS positive", "DROP DOMAIN IF EXISTS happy",
+                              "DROP TYPE IF EXISTS mood", "CREATE TYPE mood AS ENUM ('sad', 'it''s ok')",
+                              "CREATE DOMAIN happy AS mood CHECK (VALUE <> 'sad')",
+                              "CREATE DOMAIN positive AS DECIMAL(10,2) CHECK ((VALUE > (0)::numeric))",
+                              "CREATE DOMAIN evil AS INTEGER", "CREATE DOMAIN evil2 AS INTEGER"}));
+  EXPECT_TRUE(Contains(s.Notes, "Validation rule of domain \"evil\" left out"));
+  EXPECT_TRUE(Contains(s.Notes, "Validation rule of domain \"evil2\" left out"));
+}
+
+// Two 62-byte table names give index names that PostgreSQL would cut to the same 63 bytes;
+// the script shortens them itself, each to a name of its own.
+TEST_F(ScriptTest, LongNamesStayWithinTheLimitAndDistinct) {
+  const std::string prefix(60, 'n');
+  for (const char* end : {"aa", "ab"}) {
+    TEntity* e = Entity(prefix + end);
+    Key(e, "id");
+    NonKey(e, std::string(70, 'c') + end);
+    NonKey(e, std::string(70, 'c') + end + "x");
+  }
+  const TDdlScript s = Script(TBuildTarget::PostgreSQL);
+  std::set<std::string> indexes;
+  for (const auto& st : s.Statements) {
+    if (st.rfind("CREATE UNIQUE INDEX ", 0) != 0) continue;
+    std::string name = st.substr(20, st.find(" ON ") - 20);
+    if (name.front() == '"') name = name.substr(1, name.size() - 2);
+    EXPECT_LE(name.size(), 63u) << name;
+    indexes.insert(name);
+  }
+  EXPECT_EQ(indexes.size(), 2u);
+  for (int t = 0; t < 2; ++t) {
+    const std::string& create = s.Statements[static_cast<std::size_t>(t)];
+    std::set<std::string> columns;
+    for (std::size_t at = create.find("\n  "); at != std::string::npos; at = create.find("\n  ", at + 1)) {
+      const std::string column = create.substr(at + 3, create.find(' ', at + 3) - at - 3);
+      EXPECT_LE(column.size(), 63u) << column;
+      columns.insert(column);
+    }
+    EXPECT_EQ(columns.size(), 4u) << create;  // id, two shortened columns, PRIMARY
+  }
 }
 
 TEST_F(ScriptTest, SybaseTurnsQuotingOnOnlyWhenItQuotes) {
