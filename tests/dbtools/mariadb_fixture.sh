@@ -45,11 +45,12 @@ start)
     data=$(mktemp -d /tmp/tavix-maria.XXXXXX)/data
     echo "$data" >"$dir/datadir"
   fi
-  mkdir -p "$data"
-  if ((${#as[@]})); then chown mysql "$(dirname "$data")" "$data"; fi
+  # Temporary tables of its own, apart from other servers' that share /tmp.
+  mkdir -p "$data" "$data.tmp"
+  if ((${#as[@]})); then chown mysql "$(dirname "$data")" "$data" "$data.tmp"; fi
   user=()
   if ((${#as[@]})); then user=(--user=mysql); fi
-  mariadb-install-db --no-defaults "${user[@]}" --datadir="$data" --skip-test-db \
+  mariadb-install-db --no-defaults "${user[@]}" --datadir="$data" --tmpdir="$data.tmp" --skip-test-db \
     --skip-name-resolve --auth-root-authentication-method=normal >"$dir/install.log" 2>&1 || {
     echo "mariadb_fixture: mariadb-install-db failed" >&2
     cat "$dir/install.log" >&2
@@ -65,7 +66,7 @@ SQL
   for attempt in $(seq 1 20); do
     port=$((20000 + (RANDOM % 20000)))
     rm -f "$data/server.log"
-    setsid "$server" --no-defaults "${user[@]}" --datadir="$data" --port="$port" \
+    setsid "$server" --no-defaults "${user[@]}" --datadir="$data" --tmpdir="$data.tmp" --port="$port" \
       --bind-address=127.0.0.1 --skip-networking=0 --socket="$data/mariadbd.sock" \
       --pid-file="$data/mariadbd.pid" --log-error="$data/server.log" --skip-name-resolve \
       --init-file="$data/init.sql" --skip-log-bin --character-set-server=utf8mb4 \
@@ -93,7 +94,7 @@ stop)
   data=$(data_dir)
   if [ -d "$data" ]; then
     stop_server "$data"
-    rm -rf "$data"
+    rm -rf "$data" "$data.tmp"
     if [ -f "$dir/datadir" ]; then rmdir "$(dirname "$data")" 2>/dev/null || true; fi
   fi
   rm -f "$dir/port" "$dir/datadir"
