@@ -92,8 +92,8 @@ TEST_F(CheckCliTest, JsonNamesRuleMessageAndPlace) {
             "{\n  \"file\": \"clean.ERD\",\n  \"all\": false,\n  \"target\": null,\n  \"findings\": []\n}\n");
 }
 
-// The SARIF log is checked against the schema of the parts it uses, with Python's
-// jsonschema, and its content is read back.
+// The SARIF log is checked against the SARIF 2.1.0 schema itself and against the stricter
+// schema of the parts it uses, with Python's jsonschema, and its content is read back.
 TEST_F(CheckCliTest, SarifIsValidAndNamesTheDiagramFile) {
   Diagram("my model.ERD", [](TDrawingSurface& s) {
     TEntity* e = Add(s, "Order");
@@ -111,6 +111,9 @@ TEST_F(CheckCliTest, SarifIsValidAndNamesTheDiagramFile) {
         "jsonschema.Draft7Validator.check_schema(schema)\n"
         "log = json.load(open('log.sarif'))\n"
         "jsonschema.Draft7Validator(schema, format_checker=jsonschema.FormatChecker()).validate(log)\n"
+        "sarif = json.load(open('" TAVIX_CLI_TEST_DATA "/sarif-schema-2.1.0.json'))\n"
+        "jsonschema.Draft202012Validator.check_schema(sarif)\n"
+        "jsonschema.Draft202012Validator(sarif, format_checker=jsonschema.FormatChecker()).validate(log)\n"
         "run = log['runs'][0]\n"
         "uri = run['artifacts'][0]['location']['uri']\n"
         "rules = [r['id'] for r in run['tool']['driver']['rules']]\n"
@@ -136,6 +139,16 @@ TEST_F(CheckCliTest, SarifIsValidAndNamesTheDiagramFile) {
       "    print(e.message); sys.exit(3)\n");
   EXPECT_EQ(refused.status, 3) << refused.out;
   EXPECT_EQ(refused.out, "'name' is a required property\n");
+  const Run refusedBySarif = Python(
+      "import json, jsonschema, sys\n"
+      "schema = json.load(open('" TAVIX_CLI_TEST_DATA
+      "/sarif-schema-2.1.0.json'))\n"
+      "try:\n"
+      "    jsonschema.Draft202012Validator(schema).validate(json.load(open('bad.sarif')))\n"
+      "except jsonschema.ValidationError as e:\n"
+      "    print(e.message); sys.exit(3)\n");
+  EXPECT_EQ(refusedBySarif.status, 3) << refusedBySarif.out;
+  EXPECT_EQ(refusedBySarif.out, "'name' is a required property\n");
 }
 
 }  // namespace
