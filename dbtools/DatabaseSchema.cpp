@@ -1,8 +1,10 @@
 #include "dbtools/DatabaseSchema.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "dbtools/DbSession.h"
+#include "dbtools/ReverseTypes.h"
 #include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
@@ -41,6 +43,17 @@ TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, 
           fk.Constraint = f.Name;
           break;
         }
+  }
+  // Reverse engineering makes domains of the types the columns use; a domain no column
+  // uses is still in the database.
+  const auto target = TargetOfDatabase(database, session);
+  const char* driver = target == TBuildTarget::PostgreSQL ? "postgresql" : target == TBuildTarget::MySQL ? "mysql" : "sqlite";
+  for (const TUserTypeDef& t : catalog.Types) {
+    if (t.Kind != TUserTypeKind::Domain || schema.Domains.end() != std::find_if(schema.Domains.begin(), schema.Domains.end(), [&](const TModelDomain& d) { return SameText(d.Name, t.Name); }))
+      continue;
+    std::string rule;
+    for (const auto& c : t.Checks) rule += (rule.empty() ? "" : " AND ") + c;
+    schema.Domains.push_back({t.Name, !t.BaseUserType.empty() ? t.BaseUserType : ModelTypeName(driver, t.BaseType), rule});
   }
   return schema;
 }

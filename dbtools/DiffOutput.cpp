@@ -18,6 +18,12 @@ std::string ForeignKeyText(const TModelTable& t, const TModelForeignKey& fk) {
   return t.Name + " " + List(fk.Columns) + " references " + fk.RefTable + " " + List(fk.RefColumns);
 }
 
+// A column's type, with the type its domain stands for when the other side has the same
+// domain (whose type changed).
+std::string TypeText(const TModelColumn& c, const TModelColumn& other) {
+  return c.Type == other.Type && c.Type != c.Resolved ? c.Type + " = " + c.Resolved : c.Type;
+}
+
 void ColumnLines(const TTableDiff& d, std::vector<std::string>& out) {
   const std::string& table = d.New->Name;
   for (const TColumnDiff& c : d.Columns) {
@@ -32,8 +38,8 @@ void ColumnLines(const TTableDiff& d, std::vector<std::string>& out) {
       case TColumnDiff::cdChanged:
         if (c.Renamed) out.push_back("Column renamed: " + table + "." + c.Old->Name + " to " + c.New->Name);
         if (c.TypeChanged)
-          out.push_back("Column type changed: " + table + "." + c.New->Name + " " + c.Old->Type + " to " +
-                        c.New->Type + (c.Narrowing ? " (narrowing)" : ""));
+          out.push_back("Column type changed: " + table + "." + c.New->Name + " " + TypeText(*c.Old, *c.New) +
+                        " to " + TypeText(*c.New, *c.Old) + (c.Narrowing ? " (narrowing)" : ""));
         if (c.NullChanged)
           out.push_back("Column nullability changed: " + table + "." + c.New->Name + " " +
                         Nulls(c.Old->NotNull) + " to " + Nulls(c.New->NotNull));

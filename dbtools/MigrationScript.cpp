@@ -55,6 +55,7 @@ class TMigrationWriter {
     CreateTables();
     for (const TTableDiff& d : diff_.Tables)
       if (d.Kind == TTableDiff::tdChanged) ChangeTable(d);
+    ChangeDomains();
     if (target_ != TBuildTarget::SQLite) AddForeignKeys();
     DropDomains();
     if (target_ != TBuildTarget::SQLite && !diff_.Old.FromDatabase && droppedForeignKeys_)
@@ -172,11 +173,42 @@ class TMigrationWriter {
       if (d.Kind == TDomainDiff::ddAdded)
         Add("CREATE DOMAIN " + Name(d.New->Name) + " AS " +
             TypeOf(d.New->Type, "domain \"" + d.New->Name + "\""));
-      else if (d.Kind == TDomainDiff::ddChanged)
-        script_.Notes.push_back("Domain \"" + d.New->Name + "\" changes from \"" + d.Old->Type + "\" to \"" +
-                                d.New->Type + "\": " + TargetInfo(target_).Name +
-                                " cannot change a domain's type; the script leaves it as it is.");
     }
+  }
+
+  static bool TypeChanged(const TDomainDiff& d, const std::optional<TBuildTarget>& target) {
+    return ComparableType(d.Old->Type, target) != ComparableType(d.New->Type, target);
+  }
+
+  // A domain's type cannot be changed in place: a domain of the new type under a name of its
+  // own takes over every column of the domain, the old one is dropped and the new one takes
+  // its name. A validation rule alone is not built, so a change of it writes nothing.
+  void ChangeDomains() {
+    if (!domains_) return;
+    for (const TDomainDiff& d : diff_.Domains) {
+      if (d.Kind != TDomainDiff::ddChanged || !TypeChanged(d, target_)) continue;
+      const bool narrowing = IsNarrowing(d.Old->Type, d.New->Type);
+      const std::string comment =
+          std::string(narrowing ? "Destructive: " : "") + "changes domain \"" + d.New->Name + "\" from " +
+          d.Old->Type + " to " + d.New->Type +
+          (narrowing ? "; values that do not fit are lost or refused." : ", keeping the values.");
+      const std::string temp = CutText("tavix_new_" + d.New->Name, 63);
+      Add("CREATE DOMAIN " + Name(temp) + " AS " + TypeOf(d.New->Type, "domain \"" + d.New->Name + "\""),
+          comment, narrowing);
+      for (const TModelTable& t : diff_.New.Tables)
+        for (const TModelColumn& c : t.Columns)
+          if (SameText(c.Type, d.New->Name))
+            Add("ALTER TABLE " + Table(t.Name) + " ALTER COLUMN " + Name(c.Name) + " TYPE " + Name(temp) +
+                    " USING " + Name(c.Name) + "::" + TypeOf(d.New->Type, "domain \"" + d.New->Name + "\""),
+                {}, narrowing);
+      Add("DROP DOMAIN " + Name(d.Old->Name), {}, narrowing);
+      Add("ALTER DOMAIN " + Name(temp) + " RENAME TO " + Name(d.New->Name), {}, narrowing);
+    }
+  }
+
+  // Whether a column keeps its domain, whose own change ChangeDomains makes.
+  bool KeepsDomain(const TColumnDiff& c) const {
+    return domains_ && SameText(c.Old->Type, c.New->Type) && NewDomain(c.New->Type) != nullptr;
   }
 
   void DropDomains() {
@@ -308,7 +340,7 @@ class TMigrationWriter {
         Add("ALTER TABLE " + table + " MODIFY COLUMN " + ColumnDefinition(*c.New), comment, c.Narrowing);
         continue;
       }
-      if (c.TypeChanged)
+      if (c.TypeChanged && !KeepsDomain(c))
         Add("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE " + Type(*c.New) + " USING " +
                 column + "::" + Type(*c.New),
             comment, c.Narrowing);

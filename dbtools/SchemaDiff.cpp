@@ -194,7 +194,9 @@ class TComparer {
     return d;
   }
 
+  // A target without domains builds their types into the columns, where they are compared.
   void CompareDomains() {
+    if (options_.Target && !TargetInfo(*options_.Target).CreateDomain) return;
     const auto index = IndexBy(diff_.New.Domains, [](const TModelDomain& d) { return d.Name; });
     std::vector<bool> matched(diff_.New.Domains.size(), false);
     for (const auto& was : diff_.Old.Domains) {

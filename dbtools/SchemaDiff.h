@@ -78,7 +78,7 @@ struct TRenames {
 
 struct TCompareOptions {
   // Types compare as this target writes them; without one, as the model writes them
-  // (letter case and blanks aside).
+  // (letter case and blanks aside). Domains compare only where the target has them.
   std::optional<TBuildTarget> Target;
   TRenames Renames;
 };

@@ -49,8 +49,13 @@ class TModel {
   TDrawingSurface surface;
 };
 
-// The model both sides start from: Customer 1-n Order, and Memo on its own.
+// The model both sides start from: Customer 1-n Order, and Memo on its own with a column
+// of the domain Code.
 inline void BuildBaseModel(TModel& m) {
+  auto code = std::make_unique<TDomain>();
+  code->SetName("Code");
+  code->SetDataType("VarChar(8)");
+  m.surface.AddDomain(std::move(code));
   TEntity* customer = m.Entity("Customer");
   TModel::Key(customer, "CustomerId", "Integer");
   TModel::Column(customer, "Name", "VarChar(40)", false);
@@ -63,6 +68,7 @@ inline void BuildBaseModel(TModel& m) {
   TModel::Key(memo, "MemoId", "Integer");
   TModel::Column(memo, "Line", "Integer", false);
   TModel::Column(memo, "Body", "Text");
+  TModel::Column(memo, "Tag", "Code");
 }
 
 // One kind of change: what it does to the new model, the renames it names, the
@@ -178,6 +184,18 @@ inline const std::vector<TChangeCase>& ChangeCases() {
        {},
        {"Column added: Order.Price Amount null", "Domain added: Amount Decimal(12,2)"},
        false},
+      {"ChangeDomain",
+       [](TModel& m) { m.surface.Domains.Find("Code")->SetDataType("VarChar(16)"); },
+       {},
+       {"Column type changed: Memo.Tag Code = VarChar(8) to Code = VarChar(16)",
+        "Domain changed: Code VarChar(8) to VarChar(16)"},
+       false},
+      {"NarrowDomain",
+       [](TModel& m) { m.surface.Domains.Find("Code")->SetDataType("VarChar(4)"); },
+       {},
+       {"Column type changed: Memo.Tag Code = VarChar(8) to Code = VarChar(4) (narrowing)",
+        "Domain changed: Code VarChar(8) to VarChar(4)"},
+       true},
   };
   return cases;
 }

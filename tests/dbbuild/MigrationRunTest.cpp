@@ -11,6 +11,8 @@
 #include "dbbuild/BuildFixture.h"
 #include "dbbuild/EvolveFixture.h"
 #include "dbtools/DatabaseConfig.h"
+#include "dbtools/DatabaseSchema.h"
+#include "dbtools/DiffOutput.h"
 #include "dbtools/DbSession.h"
 #include "dbtools/DdlRun.h"
 #include "dbtools/DdlScript.h"
@@ -22,23 +24,28 @@
 namespace tavix::test {
 namespace {
 
-// A change kind on a target, as a case of its own.
+// A change kind on a target, as a case of its own; the old side is the old model or the
+// database built from it, read back by reverse engineering.
 struct TMigrationCase {
   TBuildTarget target;
   std::size_t change;  // in ChangeCases()
+  bool fromDatabase;
   friend void PrintTo(const TMigrationCase& c, std::ostream* os) {
-    *os << TargetInfo(c.target).Name << " " << ChangeCases()[c.change].name;
+    *os << TargetInfo(c.target).Name << " " << ChangeCases()[c.change].name
+        << (c.fromDatabase ? " from the database" : " from the model");
   }
 };
 
 std::string CaseName(const ::testing::TestParamInfo<TMigrationCase>& info) {
-  return std::string(TargetInfo(info.param.target).Name) + "_" + ChangeCases()[info.param.change].name;
+  return std::string(TargetInfo(info.param.target).Name) + "_" + ChangeCases()[info.param.change].name +
+         (info.param.fromDatabase ? "_FromDatabase" : "");
 }
 
 std::vector<TMigrationCase> AllCases() {
   std::vector<TMigrationCase> out;
-  for (TBuildTarget t : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL})
-    for (std::size_t i = 0; i < ChangeCases().size(); ++i) out.push_back({t, i});
+  for (bool fromDatabase : {false, true})
+    for (TBuildTarget t : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL})
+      for (std::size_t i = 0; i < ChangeCases().size(); ++i) out.push_back({t, i, fromDatabase});
   return out;
 }
 
@@ -193,6 +200,15 @@ class MigrationRunTest : public SurfaceFixture, public ::testing::WithParamInter
     }
   }
 
+  // The database as reverse engineering reads it, by a session of its own (so its catalog
+  // is read afresh).
+  TModelSchema Reversed() {
+    TStandardOpener opener;
+    TDbSession reader{TDatabaseConfig{}, opener};
+    TModel scratch;
+    return SchemaOfDatabase(address_, reader, scratch.surface);
+  }
+
   IDatabase& Db() { return session_.Database(address_); }
 
   TBuildTarget target_ = TBuildTarget::SQLite;
@@ -215,17 +231,82 @@ TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
   InsertRows(SchemaOf(was.surface));
 
   const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface), OptionsOf(change, target_));
-  const TMigrationScript script = WriteMigration(diff, target_, {true, true});
+  // Read from the database, the old side differs from the new model as the old model does
+  // (as it is built: a target without domains has their types in the columns).
+  const TSchemaDiff live = CompareSchemas(Reversed(), SchemaOf(now.surface), OptionsOf(change, target_));
+  TModelSchema asBuilt = SchemaOf(was.surface);
+  if (!TargetInfo(target_).CreateDomain)
+    for (auto& t : asBuilt.Tables)
+      for (auto& c : t.Columns) c.Type = c.Resolved;
+  EXPECT_EQ(DiffLines(live), DiffLines(CompareSchemas(std::move(asBuilt), SchemaOf(now.surface), OptionsOf(change, target_))));
+  const TMigrationScript script = WriteMigration(GetParam().fromDatabase ? live : diff, target_, {true, true});
   ASSERT_FALSE(script.Steps.empty());
   const TRunResult run = RunMigration(executor, script, {});
   ASSERT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
 
   ExpectCatalogIsTheModel(diff.New);
   ExpectRowsKept(diff);
+  // Read back, the database is the new model.
+  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), SchemaOf(now.surface), {target_, {}})),
+            std::vector<std::string>{"No differences."});
   if (HasFailure()) ADD_FAILURE() << script.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(ChangeKinds, MigrationRunTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace tavix::test
+
+namespace tavix::test {
+namespace {
+
+// SQLite's rebuild runs with foreign keys off; a row they refuse when the rebuild is done
+// fails the check and undoes the whole script.
+TEST(SqliteMigration, ARowTheForeignKeysRefuseUndoesTheRebuild) {
+  TempFolder folder;
+  const std::string path = folder / "orphan.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  sqlite3_exec(raw, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+
+  TModel was, now;
+  BuildBaseModel(was);
+  BuildBaseModel(now);
+  TEntity* order = now.Find("Order");
+  order->ChangeColumnType(false, TModel::Position(order->Attributes(), "Note"), "VarChar(60)");
+
+  TStandardOpener opener;
+  TDbSession session{TDatabaseConfig{}, opener};
+  TDatabaseExecutor executor(session.Database(path));
+  ASSERT_TRUE(RunScript(executor, GenerateScript(was.surface, TBuildTarget::SQLite, {}, ListTexts(was.surface.Entities)), {}).Ok);
+  executor.ExecuteSql("PRAGMA foreign_keys = OFF");
+  executor.ExecuteSql("INSERT INTO \"Order\" (OrderNo, Note, CustomerId) VALUES (1, 'orphan', 99)");
+
+  const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface), {TBuildTarget::SQLite, {}});
+  const TMigrationScript script = WriteMigration(diff, TBuildTarget::SQLite, {});
+  std::vector<std::string> heard;
+  const TRunResult run = RunMigration(executor, script, [&](const std::string& line) { heard.push_back(line); });
+  EXPECT_FALSE(run.Ok);
+  EXPECT_NE(run.Message.find("tavix_foreign_key_check"), std::string::npos) << run.Message;
+
+  // Nothing of it stayed: Note keeps its old type, the row is there, foreign keys are on again.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = 'Order'", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  EXPECT_NE(sql.find("VARCHAR(30)"), std::string::npos) << sql;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Order\" WHERE CustomerId = 99", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_NO_THROW(executor.ExecuteSql("INSERT INTO Customer (CustomerId, Name) VALUES (5, 'x')"));
+  EXPECT_THROW(executor.ExecuteSql("INSERT INTO \"Order\" (OrderNo, CustomerId) VALUES (2, 77)"), std::exception);
+}
 
 }  // namespace
 }  // namespace tavix::test
