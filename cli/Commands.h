@@ -49,6 +49,9 @@ std::unique_ptr<tavix::ILoginPrompt> TerminalLogin();
 // Model comparison (DiffCommands.cpp).
 int Diff(const TArguments& args);
 
+// SQL script import (ImportCommands.cpp).
+int Import(const TArguments& args);
+
 // Build commands (BuildCommands.cpp).
 int Ddl(const TArguments& args);
 int Build(const TArguments& args);

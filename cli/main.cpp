@@ -40,6 +40,11 @@ const TCommand kCommands[] = {
      "      postgresql:// or mysql://user@host:port/dbname), arranged as Arrange does or with --grid\n"
      "      on the fixed grid, and write it to OUT",
      &Reverse},
+    {"import", "import SCRIPT.SQL OUT.ERD --dialect sqlite|postgresql",
+     "build a diagram from the tables a CREATE TABLE script makes, as reverse engineering would from\n"
+     "      a database built by it, arranged, and write it to OUT; the statements it does not use are\n"
+     "      counted by kind on standard error",
+     &Import},
     {"ddl",
      "ddl IN.ERD --target NAME OUT.SQL [--no-create-table] [--drop-table] [--no-pk-index] [--no-fk-index]\n"
      "      [--no-create-domain] [--tables LIST]",

@@ -13,6 +13,7 @@ namespace tavix {
 void TSqliteDatabase::TCloser::operator()(sqlite3* db) const { sqlite3_close(db); }
 
 void TSqliteDatabase::ExecuteSql(const std::string& sql) {
+  if (inMemory_) throw EDatabaseError("The database of \"" + path_ + "\" is read only here.");
   if (!writer_) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -15,6 +15,7 @@ packages=(
   postgresql libpq-dev libsqlite3-dev pxlib-dev libshp-dev
   mariadb-server libmariadb-dev
   libgraphviz-dev
+  libpg-query-dev nlohmann-json3-dev
   poppler-utils python3-jsonschema
   desktop-file-utils libxml2-utils shared-mime-info hicolor-icon-theme groff-base dpkg-dev
 )

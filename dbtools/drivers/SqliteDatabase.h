@@ -15,6 +15,9 @@ namespace tavix {
 class TSqliteDatabase : public IDatabase {
  public:
   explicit TSqliteDatabase(const std::string& path);
+  // A database held only by `connection` (an in-memory one), which it now owns and closes;
+  // `name` stands for it in messages. It runs no SQL of its own.
+  TSqliteDatabase(sqlite3* connection, const std::string& name);
   ~TSqliteDatabase() override;
 
   bool IsSqlBased() const override { return true; }
@@ -33,6 +36,7 @@ class TSqliteDatabase : public IDatabase {
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  bool inMemory_ = false;
   struct TCloser {
     void operator()(sqlite3* db) const;
   };

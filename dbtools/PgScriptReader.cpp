@@ -1,0 +1,1311 @@
+// A PostgreSQL script read as the server would run it into an empty database, as far as
+// the catalog the PostgreSQL driver reads goes. The parse tree comes from the server's own
+// parser (libpg_query) as JSON; zero values and false flags are left out of that JSON.
+#include "dbtools/PgScriptReader.h"
+
+#include <pg_query.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string_view>
+
+#include "dbtools/SchemaNames.h"
+#include "dbtools/drivers/PgDatabase.h"
+
+namespace tavix {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::size_t kMaxName = 63;  // NAMEDATALEN - 1
+
+// ---- The parse tree ------------------------------------------------------------------------
+
+const json& EmptyObject() {
+  static const json empty = json::object();
+  return empty;
+}
+
+const json& EmptyArray() {
+  static const json empty = json::array();
+  return empty;
+}
+
+const json* Member(const json& j, const char* key) {
+  if (!j.is_object()) return nullptr;
+  const auto it = j.find(key);
+  return it == j.end() ? nullptr : &*it;
+}
+
+const json& Object(const json& j, const char* key) {
+  const json* m = Member(j, key);
+  return m && m->is_object() ? *m : EmptyObject();
+}
+
+const json& Array(const json& j, const char* key) {
+  const json* m = Member(j, key);
+  return m && m->is_array() ? *m : EmptyArray();
+}
+
+std::string Text(const json& j, const char* key) {
+  const json* m = Member(j, key);
+  return m && m->is_string() ? m->get<std::string>() : std::string();
+}
+
+long long Number(const json& j, const char* key, long long fallback = 0) {
+  const json* m = Member(j, key);
+  return m && m->is_number_integer() ? m->get<long long>() : fallback;
+}
+
+bool Flag(const json& j, const char* key) {
+  const json* m = Member(j, key);
+  return m && m->is_boolean() && m->get<bool>();
+}
+
+// A node is an object of one member: its kind and its fields.
+std::string_view KindOf(const json& node) {
+  if (!node.is_object() || node.size() != 1) return {};
+  return node.begin().key();
+}
+
+const json& Body(const json& node) {
+  if (!node.is_object() || node.size() != 1) return EmptyObject();
+  return node.begin().value();
+}
+
+// A list of String nodes: their values.
+std::vector<std::string> Strings(const json& list) {
+  std::vector<std::string> out;
+  if (!list.is_array()) return out;
+  for (const auto& item : list)
+    if (KindOf(item) == "String") out.push_back(Text(Body(item), "sval"));
+  return out;
+}
+
+// ---- Names ---------------------------------------------------------------------------------
+
+std::string UpperWords(std::string_view camel) {
+  std::string out;
+  for (std::size_t i = 0; i < camel.size(); ++i) {
+    const char c = camel[i];
+    if (c >= 'A' && c <= 'Z' && i > 0) out += ' ';
+    if (c == '_') {
+      out += ' ';
+      continue;
+    }
+    out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return out;
+}
+
+// "OBJECT_FOREIGN_TABLE": "FOREIGN TABLE".
+std::string ObjectWords(const std::string& objtype) {
+  std::string s = objtype.rfind("OBJECT_", 0) == 0 ? objtype.substr(7) : objtype;
+  std::replace(s.begin(), s.end(), '_', ' ');
+  if (s == "MATVIEW") return "MATERIALIZED VIEW";
+  if (s == "TABCONSTRAINT") return "CONSTRAINT";
+  return s;
+}
+
+bool PlainIdentifier(const std::string& s) {
+  if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || s[0] == '_')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  });
+}
+
+// As the server quotes a name in a type's text.
+std::string QuoteIdent(const std::string& s) {
+  if (PlainIdentifier(s)) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    out += c;
+    if (c == '"') out += c;
+  }
+  return out + "\"";
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The number of bytes of the first `n` bytes of `s` that end on a character boundary.
+std::size_t ClipUtf8(const std::string& s, std::size_t n) {
+  if (n >= s.size()) return s.size();
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+// The server's makeObjectName: name1_name2_label cut to 63 bytes, the longer part first.
+std::string ObjectName(const std::string& name1, const std::string& name2, const std::string& label) {
+  std::size_t overhead = label.empty() ? 0 : label.size() + 1;
+  if (!name2.empty()) ++overhead;
+  const std::size_t avail = kMaxName > overhead ? kMaxName - overhead : 0;
+  std::size_t n1 = name1.size();
+  std::size_t n2 = name2.size();
+  while (n1 + n2 > avail) {
+    if (n1 > n2)
+      --n1;
+    else
+      --n2;
+  }
+  n1 = ClipUtf8(name1, n1);
+  n2 = ClipUtf8(name2, n2);
+  std::string out = name1.substr(0, n1);
+  if (!name2.empty()) out += "_" + name2.substr(0, n2);
+  if (!label.empty()) out += "_" + label;
+  return out;
+}
+
+// Column names joined by '_', as the server names constraints after them (at most 63 bytes).
+std::string NameAddition(const std::vector<std::string>& columns) {
+  std::string out;
+  for (const auto& c : columns) {
+    if (!out.empty()) out += '_';
+    out += c;
+    if (out.size() >= kMaxName + 1) break;
+  }
+  return out.substr(0, ClipUtf8(out, kMaxName));
+}
+
+// ---- Types ---------------------------------------------------------------------------------
+
+// A column's type as the driver reads it.
+struct TColumnType {
+  std::string Declared;  // as format_type writes it
+  std::string UserType;  // the domain or enum, as the catalog names it
+  std::string Typname;   // the (base) type's internal name, for the field's kind
+  int Typmod = -1;
+  bool Serial = false;
+};
+
+std::vector<long long> Typmods(const json& typeName) {
+  std::vector<long long> out;
+  for (const auto& m : Array(typeName, "typmods")) {
+    if (KindOf(m) != "A_Const") continue;
+    const json* ival = Member(Body(m), "ival");
+    if (ival) out.push_back(Number(*ival, "ival"));
+  }
+  return out;
+}
+
+std::string ModText(const std::vector<long long>& mods) {
+  if (mods.empty()) return {};
+  std::string out = "(";
+  for (std::size_t i = 0; i < mods.size(); ++i) out += (i ? "," : "") + std::to_string(mods[i]);
+  return out + ")";
+}
+
+// interval's field mask, as the server writes the fields.
+std::string IntervalFields(long long mask) {
+  constexpr long long kYear = 1 << 2, kMonth = 1 << 1, kDay = 1 << 3, kHour = 1 << 10, kMinute = 1 << 11,
+                      kSecond = 1 << 12;
+  const std::pair<long long, const char*> fields[] = {
+      {kYear, " year"},
+      {kMonth, " month"},
+      {kDay, " day"},
+      {kHour, " hour"},
+      {kMinute, " minute"},
+      {kSecond, " second"},
+      {kYear | kMonth, " year to month"},
+      {kDay | kHour, " day to hour"},
+      {kDay | kHour | kMinute, " day to minute"},
+      {kDay | kHour | kMinute | kSecond, " day to second"},
+      {kHour | kMinute, " hour to minute"},
+      {kHour | kMinute | kSecond, " hour to second"},
+      {kMinute | kSecond, " minute to second"},
+  };
+  for (const auto& [m, text] : fields)
+    if (m == mask) return text;
+  return {};
+}
+
+// A built-in type by its internal name: the text format_type writes for it, and the type
+// modifier the server keeps. False for a name that is not one of these.
+bool BuiltinType(const std::string& name, const std::vector<long long>& mods, std::string& text,
+                 int& typmod) {
+  typmod = -1;
+  static const std::map<std::string, const char*> plain = {
+      {"int2", "smallint"},           {"int4", "integer"}, {"int8", "bigint"}, {"float4", "real"},
+      {"float8", "double precision"}, {"bool", "boolean"},
+  };
+  if (const auto it = plain.find(name); it != plain.end()) {
+    text = it->second;
+    return true;
+  }
+  const auto first = [&](long long fallback) { return mods.empty() ? fallback : mods[0]; };
+  if (name == "varchar" || name == "bpchar") {
+    if (mods.empty()) {
+      text = name == "varchar" ? "character varying" : "bpchar";
+      return true;
+    }
+    text = std::string(name == "varchar" ? "character varying" : "character") + "(" +
+           std::to_string(mods[0]) + ")";
+    typmod = static_cast<int>(mods[0] + 4);
+    return true;
+  }
+  if (name == "numeric") {
+    text = "numeric";
+    if (!mods.empty()) {
+      const long long scale = mods.size() > 1 ? mods[1] : 0;
+      text += "(" + std::to_string(mods[0]) + "," + std::to_string(scale) + ")";
+      typmod = static_cast<int>(((mods[0] << 16) | (scale & 0xFFFF)) + 4);
+    }
+    return true;
+  }
+  static const std::map<std::string, std::pair<const char*, const char*>> timed = {
+      {"timestamp", {"timestamp", " without time zone"}},
+      {"timestamptz", {"timestamp", " with time zone"}},
+      {"time", {"time", " without time zone"}},
+      {"timetz", {"time", " with time zone"}},
+  };
+  if (const auto it = timed.find(name); it != timed.end()) {
+    text = it->second.first;
+    if (!mods.empty()) {
+      text += "(" + std::to_string(mods[0]) + ")";
+      typmod = static_cast<int>(mods[0]);
+    }
+    text += it->second.second;
+    return true;
+  }
+  if (name == "interval") {
+    text = "interval";
+    constexpr long long kFullRange = 0x7FFF;
+    const long long mask = first(kFullRange);
+    if (mask != kFullRange) text += IntervalFields(mask);
+    if (mods.size() > 1) text += "(" + std::to_string(mods[1]) + ")";
+    return true;
+  }
+  if (name == "bit" || name == "varbit") {
+    text = name == "bit" ? "bit" : "bit varying";
+    if (!mods.empty()) {
+      text += "(" + std::to_string(mods[0]) + ")";
+      typmod = static_cast<int>(mods[0]);
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---- The schema being built ----------------------------------------------------------------
+
+struct TForeignKey {
+  std::string Name;
+  std::string RefSchema;
+  std::string RefName;
+  std::vector<std::string> Columns;
+  std::vector<std::string> RefColumns;  // empty: the parent's primary key
+  int Line = 0;
+};
+
+struct TTable {
+  std::string Schema;
+  std::string Name;
+  TTableDef Def;
+  std::string KeyName;  // the primary key's constraint name
+  std::vector<TForeignKey> ForeignKeys;
+  std::string ParentSchema;  // a partition's table
+  std::string ParentName;
+};
+
+struct TType {
+  std::string Schema;
+  std::string Name;
+  TUserTypeDef Def;
+  std::string BaseTypname;  // a domain's base type, for the kind of its columns
+  int BaseTypmod = -1;
+};
+
+std::string Key(const std::string& schema, const std::string& name) { return schema + '\x1f' + name; }
+
+class TScriptReader {
+ public:
+  explicit TScriptReader(const std::string& script) : script_(script), lines_(script) {}
+
+  void Run(const json& tree, TUnusedStatements& unused) {
+    unused_ = &unused;
+    for (const auto& raw : Array(tree, "stmts")) {
+      const auto location = static_cast<std::size_t>(Number(raw, "stmt_location"));
+      line_ = lines_.Line(StatementStart(location));
+      Statement(Object(raw, "stmt"));
+    }
+  }
+
+  TCatalog Finish() {
+    TCatalog catalog;
+    std::vector<TTable*> order;
+    for (auto& t : tables_)
+      if (t) order.push_back(t.get());
+    // The driver's order: the current schema first, then by schema and name, byte by byte.
+    std::sort(order.begin(), order.end(), [](const TTable* a, const TTable* b) {
+      const bool ap = a->Schema != "public";
+      const bool bp = b->Schema != "public";
+      if (ap != bp) return bp;
+      if (a->Schema != b->Schema) return a->Schema < b->Schema;
+      return a->Name < b->Name;
+    });
+    for (TTable* t : order) {
+      TTableDef def = t->Def;
+      def.Name = Listed(t->Schema, t->Name);
+      if (!t->ParentName.empty()) def.PartitionOf = Listed(t->ParentSchema, t->ParentName);
+      for (const auto& fk : t->ForeignKeys) {
+        TForeignKeyDef out;
+        out.Name = fk.Name;
+        out.Columns = fk.Columns;
+        out.RefColumns = fk.RefColumns;
+        const TTable* parent = Find(fk.RefSchema, fk.RefName);
+        if (parent) {
+          out.RefTable = Listed(parent->Schema, parent->Name);
+          if (out.RefColumns.empty()) out.RefColumns = KeyColumns(*parent);
+        } else {
+          out.RefTable = fk.RefSchema.empty() || fk.RefSchema == "public"
+                             ? QuoteIdent(fk.RefName)
+                             : QuoteIdent(fk.RefSchema) + "." + QuoteIdent(fk.RefName);
+          if (out.RefColumns.empty()) out.RefColumns.assign(out.Columns.size(), std::string());
+        }
+        def.ForeignKeys.push_back(std::move(out));
+      }
+      // The driver's order of keys: by name, byte by byte.
+      const auto byName = [](const auto& a, const auto& b) { return a.Name < b.Name; };
+      std::stable_sort(def.ForeignKeys.begin(), def.ForeignKeys.end(), byName);
+      std::stable_sort(def.UniqueKeys.begin(), def.UniqueKeys.end(), byName);
+      catalog.Tables.push_back(std::move(def));
+    }
+    for (const auto& t : types_)
+      if (t) catalog.Types.push_back(t->Def);
+    return catalog;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& detail) const { throw EScriptError(line_, detail); }
+
+  // The first byte of a statement after the blanks and comments before it.
+  std::size_t StatementStart(std::size_t at) const {
+    const std::string& s = script_;
+    while (at < s.size()) {
+      if (s[at] == ' ' || s[at] == '\t' || s[at] == '\n' || s[at] == '\r' || s[at] == '\f') {
+        ++at;
+      } else if (s.compare(at, 2, "--") == 0) {
+        const auto nl = s.find('\n', at);
+        at = nl == std::string::npos ? s.size() : nl + 1;
+      } else if (s.compare(at, 2, "/*") == 0) {
+        int depth = 0;
+        do {
+          if (s.compare(at, 2, "/*") == 0) {
+            ++depth;
+            at += 2;
+          } else if (s.compare(at, 2, "*/") == 0) {
+            --depth;
+            at += 2;
+          } else {
+            ++at;
+          }
+        } while (depth > 0 && at < s.size());
+      } else {
+        break;
+      }
+    }
+    return at;
+  }
+
+  static std::string Listed(const std::string& schema, const std::string& name) {
+    return SchemaTableName(schema, name, schema == "public");
+  }
+
+  void NotUsed(const std::string& kind) { unused_->Add(kind, line_); }
+
+  // ---- Lookups ----
+
+  std::string CreationSchema(const std::string& given) const {
+    if (!given.empty()) return given;
+    if (!creationSchema_.empty()) return creationSchema_;
+    if (searchPath_.empty()) Fail("no schema has been selected to create in");
+    return searchPath_.front();
+  }
+
+  TTable* Find(const std::string& schema, const std::string& name) const {
+    if (!schema.empty()) {
+      const auto it = tableIndex_.find(Key(schema, name));
+      return it == tableIndex_.end() ? nullptr : tables_[it->second].get();
+    }
+    if (!creationSchema_.empty())
+      if (TTable* t = Find(creationSchema_, name)) return t;
+    for (const auto& s : searchPath_)
+      if (TTable* t = Find(s, name)) return t;
+    return nullptr;
+  }
+
+  TType* FindType(const std::string& schema, const std::string& name) const {
+    if (!schema.empty()) {
+      const auto it = typeIndex_.find(Key(schema, name));
+      return it == typeIndex_.end() ? nullptr : types_[it->second].get();
+    }
+    if (!creationSchema_.empty())
+      if (TType* t = FindType(creationSchema_, name)) return t;
+    for (const auto& s : searchPath_)
+      if (TType* t = FindType(s, name)) return t;
+    return nullptr;
+  }
+
+  // The table a RangeVar names; raises the server's error when there is none.
+  TTable* Relation(const json& rangeVar, bool missingOk = false) const {
+    const std::string schema = Text(rangeVar, "schemaname");
+    const std::string name = Text(rangeVar, "relname");
+    TTable* t = Find(schema, name);
+    if (!t && !missingOk)
+      Fail("relation " + Quoted(schema.empty() ? name : schema + "." + name) + " does not exist");
+    return t;
+  }
+
+  // A type named by a list of names (CREATE TYPE, DROP TYPE, ALTER DOMAIN).
+  TType* TypeByNames(const std::vector<std::string>& names) const {
+    if (names.empty()) return nullptr;
+    return names.size() == 1 ? FindType("", names[0]) : FindType(names[names.size() - 2], names.back());
+  }
+
+  static TFieldDef* Field(TTable& t, const std::string& name) {
+    for (auto& f : t.Def.Fields)
+      if (f.Name == name) return &f;
+    return nullptr;
+  }
+
+  static std::vector<std::string> KeyColumns(const TTable& t) {
+    std::vector<const TFieldDef*> keys;
+    for (const auto& f : t.Def.Fields)
+      if (f.InKey) keys.push_back(&f);
+    std::sort(keys.begin(), keys.end(),
+              [](const TFieldDef* a, const TFieldDef* b) { return a->KeyPosition < b->KeyPosition; });
+    std::vector<std::string> out;
+    for (const auto* f : keys) out.push_back(f->Name);
+    return out;
+  }
+
+  // A constraint name of its own in the schema: name1_name2_label, label numbered on a clash.
+  std::string ChooseName(const std::string& schema, const std::string& name1, const std::string& name2,
+                         const std::string& label) {
+    auto& used = constraintNames_[schema];
+    std::string name = ObjectName(name1, name2, label);
+    for (int pass = 1; used.count(name); ++pass)
+      name = ObjectName(name1, name2, label + std::to_string(pass));
+    used.insert(name);
+    return name;
+  }
+
+  void TakeName(const std::string& schema, const std::string& name) { constraintNames_[schema].insert(name); }
+
+  // ---- Types ----
+
+  TColumnType ResolveType(const json& typeName) const {
+    TColumnType out;
+    std::vector<std::string> names = Strings(Array(typeName, "names"));
+    if (names.empty()) Fail("a type without a name");
+    const bool array = !Array(typeName, "arrayBounds").empty();
+    const std::vector<long long> mods = Typmods(typeName);
+    const std::string name = names.back();
+    const std::string schema = names.size() > 1 ? names[names.size() - 2] : std::string();
+    if (names.size() == 1 && !array) {
+      static const std::map<std::string, const char*> serials = {
+          {"serial", "int4"},  {"serial4", "int4"},     {"bigserial", "int8"},
+          {"serial8", "int8"}, {"smallserial", "int2"}, {"serial2", "int2"}};
+      if (const auto it = serials.find(name); it != serials.end()) {
+        BuiltinType(it->second, {}, out.Declared, out.Typmod);
+        out.Typname = it->second;
+        out.Serial = true;
+        return out;
+      }
+    }
+    if (schema != "pg_catalog") {
+      if (const TType* t = names.size() == 1 ? FindType("", name) : FindType(schema, name)) {
+        out.UserType = t->Def.Name;
+        out.Declared =
+            t->Schema == "public" ? QuoteIdent(t->Name) : QuoteIdent(t->Schema) + "." + QuoteIdent(t->Name);
+        out.Typname = t->Def.Kind == TUserTypeKind::Domain ? t->BaseTypname : t->Name;
+        out.Typmod = t->Def.Kind == TUserTypeKind::Domain ? t->BaseTypmod : -1;
+        if (array) {
+          out.Declared += "[]";
+          out.Typname = "_" + t->Name;
+          out.Typmod = -1;
+        }
+        return out;
+      }
+    }
+    if (schema.empty() || schema == "pg_catalog") {
+      if (BuiltinType(name, mods, out.Declared, out.Typmod)) {
+        out.Typname = name;
+      } else if (name == "char" && schema.empty()) {
+        out.Declared = "\"char\"";
+        out.Typname = "char";
+      } else {
+        out.Declared = QuoteIdent(name) + ModText(mods);
+        out.Typname = name;
+      }
+    } else {
+      out.Declared =
+          (schema == "public" ? std::string() : QuoteIdent(schema) + ".") + QuoteIdent(name) + ModText(mods);
+      out.Typname = name;
+    }
+    if (array) {
+      out.Declared += "[]";
+      out.Typname = "_" + out.Typname;
+      out.Typmod = -1;
+    }
+    return out;
+  }
+
+  // ---- Statements ----
+
+  void Statement(const json& stmt) {
+    const std::string_view kind = KindOf(stmt);
+    const json& body = Body(stmt);
+    if (kind == "CreateStmt")
+      CreateTable(body, TTableKind::Table);
+    else if (kind == "CreateForeignTableStmt")
+      CreateTable(Object(body, "base"), TTableKind::ForeignTable);
+    else if (kind == "AlterTableStmt")
+      AlterTable(body);
+    else if (kind == "CreateDomainStmt")
+      CreateDomain(body);
+    else if (kind == "CreateEnumStmt")
+      CreateEnum(body);
+    else if (kind == "AlterEnumStmt")
+      AlterEnum(body);
+    else if (kind == "AlterDomainStmt")
+      AlterDomain(body);
+    else if (kind == "IndexStmt")
+      CreateIndex(body);
+    else if (kind == "ViewStmt")
+      CreateView(Object(body, "view"), TTableKind::View, Flag(body, "replace"));
+    else if (kind == "CreateTableAsStmt")
+      CreateTableAs(body);
+    else if (kind == "DropStmt")
+      Drop(body);
+    else if (kind == "RenameStmt")
+      Rename(body);
+    else if (kind == "VariableSetStmt")
+      SetVariable(body);
+    else if (kind == "CreateSchemaStmt")
+      CreateSchema(body);
+    else
+      NotUsed(StatementKind(kind, body));
+  }
+
+  static std::string StatementKind(std::string_view kind, const json& body) {
+    static const std::map<std::string, std::string, std::less<>> names = {
+        {"CreateTrigStmt", "CREATE TRIGGER"},
+        {"CreateEventTrigStmt", "CREATE EVENT TRIGGER"},
+        {"CreateSeqStmt", "CREATE SEQUENCE"},
+        {"AlterSeqStmt", "ALTER SEQUENCE"},
+        {"CreateFunctionStmt", "CREATE FUNCTION"},
+        {"CompositeTypeStmt", "CREATE TYPE"},
+        {"CreateRangeStmt", "CREATE TYPE"},
+        {"CreatePLangStmt", "CREATE LANGUAGE"},
+        {"CreatedbStmt", "CREATE DATABASE"},
+        {"RuleStmt", "CREATE RULE"},
+        {"CommentStmt", "COMMENT"},
+        {"SecLabelStmt", "SECURITY LABEL"},
+        {"AlterOwnerStmt", "ALTER OWNER"},
+        {"AlterObjectSchemaStmt", "ALTER SET SCHEMA"},
+        {"CreateStatsStmt", "CREATE STATISTICS"},
+        {"DoStmt", "DO"},
+        {"VacuumStmt", "VACUUM"},
+        {"CopyStmt", "COPY"},
+    };
+    if (const auto it = names.find(kind); it != names.end()) return it->second;
+    if (kind == "GrantStmt" || kind == "GrantRoleStmt") return Flag(body, "is_grant") ? "GRANT" : "REVOKE";
+    if (kind == "TransactionStmt") {
+      std::string k = Text(body, "kind");
+      if (k.rfind("TRANS_STMT_", 0) == 0) k = k.substr(11);
+      std::replace(k.begin(), k.end(), '_', ' ');
+      return k.empty() ? "TRANSACTION" : k;
+    }
+    if (kind == "DefineStmt") return "CREATE " + ObjectWords(Text(body, "kind"));
+    std::string_view k = kind;
+    if (k.size() > 4 && k.substr(k.size() - 4) == "Stmt") k.remove_suffix(4);
+    return UpperWords(k);
+  }
+
+  void SetVariable(const json& body) {
+    if (Text(body, "name") != "search_path") {
+      NotUsed(Text(body, "kind") == "VAR_RESET_ALL" ? "RESET" : "SET");
+      return;
+    }
+    const std::string kind = Text(body, "kind");
+    if (kind == "VAR_RESET" || kind == "VAR_SET_DEFAULT") {
+      searchPath_ = {"public"};
+      return;
+    }
+    std::vector<std::string> path;
+    for (const auto& a : Array(body, "args")) {
+      const json& c = Body(a);
+      std::string s = Text(Object(c, "sval"), "sval");
+      // A list given as one string: 'a, b'.
+      std::size_t at = 0;
+      while (at <= s.size()) {
+        const auto comma = s.find(',', at);
+        std::string part = s.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        while (!part.empty() && part.front() == ' ') part.erase(part.begin());
+        while (!part.empty() && part.back() == ' ') part.pop_back();
+        if (part.size() > 1 && part.front() == '"' && part.back() == '"')
+          part = part.substr(1, part.size() - 2);
+        if (!part.empty() && part != "$user" && part != "pg_catalog") path.push_back(part);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+    }
+    searchPath_ = path;
+  }
+
+  void CreateSchema(const json& body) {
+    NotUsed("CREATE SCHEMA");
+    const std::string saved = creationSchema_;
+    creationSchema_ = Text(body, "schemaname");
+    for (const auto& e : Array(body, "schemaElts")) Statement(e);
+    creationSchema_ = saved;
+  }
+
+  TTable& NewTable(const json& rangeVar, TTableKind kind) {
+    const std::string schema = CreationSchema(Text(rangeVar, "schemaname"));
+    const std::string name = Text(rangeVar, "relname");
+    const std::string key = Key(schema, name);
+    auto t = std::make_unique<TTable>();
+    t->Schema = schema;
+    t->Name = name;
+    t->Def.Kind = kind;
+    tableIndex_[key] = tables_.size();
+    tables_.push_back(std::move(t));
+    return *tables_.back();
+  }
+
+  bool Exists(const json& rangeVar) const {
+    return Find(CreationSchema(Text(rangeVar, "schemaname")), Text(rangeVar, "relname")) != nullptr;
+  }
+
+  void CreateTable(const json& body, TTableKind kind) {
+    const json& relation = Object(body, "relation");
+    if (Text(relation, "relpersistence") == "t") {
+      NotUsed("CREATE TEMPORARY TABLE");
+      return;
+    }
+    if (Member(body, "ofTypename")) {
+      NotUsed("CREATE TABLE OF");
+      return;
+    }
+    if (Exists(relation)) {
+      if (Flag(body, "if_not_exists")) return;
+      Fail("relation " + Quoted(Text(relation, "relname")) + " already exists");
+    }
+    // Parents first: their columns come before the table's own.
+    std::vector<TTable*> parents;
+    for (const auto& p : Array(body, "inhRelations")) parents.push_back(Relation(Body(p)));
+    if (Member(body, "partspec")) kind = TTableKind::Partitioned;
+    const bool partition = Member(body, "partbound") != nullptr;
+    TTable& table = NewTable(relation, partition ? TTableKind::Partition : kind);
+    for (TTable* parent : parents) {
+      for (const auto& f : parent->Def.Fields) {
+        if (Field(table, f.Name)) continue;
+        TFieldDef copy = f;
+        copy.InKey = false;
+        copy.KeyPosition = 0;
+        table.Def.Fields.push_back(std::move(copy));
+      }
+    }
+    if (partition && !parents.empty()) {
+      table.ParentSchema = parents.front()->Schema;
+      table.ParentName = parents.front()->Name;
+    }
+    std::vector<std::pair<const json*, std::string>> keys;  // constraint, its column ("" out of line)
+    for (const auto& element : Array(body, "tableElts")) {
+      const std::string_view k = KindOf(element);
+      const json& e = Body(element);
+      if (k == "ColumnDef") {
+        AddColumn(table, e, keys, !parents.empty());
+      } else if (k == "Constraint") {
+        keys.emplace_back(&e, std::string());
+      } else if (k == "TableLikeClause") {
+        TTable* source = Relation(Object(e, "relation"));
+        for (const auto& f : source->Def.Fields) {
+          if (Field(table, f.Name)) Fail("column " + Quoted(f.Name) + " specified more than once");
+          TFieldDef copy = f;
+          copy.InKey = false;
+          copy.KeyPosition = 0;
+          table.Def.Fields.push_back(std::move(copy));
+        }
+      }
+    }
+    ApplyConstraints(table, keys);
+  }
+
+  void AddColumn(TTable& table, const json& column, std::vector<std::pair<const json*, std::string>>& keys,
+                 bool merge = false) {
+    const std::string name = Text(column, "colname");
+    TFieldDef* existing = Field(table, name);
+    if (existing && !merge) Fail("column " + Quoted(name) + " specified more than once");
+    const json* typeName = Member(column, "typeName");
+    if (!existing) {
+      if (!typeName) Fail("column " + Quoted(name) + " has no type");
+      const TColumnType type = ResolveType(*typeName);
+      TFieldDef f = PgField(name, type.Typname, type.Typmod, false);
+      f.DeclaredType = type.Declared;
+      f.UserType = type.UserType;
+      f.Nullable = !type.Serial;
+      table.Def.Fields.push_back(std::move(f));
+    }
+    for (const auto& c : Array(column, "constraints")) {
+      const json& con = Body(c);
+      const std::string contype = Text(con, "contype");
+      if (contype == "CONSTR_NOTNULL" || contype == "CONSTR_IDENTITY")
+        Field(table, name)->Nullable = false;
+      else if (contype == "CONSTR_PRIMARY" || contype == "CONSTR_UNIQUE" || contype == "CONSTR_FOREIGN")
+        keys.emplace_back(&con, name);
+    }
+  }
+
+  // Primary and unique keys in their order, then the foreign keys, as the server names them.
+  void ApplyConstraints(TTable& table, const std::vector<std::pair<const json*, std::string>>& keys) {
+    for (const auto& [con, column] : keys) {
+      const std::string contype = Text(*con, "contype");
+      std::vector<std::string> columns = column.empty() ? Strings(Array(*con, "keys")) : std::vector{column};
+      if (contype == "CONSTR_PRIMARY")
+        AddPrimaryKey(table, columns, Text(*con, "conname"));
+      else if (contype == "CONSTR_UNIQUE")
+        AddUniqueKey(table, columns, Text(*con, "conname"), "key");
+    }
+    for (const auto& [con, column] : keys)
+      if (Text(*con, "contype") == "CONSTR_FOREIGN") AddForeignKey(table, *con, column);
+  }
+
+  void AddPrimaryKey(TTable& table, const std::vector<std::string>& columns, const std::string& name) {
+    if (!table.KeyName.empty())
+      Fail("multiple primary keys for table " + Quoted(table.Name) + " are not allowed");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      TFieldDef* f = Field(table, columns[i]);
+      if (!f) Fail("column " + Quoted(columns[i]) + " named in key does not exist");
+      f->InKey = true;
+      f->KeyPosition = static_cast<int>(i + 1);
+      f->Nullable = false;
+    }
+    table.KeyName = name.empty() ? ChooseName(table.Schema, table.Name, "", "pkey") : name;
+    if (!name.empty()) TakeName(table.Schema, name);
+  }
+
+  void AddUniqueKey(TTable& table, const std::vector<std::string>& columns, const std::string& name,
+                    const char* label) {
+    for (const auto& c : columns)
+      if (!Field(table, c)) Fail("column " + Quoted(c) + " named in key does not exist");
+    const std::string chosen =
+        name.empty() ? ChooseName(table.Schema, table.Name, NameAddition(columns), label) : name;
+    if (!name.empty()) TakeName(table.Schema, name);
+    table.Def.UniqueKeys.push_back({chosen, columns});
+  }
+
+  void AddForeignKey(TTable& table, const json& con, const std::string& column) {
+    TForeignKey fk;
+    fk.Columns = column.empty() ? Strings(Array(con, "fk_attrs")) : std::vector{column};
+    fk.RefColumns = Strings(Array(con, "pk_attrs"));
+    fk.Line = line_;
+    for (const auto& c : fk.Columns)
+      if (!Field(table, c))
+        Fail("column " + Quoted(c) + " referenced in foreign key constraint does not exist");
+    const json& pk = Object(con, "pktable");
+    const std::string schema = Text(pk, "schemaname");
+    const std::string name = Text(pk, "relname");
+    // The server refuses a key to a table that is not there yet (the table itself is).
+    const TTable* parent = Find(schema, name);
+    if (!parent) Fail("relation " + Quoted(schema.empty() ? name : schema + "." + name) + " does not exist");
+    fk.RefSchema = parent->Schema;
+    fk.RefName = parent->Name;
+    if (fk.RefColumns.empty()) {
+      fk.RefColumns = KeyColumns(*parent);
+      if (fk.RefColumns.empty()) Fail("there is no primary key for referenced table " + Quoted(parent->Name));
+    }
+    if (fk.RefColumns.size() != fk.Columns.size())
+      Fail("number of referencing and referenced columns for foreign key disagree");
+    const std::string name0 = Text(con, "conname");
+    fk.Name = name0.empty() ? ChooseName(table.Schema, table.Name, NameAddition(fk.Columns), "fkey") : name0;
+    if (!name0.empty()) TakeName(table.Schema, name0);
+    table.ForeignKeys.push_back(std::move(fk));
+  }
+
+  static std::string AlterWords(const std::string& subtype) {
+    static const std::map<std::string, std::string> names = {
+        {"AT_ChangeOwner", "OWNER TO"},
+        {"AT_ColumnDefault", "ALTER COLUMN SET DEFAULT"},
+        {"AT_AddIdentity", "ALTER COLUMN ADD GENERATED"},
+        {"AT_SetStatistics", "ALTER COLUMN SET STATISTICS"},
+        {"AT_SetStorage", "ALTER COLUMN SET STORAGE"},
+        {"AT_ClusterOn", "CLUSTER ON"},
+        {"AT_EnableRowSecurity", "ENABLE ROW LEVEL SECURITY"},
+        {"AT_AttachPartition", "ATTACH PARTITION"},
+        {"AT_AddInherit", "INHERIT"},
+    };
+    if (const auto it = names.find(subtype); it != names.end()) return it->second;
+    return UpperWords(subtype.rfind("AT_", 0) == 0 ? std::string_view(subtype).substr(3) : subtype);
+  }
+
+  void AlterTable(const json& body) {
+    const std::string objtype = Text(body, "objtype");
+    if (objtype != "OBJECT_TABLE" && objtype != "OBJECT_FOREIGN_TABLE") {
+      NotUsed("ALTER " + ObjectWords(objtype));
+      return;
+    }
+    TTable* table = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+    if (!table) return;
+    for (const auto& c : Array(body, "cmds")) {
+      const json& cmd = Body(c);
+      const std::string subtype = Text(cmd, "subtype");
+      const std::string column = Text(cmd, "name");
+      if (subtype == "AT_AddColumn") {
+        const json& def = Body(Object(cmd, "def"));
+        if (Field(*table, Text(def, "colname"))) {
+          if (Flag(cmd, "missing_ok")) continue;
+          Fail("column " + Quoted(Text(def, "colname")) + " of relation " + Quoted(table->Name) +
+               " already exists");
+        }
+        std::vector<std::pair<const json*, std::string>> keys;
+        AddColumn(*table, def, keys);
+        ApplyConstraints(*table, keys);
+      } else if (subtype == "AT_AddConstraint") {
+        const json& con = Body(Object(cmd, "def"));
+        const std::string contype = Text(con, "contype");
+        if (contype == "CONSTR_PRIMARY" || contype == "CONSTR_UNIQUE" || contype == "CONSTR_FOREIGN")
+          ApplyConstraints(*table, {{&con, std::string()}});
+        else
+          NotUsed("ALTER TABLE ADD " + UpperWords(contype.substr(contype.rfind('_') + 1)));
+      } else if (subtype == "AT_SetNotNull" || subtype == "AT_DropNotNull") {
+        TFieldDef* f = ExistingColumn(*table, column);
+        if (subtype == "AT_DropNotNull" && f->InKey)
+          Fail("column " + Quoted(column) + " is in a primary key");
+        f->Nullable = subtype == "AT_DropNotNull";
+      } else if (subtype == "AT_DropColumn") {
+        if (!Field(*table, column)) {
+          if (Flag(cmd, "missing_ok")) continue;
+          ExistingColumn(*table, column);
+        }
+        DropColumn(*table, column);
+      } else if (subtype == "AT_AlterColumnType") {
+        TFieldDef* f = ExistingColumn(*table, column);
+        const TColumnType type = ResolveType(Object(Body(Object(cmd, "def")), "typeName"));
+        TFieldDef changed = PgField(f->Name, type.Typname, type.Typmod, f->InKey);
+        changed.KeyPosition = f->KeyPosition;
+        changed.Nullable = f->Nullable;
+        changed.DeclaredType = type.Declared;
+        changed.UserType = type.UserType;
+        *f = changed;
+      } else if (subtype == "AT_DropConstraint") {
+        DropConstraint(*table, column, Flag(cmd, "missing_ok"));
+      } else {
+        NotUsed("ALTER TABLE " + AlterWords(subtype));
+      }
+    }
+  }
+
+  TFieldDef* ExistingColumn(TTable& table, const std::string& column) const {
+    TFieldDef* f = Field(table, column);
+    if (!f) Fail("column " + Quoted(column) + " of relation " + Quoted(table.Name) + " does not exist");
+    return f;
+  }
+
+  static bool Holds(const std::vector<std::string>& columns, const std::string& c) {
+    return std::find(columns.begin(), columns.end(), c) != columns.end();
+  }
+
+  void DropPrimaryKey(TTable& table) {
+    for (auto& f : table.Def.Fields) {
+      f.InKey = false;
+      f.KeyPosition = 0;
+    }
+    table.KeyName.clear();
+  }
+
+  void DropColumn(TTable& table, const std::string& column) {
+    auto& fields = table.Def.Fields;
+    const bool inKey = Field(table, column)->InKey;
+    fields.erase(
+        std::remove_if(fields.begin(), fields.end(), [&](const TFieldDef& f) { return f.Name == column; }),
+        fields.end());
+    if (inKey) DropPrimaryKey(table);
+    std::erase_if(table.Def.UniqueKeys, [&](const TUniqueKeyDef& k) { return Holds(k.Columns, column); });
+    std::erase_if(table.ForeignKeys, [&](const TForeignKey& k) { return Holds(k.Columns, column); });
+    for (auto& other : tables_)
+      if (other)
+        std::erase_if(other->ForeignKeys, [&](const TForeignKey& k) {
+          return k.RefSchema == table.Schema && k.RefName == table.Name && Holds(k.RefColumns, column);
+        });
+  }
+
+  void DropConstraint(TTable& table, const std::string& name, bool missingOk) {
+    if (!table.KeyName.empty() && table.KeyName == name) {
+      DropPrimaryKey(table);
+      return;
+    }
+    const auto unique = std::find_if(table.Def.UniqueKeys.begin(), table.Def.UniqueKeys.end(),
+                                     [&](const TUniqueKeyDef& k) { return k.Name == name; });
+    if (unique != table.Def.UniqueKeys.end()) {
+      table.Def.UniqueKeys.erase(unique);
+      return;
+    }
+    const auto fk = std::find_if(table.ForeignKeys.begin(), table.ForeignKeys.end(),
+                                 [&](const TForeignKey& k) { return k.Name == name; });
+    if (fk != table.ForeignKeys.end()) {
+      table.ForeignKeys.erase(fk);
+      return;
+    }
+    // A check constraint, which the catalog does not hold, or none.
+    if (!missingOk) NotUsed("ALTER TABLE DROP CONSTRAINT");
+  }
+
+  void CreateView(const json& rangeVar, TTableKind kind, bool replace) {
+    if (Text(rangeVar, "relpersistence") == "t") {
+      NotUsed("CREATE TEMPORARY VIEW");
+      return;
+    }
+    if (Exists(rangeVar)) {
+      if (replace) return;
+      Fail("relation " + Quoted(Text(rangeVar, "relname")) + " already exists");
+    }
+    NewTable(rangeVar, kind);
+  }
+
+  void CreateTableAs(const json& body) {
+    const json& into = Object(body, "into");
+    if (Text(body, "objtype") == "OBJECT_MATVIEW") {
+      const json& rel = Object(into, "rel");
+      if (Exists(rel) && Flag(body, "if_not_exists")) return;
+      CreateView(rel, TTableKind::MaterializedView, false);
+    } else {
+      NotUsed("CREATE TABLE AS");
+    }
+  }
+
+  void CreateIndex(const json& body) {
+    TTable* table = Relation(Object(body, "relation"));
+    std::vector<std::string> columns;
+    bool plain = Flag(body, "unique") && !Member(body, "whereClause");
+    for (const auto& p : Array(body, "indexParams")) {
+      const json& e = Body(p);
+      const std::string name = Text(e, "name");
+      if (name.empty()) plain = false;
+      columns.push_back(name);
+    }
+    if (!plain) {
+      NotUsed(Flag(body, "unique") ? "CREATE UNIQUE INDEX" : "CREATE INDEX");
+      return;
+    }
+    AddUniqueKey(*table, columns, Text(body, "idxname"), "idx");
+  }
+
+  void CreateDomain(const json& body) {
+    const std::vector<std::string> names = Strings(Array(body, "domainname"));
+    auto t = NewType(names);
+    t->Def.Kind = TUserTypeKind::Domain;
+    const TColumnType base = ResolveType(Object(body, "typeName"));
+    t->Def.BaseType = base.Declared;
+    t->Def.BaseUserType = base.UserType;
+    t->BaseTypname = base.Typname;
+    t->BaseTypmod = base.Typmod;
+    for (const auto& c : Array(body, "constraints")) DomainConstraint(*t, Body(c));
+    AddType(std::move(t));
+  }
+
+  void DomainConstraint(TType& t, const json& con) {
+    const std::string contype = Text(con, "contype");
+    if (contype == "CONSTR_NOTNULL")
+      t.Def.NotNull = true;
+    else if (contype == "CONSTR_NULL")
+      t.Def.NotNull = false;
+    else if (contype == "CONSTR_CHECK")
+      t.Def.Checks.push_back(CheckText(static_cast<std::size_t>(Number(con, "location"))));
+  }
+
+  // "(condition)" of the CHECK (condition) at or after `at`, as the script writes it.
+  std::string CheckText(std::size_t at) const {
+    const std::string& s = script_;
+    std::size_t i = at;
+    for (; i + 5 <= s.size(); ++i) {
+      std::string word = s.substr(i, 5);
+      for (auto& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      if (word == "CHECK") break;
+    }
+    const std::size_t open = s.find('(', i);
+    if (open == std::string::npos) return {};
+    int depth = 0;
+    for (std::size_t k = open; k < s.size(); ++k) {
+      const char c = s[k];
+      if (c == '\'' || c == '"') {
+        const auto close = s.find(c, k + 1);
+        if (close == std::string::npos) break;
+        k = close;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        std::string inner = s.substr(open + 1, k - open - 1);
+        while (!inner.empty() && (inner.front() == ' ' || inner.front() == '\n')) inner.erase(inner.begin());
+        while (!inner.empty() && (inner.back() == ' ' || inner.back() == '\n')) inner.pop_back();
+        return "(" + inner + ")";
+      }
+    }
+    return {};
+  }
+
+  std::unique_ptr<TType> NewType(const std::vector<std::string>& names) {
+    if (names.empty()) Fail("a type without a name");
+    auto t = std::make_unique<TType>();
+    t->Schema = CreationSchema(names.size() > 1 ? names[names.size() - 2] : std::string());
+    t->Name = names.back();
+    if (typeIndex_.count(Key(t->Schema, t->Name)) || tableIndex_.count(Key(t->Schema, t->Name)))
+      Fail("type " + Quoted(t->Name) + " already exists");
+    t->Def.Name = Listed(t->Schema, t->Name);
+    return t;
+  }
+
+  void AddType(std::unique_ptr<TType> t) {
+    typeIndex_[Key(t->Schema, t->Name)] = types_.size();
+    types_.push_back(std::move(t));
+  }
+
+  void CreateEnum(const json& body) {
+    auto t = NewType(Strings(Array(body, "typeName")));
+    t->Def.Kind = TUserTypeKind::Enum;
+    t->Def.Labels = Strings(Array(body, "vals"));
+    t->BaseTypname = t->Name;
+    AddType(std::move(t));
+  }
+
+  TType& ExistingType(const std::vector<std::string>& names) const {
+    TType* t = TypeByNames(names);
+    if (!t) Fail("type " + Quoted(names.empty() ? std::string() : names.back()) + " does not exist");
+    return *t;
+  }
+
+  void AlterEnum(const json& body) {
+    TType& t = ExistingType(Strings(Array(body, "typeName")));
+    if (t.Def.Kind != TUserTypeKind::Enum) Fail(Quoted(t.Name) + " is not an enum");
+    auto& labels = t.Def.Labels;
+    const std::string value = Text(body, "newVal");
+    const std::string old = Text(body, "oldVal");
+    if (!old.empty()) {
+      const auto it = std::find(labels.begin(), labels.end(), old);
+      if (it == labels.end()) Fail(Quoted(old) + " is not an existing enum label");
+      *it = value;
+      return;
+    }
+    if (std::find(labels.begin(), labels.end(), value) != labels.end()) {
+      if (Flag(body, "skipIfNewValExists")) return;
+      Fail("enum label " + Quoted(value) + " already exists");
+    }
+    const std::string neighbour = Text(body, "newValNeighbor");
+    if (neighbour.empty()) {
+      labels.push_back(value);
+      return;
+    }
+    auto it = std::find(labels.begin(), labels.end(), neighbour);
+    if (it == labels.end()) Fail(Quoted(neighbour) + " is not an existing enum label");
+    if (Flag(body, "newValIsAfter")) ++it;
+    labels.insert(it, value);
+  }
+
+  void AlterDomain(const json& body) {
+    TType& t = ExistingType(Strings(Array(body, "typeName")));
+    const std::string subtype = Text(body, "subtype");
+    if (subtype == "O")
+      t.Def.NotNull = true;
+    else if (subtype == "N")
+      t.Def.NotNull = false;
+    else if (subtype == "C" && Text(Body(Object(body, "def")), "contype") == "CONSTR_CHECK")
+      DomainConstraint(t, Body(Object(body, "def")));
+    else
+      NotUsed("ALTER DOMAIN");
+  }
+
+  void Drop(const json& body) {
+    const std::string removeType = Text(body, "removeType");
+    const bool missingOk = Flag(body, "missing_ok");
+    const bool tables = removeType == "OBJECT_TABLE" || removeType == "OBJECT_VIEW" ||
+                        removeType == "OBJECT_MATVIEW" || removeType == "OBJECT_FOREIGN_TABLE";
+    const bool types = removeType == "OBJECT_TYPE" || removeType == "OBJECT_DOMAIN";
+    if (!tables && !types) {
+      NotUsed("DROP " + ObjectWords(removeType));
+      return;
+    }
+    for (const auto& object : Array(body, "objects")) {
+      if (tables) {
+        const std::vector<std::string> names = Strings(Array(Body(object), "items"));
+        if (names.empty()) continue;
+        TTable* t = names.size() == 1 ? Find("", names[0]) : Find(names[names.size() - 2], names.back());
+        if (!t) {
+          if (!missingOk) Fail("table " + Quoted(names.back()) + " does not exist");
+          continue;
+        }
+        DropTable(*t);
+      } else {
+        const std::vector<std::string> names = Strings(Array(Body(object), "names"));
+        TType* t = TypeByNames(names);
+        if (!t) {
+          if (!missingOk)
+            Fail("type " + Quoted(names.empty() ? std::string() : names.back()) + " does not exist");
+          continue;
+        }
+        const auto at = typeIndex_.find(Key(t->Schema, t->Name));
+        types_[at->second].reset();
+        typeIndex_.erase(at);
+      }
+    }
+  }
+
+  void DropTable(TTable& table) {
+    const std::string schema = table.Schema;
+    const std::string name = table.Name;
+    for (auto& other : tables_)
+      if (other)
+        std::erase_if(other->ForeignKeys,
+                      [&](const TForeignKey& k) { return k.RefSchema == schema && k.RefName == name; });
+    const auto at = tableIndex_.find(Key(schema, name));
+    tables_[at->second].reset();
+    tableIndex_.erase(at);
+  }
+
+  void Rename(const json& body) {
+    const std::string type = Text(body, "renameType");
+    const std::string newName = Text(body, "newname");
+    if (type == "OBJECT_TABLE" || type == "OBJECT_VIEW" || type == "OBJECT_MATVIEW" ||
+        type == "OBJECT_FOREIGN_TABLE") {
+      TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+      if (!t) return;
+      if (Find(t->Schema, newName)) Fail("relation " + Quoted(newName) + " already exists");
+      for (auto& other : tables_)
+        if (other)
+          for (auto& k : other->ForeignKeys)
+            if (k.RefSchema == t->Schema && k.RefName == t->Name) k.RefName = newName;
+      const auto at = tableIndex_.find(Key(t->Schema, t->Name));
+      const std::size_t index = at->second;
+      tableIndex_.erase(at);
+      t->Name = newName;
+      tableIndex_[Key(t->Schema, newName)] = index;
+    } else if (type == "OBJECT_COLUMN") {
+      TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+      if (!t) return;
+      const std::string old = Text(body, "subname");
+      TFieldDef* f = ExistingColumn(*t, old);
+      if (Field(*t, newName))
+        Fail("column " + Quoted(newName) + " of relation " + Quoted(t->Name) + " already exists");
+      f->Name = newName;
+      const auto rename = [&](std::vector<std::string>& columns) {
+        for (auto& c : columns)
+          if (c == old) c = newName;
+      };
+      for (auto& k : t->Def.UniqueKeys) rename(k.Columns);
+      for (auto& k : t->ForeignKeys) rename(k.Columns);
+      for (auto& other : tables_)
+        if (other)
+          for (auto& k : other->ForeignKeys)
+            if (k.RefSchema == t->Schema && k.RefName == t->Name) rename(k.RefColumns);
+    } else if (type == "OBJECT_TABCONSTRAINT") {
+      TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+      if (!t) return;
+      const std::string old = Text(body, "subname");
+      if (t->KeyName == old) t->KeyName = newName;
+      for (auto& k : t->Def.UniqueKeys)
+        if (k.Name == old) k.Name = newName;
+      for (auto& k : t->ForeignKeys)
+        if (k.Name == old) k.Name = newName;
+      TakeName(t->Schema, newName);
+    } else {
+      NotUsed("ALTER " + ObjectWords(type) + " RENAME");
+    }
+  }
+
+  const std::string& script_;
+  TLineIndex lines_;
+  int line_ = 1;
+  TUnusedStatements* unused_ = nullptr;
+  std::vector<std::string> searchPath_{"public"};
+  std::string creationSchema_;                   // inside CREATE SCHEMA
+  std::vector<std::unique_ptr<TTable>> tables_;  // in creation order; null once dropped
+  std::map<std::string, std::size_t> tableIndex_;
+  std::vector<std::unique_ptr<TType>> types_;
+  std::map<std::string, std::size_t> typeIndex_;
+  std::map<std::string, std::set<std::string>> constraintNames_;  // by schema
+};
+
+// The byte offset of the `position`th character (1-based) of UTF-8 `text`.
+std::size_t ByteOfCharacter(const std::string& text, int position) {
+  std::size_t at = 0;
+  for (int n = 1; n < position && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
+
+bool StartsWithNoCase(const std::string& s, std::size_t at, std::string_view word) {
+  if (s.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = s[at + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string BlankPsqlLines(const std::string& script, std::vector<std::pair<std::string, int>>& commands) {
+  std::string out = script;
+  bool copying = false;
+  int line = 1;
+  for (std::size_t start = 0; start < out.size(); ++line) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::size_t first = start;
+    while (first < end && (out[first] == ' ' || out[first] == '\t')) ++first;
+    const auto blank = [&] {
+      for (std::size_t i = start; i < end; ++i)
+        if (out[i] != '\r') out[i] = ' ';
+    };
+    if (copying) {
+      if (out.compare(start, 2, "\\.") == 0) copying = false;
+      blank();
+    } else if (first < end && out[first] == '\\') {
+      std::size_t word = first + 1;
+      while (word < end && out[word] != ' ' && out[word] != '\t' && out[word] != '\r') ++word;
+      commands.emplace_back("psql \\" + out.substr(first + 1, word - first - 1), line);
+      blank();
+    } else if (StartsWithNoCase(out, first, "COPY ")) {
+      // COPY ... FROM stdin; its rows follow up to a line "\.".
+      std::string text = out.substr(first, end - first);
+      for (auto& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+      if (text.size() > 1 && text.back() == ';' && text.find("FROM STDIN") != std::string::npos)
+        copying = true;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+TPgScriptSchema ReadPostgresScript(const std::string& script) {
+  std::vector<std::pair<std::string, int>> commands;
+  const std::string text = BlankPsqlLines(script, commands);
+  TPgScriptSchema out;
+  PgQueryParseResult parsed = pg_query_parse(text.c_str());
+  struct TFree {
+    PgQueryParseResult& r;
+    ~TFree() { pg_query_free_parse_result(r); }
+  } free{parsed};
+  if (parsed.error) {
+    const std::size_t at = ByteOfCharacter(text, parsed.error->cursorpos);
+    const int line = TLineIndex(text).Line(parsed.error->cursorpos > 0 ? at : text.size());
+    throw EScriptError(line, parsed.error->message ? parsed.error->message : "syntax error");
+  }
+  const json tree = json::parse(parsed.parse_tree, nullptr, false);
+  if (tree.is_discarded()) throw EScriptError(1, "the parser's tree cannot be read");
+  TScriptReader reader(text);
+  reader.Run(tree, out.Unused);
+  for (const auto& [command, line] : commands) out.Unused.Add(command, line);
+  out.Catalog = reader.Finish();
+  return out;
+}
+
+}  // namespace tavix

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbtools/DbAccess.h"
+#include "dbtools/ReverseEngineer.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+// The SQL a script is written in.
+enum class TScriptDialect { Sqlite, PostgreSql };
+
+// "sqlite" or "postgresql" (also "postgres"), in any letter case; nothing for any other name.
+std::optional<TScriptDialect> ScriptDialectNamed(const std::string& name);
+
+// A script that cannot be read or run: its line (1-based) and what is wrong there.
+// what() reads "line 3: syntax error at or near "CREAT"".
+class EScriptError : public EDatabaseError {
+ public:
+  EScriptError(int line, const std::string& detail)
+      : EDatabaseError("line " + std::to_string(line) + ": " + detail), line_(line), detail_(detail) {}
+  int Line() const { return line_; }
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  int line_;
+  std::string detail_;
+};
+
+// The statements of a script the model takes nothing from, counted by kind.
+class TUnusedStatements {
+ public:
+  void Add(const std::string& kind, int line);
+  bool Empty() const { return kinds_.empty(); }
+  // One line per kind, in the order of the kinds' first lines:
+  // "Not used: 2 CREATE FUNCTION statements (first at line 14)."
+  std::vector<std::string> Lines() const;
+
+ private:
+  struct TKind {
+    std::string Name;
+    int Count = 0;
+    int FirstLine = 0;
+  };
+  std::vector<TKind> kinds_;
+};
+
+// The 1-based lines of the byte offsets of a text.
+class TLineIndex {
+ public:
+  explicit TLineIndex(const std::string& text);
+  int Line(std::size_t offset) const;
+
+ private:
+  std::vector<std::size_t> starts_;  // the offset each line starts at
+};
+
+// What an import read: the reverse-engineering summary and the statements left unused.
+struct TScriptImportSummary {
+  TReverseSummary Reverse;
+  TUnusedStatements Unused;
+
+  // The summary's lines, then one line per kind of unused statement.
+  std::vector<std::string> Lines() const;
+};
+
+// Builds the model of the schema `script` creates on the empty `surface`, arranged, through
+// the reverse-engineering path: an SQLite script runs into an in-memory SQLite database that
+// is then read back; a PostgreSQL script is parsed by PostgreSQL's own parser into the
+// catalog the PostgreSQL driver reads. `name` stands for the script in messages. Raises
+// EScriptError for a statement that cannot be parsed or run (nothing is built then).
+TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
+                                     TDrawingSurface& surface, const std::string& name = "script");
+
+// The kind of a statement of an SQLite script from its first words: "CREATE TRIGGER",
+// "INSERT", "PRAGMA", ...; comments and blanks before it skipped.
+std::string SqliteStatementKind(const std::string& statement);
+
+}  // namespace tavix

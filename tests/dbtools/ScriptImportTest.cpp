@@ -1,0 +1,372 @@
+// Importing SQL scripts: each script is also run into a real database (a PostgreSQL server
+// of the fixture, an SQLite file), and the import must give what reverse engineering reads
+// from that database, fact by fact.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbFixture.h"
+#include "dbtools/DbSession.h"
+#include "dbtools/PgScriptReader.h"
+#include "dbtools/PgServer.h"
+#include "dbtools/ReverseEngineer.h"
+#include "dbtools/ScriptImport.h"
+#include "dbtools/drivers/PgDatabase.h"
+#include "dbtools/drivers/SqliteDatabase.h"
+#include "dbtools/drivers/StandardOpener.h"
+#include "model/ModelFixture.h"
+
+namespace tavix::test {
+namespace {
+
+// Every fact of a model, one line each: entities with their place, their attributes in
+// order, relations with their copies, domains.
+std::string ModelFacts(const TDrawingSurface& s) {
+  std::ostringstream out;
+  for (const auto& e : s.Entities) {
+    const TEntity& x = *e.Object;
+    out << "entity " << x.EntityName() << " table=" << x.TableName() << " at " << x.Left() << "," << x.Top()
+        << "\n";
+    const auto attributes = [&](const TAttributeList& list, const char* what) {
+      for (const auto& a : list)
+        out << "  " << what << " " << a.Object->Name() << " column=" << a.Object->ColumnName()
+            << " type=" << a.Object->ColumnType() << " nulls=" << a.Object->AllowNulls << "\n";
+    };
+    attributes(x.PrimaryKey(), "key");
+    attributes(x.Attributes(), "attribute");
+  }
+  for (const auto& r : s.Relations) {
+    const TRelation& x = *r.Object;
+    out << "relation " << x.RelationName() << " " << x.Parent->EntityName() << " -> " << x.Child->EntityName()
+        << " primary=" << x.RelateToPrimaryKey() << " cardinality=" << int(x.Cardinality) << " copies=";
+    for (const auto& c : x.ForeignKeys()) out << c.Object->Name() << ":" << c.Object->ColumnType() << " ";
+    out << "\n";
+  }
+  for (const auto& d : s.Domains)
+    out << "domain " << d.Object->Name() << " type=" << d.Object->DataType()
+        << " rule=" << d.Object->ValidationRule() << "\n";
+  return out.str();
+}
+
+std::string Join(const std::vector<std::string>& v) {
+  std::string out;
+  for (const auto& s : v) out += (out.empty() ? "" : ",") + s;
+  return out;
+}
+
+// Every fact of a catalog outside the system schemas. A view's columns come from its
+// query, which a script reader does not run; reverse engineering skips views.
+std::string CatalogFacts(const TCatalog& c) {
+  std::ostringstream out;
+  for (const auto& t : c.Tables) {
+    if (t.System) continue;
+    out << "table " << t.Name << " kind=" << int(t.Kind) << " partition-of=" << t.PartitionOf << "\n";
+    if (t.Kind == TTableKind::View || t.Kind == TTableKind::MaterializedView) continue;
+    for (const auto& f : t.Fields)
+      out << "  column " << f.Name << " type=" << f.DeclaredType << " user-type=" << f.UserType
+          << " kind=" << int(f.Kind) << " size=" << f.Size << " nullable=" << f.Nullable << " key=" << f.InKey
+          << "/" << f.KeyPosition << "\n";
+    for (const auto& k : t.UniqueKeys) out << "  unique " << k.Name << " (" << Join(k.Columns) << ")\n";
+    for (const auto& k : t.ForeignKeys)
+      out << "  foreign key " << k.Name << " (" << Join(k.Columns) << ") -> " << k.RefTable << " ("
+          << Join(k.RefColumns) << ")\n";
+  }
+  for (const auto& t : c.Types)
+    out << "type " << t.Name << " kind=" << int(t.Kind) << " base=" << t.BaseType
+        << " base-user=" << t.BaseUserType << " not-null=" << t.NotNull << " checks=" << Join(t.Checks)
+        << " labels=" << Join(t.Labels) << "\n";
+  return out.str();
+}
+
+class ScriptImport : public SurfaceFixture {
+ protected:
+  ScriptImport() { surface.SetSize(768, 960); }
+
+  // A new diagram's surface, measured as the fixture's.
+  void Prepare(TDrawingSurface& s) {
+    s.SetMeasureCanvas(&canvas);
+    s.SetSize(768, 960);
+  }
+
+  // Reverse engineering of a real database, arranged.
+  TReverseSummary Reverse(const std::string& database, TDrawingSurface& into) {
+    TStandardOpener opener;
+    TDbSession session(TDatabaseConfig{}, opener);
+    TDbTable table(session);
+    return ReverseEngineer(database, session, table, into, {}, TReversePlacement::Arranged);
+  }
+};
+
+// ---- PostgreSQL --------------------------------------------------------------------------
+
+// Inline and out-of-line keys, composite and role-named foreign keys, quoted names, domains,
+// an enum, comments and statements the model does not use.
+const char* const kShopScript = R"sql(-- Orders schema, written by hand
+/* a block
+   comment */
+CREATE SCHEMA sales;
+CREATE DOMAIN positive_amount AS numeric(12,2) CHECK (VALUE > 0.00);
+CREATE DOMAIN quantity AS integer NOT NULL CHECK (VALUE >= 1);
+CREATE TYPE order_state AS ENUM ('open', 'paid', 'shipped');
+CREATE TABLE customer (
+  id serial PRIMARY KEY,
+  "Full Name" varchar(80) NOT NULL,
+  email text UNIQUE,       -- a unique key of its own
+  created timestamp(3) with time zone,
+  rating real
+);
+CREATE TABLE sales.product (code char(8) PRIMARY KEY, price positive_amount, tags text[]);
+CREATE TABLE "Order" (
+  customer_id integer NOT NULL REFERENCES customer,
+  order_no integer NOT NULL,
+  state order_state NOT NULL DEFAULT 'open',
+  placed date,
+  PRIMARY KEY (customer_id, order_no)
+);
+CREATE TABLE order_line (
+  customer_id integer, order_no integer, line_no smallint,
+  product_code char(8), qty quantity, amount positive_amount,
+  billing_customer integer, shipping_customer integer,
+  CONSTRAINT order_line_pk PRIMARY KEY (customer_id, order_no, line_no),
+  FOREIGN KEY (customer_id, order_no) REFERENCES "Order" (customer_id, order_no)
+);
+ALTER TABLE ONLY order_line ADD CONSTRAINT line_product FOREIGN KEY (product_code) REFERENCES sales.product (code);
+ALTER TABLE order_line ADD CONSTRAINT billed_to FOREIGN KEY (billing_customer) REFERENCES customer (id),
+  ADD CONSTRAINT shipped_to FOREIGN KEY (shipping_customer) REFERENCES customer (id);
+ALTER TABLE customer ALTER COLUMN rating SET NOT NULL;
+ALTER TABLE customer ADD COLUMN note varchar;
+CREATE VIEW open_orders AS SELECT * FROM "Order" WHERE state = 'open';
+CREATE INDEX order_placed ON "Order" (placed);
+CREATE FUNCTION total(integer) RETURNS numeric AS $$ SELECT 1::numeric $$ LANGUAGE sql;
+CREATE FUNCTION touch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
+CREATE TRIGGER customer_touch BEFORE UPDATE ON customer FOR EACH ROW EXECUTE FUNCTION touch();
+INSERT INTO customer ("Full Name", rating) VALUES ('Ann', 1), ('Bob', 2);
+GRANT SELECT ON customer TO PUBLIC;
+COMMENT ON TABLE customer IS 'people';
+)sql";
+
+// The types as the parser gives them and as the server writes them back.
+const char* const kTypesScript = R"sql(
+CREATE TABLE every_type (
+  c1 int2, c2 int8, c3 float(3), c4 double precision, c5 numeric(10), c6 numeric, c7 decimal(8,3),
+  c8 char, c9 character(5), c10 varchar, c11 bit(3), c12 bit varying(7), c13 interval,
+  c14 interval day to second(2), c15 time(2), c16 timetz, c17 timestamp, c18 bytea, c19 uuid,
+  c20 jsonb, c21 inet, c22 integer[][], c23 "char", c24 boolean, c25 bigserial, c26 money, c27 xml,
+  c28 int4, c29 timestamptz(0), c30 interval year to month, c31 smallserial, c32 text[],
+  c33 pg_catalog.varchar(9), c34 character varying(12)[], c35 dec
+);
+)sql";
+
+// Changes after creation: renames, drops, a changed type, enum values added, a domain made
+// NOT NULL, another schema on the search path, partitions, LIKE and a unique index.
+const char* const kChangesScript = R"sql(
+CREATE SCHEMA app;
+SET search_path TO app, public;
+CREATE TYPE level AS ENUM ('low', 'high');
+ALTER TYPE level ADD VALUE 'mid' BEFORE 'high';
+ALTER TYPE level ADD VALUE 'top';
+CREATE DOMAIN code AS varchar(10);
+ALTER DOMAIN code SET NOT NULL;
+CREATE TABLE item (id bigint GENERATED ALWAYS AS IDENTITY, old_name text, dropped int, lvl level, c code);
+ALTER TABLE item ADD PRIMARY KEY (id);
+ALTER TABLE item RENAME COLUMN old_name TO title;
+ALTER TABLE item DROP COLUMN dropped;
+ALTER TABLE item ALTER COLUMN title TYPE varchar(200);
+CREATE TABLE tmp (x int);
+DROP TABLE tmp;
+CREATE TABLE part (id bigint REFERENCES item, region int NOT NULL, note text) PARTITION BY LIST (region);
+CREATE TABLE part_1 PARTITION OF part FOR VALUES IN (1);
+CREATE TABLE copy_of_item (LIKE item);
+CREATE UNIQUE INDEX item_title ON item (title);
+CREATE TABLE public.tagged (id int PRIMARY KEY, item_id bigint CONSTRAINT tagged_item REFERENCES item (id));
+ALTER TABLE public.tagged RENAME TO labels;
+ALTER TABLE labels RENAME CONSTRAINT tagged_item TO label_item;
+RESET search_path;
+CREATE TABLE "Weird ""Name""" ("a.b" int PRIMARY KEY, "Upper" text);
+CREATE TABLE child_of_weird (ref int REFERENCES "Weird ""Name""", ref2 int REFERENCES "Weird ""Name""");
+CREATE TABLE self_ref (id int PRIMARY KEY, parent int REFERENCES self_ref);
+)sql";
+
+TEST_F(ScriptImport, PostgresScriptsGiveWhatTheServerBuildsFromThem) {
+  TAVIX_REQUIRE_PG();
+  const std::pair<const char*, const char*> cases[] = {
+      {"shop", kShopScript}, {"types", kTypesScript}, {"changes", kChangesScript}};
+  for (const auto& [name, script] : cases) {
+    SCOPED_TRACE(name);
+    const std::string db = std::string("import_") + name;
+    TPgServer::Recreate(db);
+    TPgServer::Execute(db, script);
+    const std::string address = TPgServer::Address(db);
+
+    TPgDatabase server(ResolveDatabaseName(address), nullptr);
+    EXPECT_EQ(CatalogFacts(ReadPostgresScript(script).Catalog), CatalogFacts(server.Catalog()));
+
+    TDrawingSurface imported;
+    TDrawingSurface reversed;
+    Prepare(imported);
+    Prepare(reversed);
+    const TScriptImportSummary summary = ImportSqlScript(script, TScriptDialect::PostgreSql, imported);
+    const TReverseSummary read = Reverse(address, reversed);
+    EXPECT_GT(imported.Entities.Count(), 0u);
+    EXPECT_EQ(ModelFacts(imported), ModelFacts(reversed));
+    EXPECT_EQ(summary.Reverse.Lines(), read.Lines());
+  }
+}
+
+TEST_F(ScriptImport, PostgresStatementsNotUsedAreCountedByKind) {
+  const TScriptImportSummary summary = ImportSqlScript(kShopScript, TScriptDialect::PostgreSql, surface);
+  EXPECT_EQ(summary.Unused.Lines(), (std::vector<std::string>{
+                                        "Not used: 1 CREATE SCHEMA statement (line 4).",
+                                        "Not used: 1 CREATE INDEX statement (line 36).",
+                                        "Not used: 2 CREATE FUNCTION statements (first at line 37).",
+                                        "Not used: 1 CREATE TRIGGER statement (line 39).",
+                                        "Not used: 1 INSERT statement (line 40).",
+                                        "Not used: 1 GRANT statement (line 41).",
+                                        "Not used: 1 COMMENT statement (line 42).",
+                                    }));
+  // The model: four tables, the view skipped, five relations (the two to customer from
+  // order_line under their constraints' names).
+  EXPECT_EQ(surface.Entities.Count(), 4u);
+  EXPECT_EQ(summary.Reverse.Skipped,
+            std::vector<std::string>{"\"open_orders\" skipped: a view is not a table."});
+  std::vector<std::string> relations;
+  for (const auto& r : surface.Relations) relations.push_back(r.Object->RelationName());
+  std::sort(relations.begin(), relations.end());
+  EXPECT_EQ(relations, (std::vector<std::string>{"Order_customer_id_fkey", "billed_to", "line_product",
+                                                 "order_line_customer_id_order_no_fkey", "shipped_to"}));
+}
+
+// A dump as pg_dump writes it: psql's backslash commands and COPY rows between the statements.
+TEST_F(ScriptImport, PostgresDumpDataAndPsqlCommandsArePassedOver) {
+  const std::string script =
+      "\\connect shop\n"
+      "CREATE TABLE t (id int PRIMARY KEY, name text);\n"
+      "COPY public.t (id, name) FROM stdin;\n"
+      "1\tAnn; DROP TABLE t;\n"
+      "2\t'Bo\n"
+      "\\.\n"
+      "CREATE TABLE u (t_id int REFERENCES t);\n"
+      "SELECT pg_catalog.setval('x', 1, false);\n";
+  const TScriptImportSummary summary = ImportSqlScript(script, TScriptDialect::PostgreSql, surface);
+  EXPECT_EQ(summary.Unused.Lines(),
+            (std::vector<std::string>{"Not used: 1 psql \\connect statement (line 1).",
+                                      "Not used: 1 COPY statement (line 3).",
+                                      "Not used: 1 SELECT statement (line 8)."}));
+  EXPECT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(surface.Relations.Count(), 1u);
+}
+
+struct TBadScript {
+  TScriptDialect dialect;
+  std::string script;
+  int line;
+  std::string detail;  // a part of the message
+};
+
+TEST_F(ScriptImport, BadScriptsSayTheLineAndBuildNothing) {
+  const std::string accents = "-- " + std::string(60, 'x') + [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += "\xC3\xA9";  // é
+    return s;
+  }() + "\nSELECT 1;\nSELEC 2;\n";
+  const auto pg = TScriptDialect::PostgreSql;
+  const auto lite = TScriptDialect::Sqlite;
+  const TBadScript cases[] = {
+      {pg, "CREATE TABLE a (id int);\nCREAT TABLE b (id int);", 2, "syntax error at or near \"CREAT\""},
+      {pg, accents, 3, "syntax error at or near \"SELEC\""},
+      {pg, "CREATE TABLE a (id int DEFAULT 'x);\n", 1, "unterminated quoted string"},
+      {pg, "\n\nCREATE TABLE a (id int PRIMARY KEY, id2 int PRIMARY KEY);", 3,
+       "multiple primary keys for table \"a\" are not allowed"},
+      {pg, "CREATE TABLE a (id int);\nALTER TABLE b ADD COLUMN x int;", 2, "relation \"b\" does not exist"},
+      {pg, "CREATE TABLE a (id int);\n-- again\nCREATE TABLE a (id int);", 3,
+       "relation \"a\" already exists"},
+      {pg, "CREATE TABLE a (id int, PRIMARY KEY (nope));", 1, "column \"nope\" named in key does not exist"},
+      {pg, "CREATE TABLE a (id int REFERENCES missing);", 1, "relation \"missing\" does not exist"},
+      {pg, "CREATE TABLE a (id int);\nCREATE TABLE b (x int REFERENCES a);", 2,
+       "there is no primary key for referenced table \"a\""},
+      {pg, "CREATE TYPE e AS ENUM ('a');\nCREATE DOMAIN e AS int;", 2, "type \"e\" already exists"},
+      {lite, "CREATE TABLE a (id INTEGER);\n\nCREATE TABLE b (id INTEGER,);", 3, "syntax error"},
+      {lite, "CREATE TABLE a (id INTEGER PRIMARY KEY);\nINSERT INTO a VALUES (1);\nINSERT INTO a VALUES (1);",
+       3, "UNIQUE constraint failed"},
+      {lite, "CREATE TABLE a (id INTEGER);\nCREATE TABLE a (x);", 2, "table a already exists"},
+      {lite, "\nATTACH 'attached.db' AS x;", 2, "not authorized"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    try {
+      ImportSqlScript(c.script, c.dialect, surface);
+      ADD_FAILURE() << "no error";
+    } catch (const EScriptError& e) {
+      EXPECT_EQ(e.Line(), c.line) << e.what();
+      EXPECT_NE(e.Detail().find(c.detail), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()), "line " + std::to_string(c.line) + ": " + e.Detail());
+    }
+    EXPECT_EQ(surface.Entities.Count(), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists("attached.db"));
+}
+
+// ---- SQLite ------------------------------------------------------------------------------
+
+const char* const kLibraryScript = R"sql(-- A library, written by hand for SQLite
+PRAGMA foreign_keys = ON;
+CREATE TABLE author (id INTEGER PRIMARY KEY, "Full Name" VARCHAR(60) NOT NULL, born DATE);
+CREATE TABLE "Book Shelf" (room TEXT, shelf INTEGER, capacity SMALLINT, PRIMARY KEY (room, shelf));
+CREATE TABLE book (
+  isbn CHAR(13) PRIMARY KEY,
+  title TEXT NOT NULL,
+  author_id INTEGER NOT NULL REFERENCES author,
+  editor_id INTEGER REFERENCES author(id),   /* a second role of author */
+  room TEXT, shelf INTEGER,
+  price DECIMAL(8,2),
+  FOREIGN KEY (room, shelf) REFERENCES "Book Shelf" (room, shelf)
+);
+CREATE TABLE loan (isbn CHAR(13) REFERENCES book, lent_on DATETIME, back BOOLEAN, PRIMARY KEY (isbn, lent_on));
+ALTER TABLE author ADD COLUMN died DATE;
+CREATE INDEX book_title ON book (title);
+CREATE UNIQUE INDEX author_name ON author ("Full Name");
+CREATE VIEW long_loans AS SELECT * FROM loan;
+CREATE TRIGGER loan_check BEFORE INSERT ON loan BEGIN SELECT 1; END;
+INSERT INTO author (id, "Full Name") VALUES (1, 'Ann');
+INSERT INTO author (id, "Full Name") VALUES (2, 'Bo');
+)sql";
+
+TEST_F(ScriptImport, SqliteScriptsGiveWhatTheirDatabaseFileGives) {
+  TTempDir dir;
+  const std::string path = dir / "library.sqlite";
+  ExecuteSqlite(path, kLibraryScript);
+  TDrawingSurface reversed;
+  Prepare(reversed);
+  const TReverseSummary read = Reverse(path, reversed);
+  const TScriptImportSummary summary = ImportSqlScript(kLibraryScript, TScriptDialect::Sqlite, surface);
+  EXPECT_EQ(ModelFacts(surface), ModelFacts(reversed));
+  EXPECT_EQ(summary.Reverse.Lines(), read.Lines());
+  EXPECT_EQ(surface.Entities.Count(), 4u);
+  EXPECT_EQ(surface.Relations.Count(), 4u);
+  EXPECT_EQ(summary.Unused.Lines(),
+            (std::vector<std::string>{"Not used: 1 PRAGMA statement (line 2).",
+                                      "Not used: 1 CREATE INDEX statement (line 16).",
+                                      "Not used: 1 CREATE TRIGGER statement (line 19).",
+                                      "Not used: 2 INSERT statements (first at line 20)."}));
+}
+
+TEST(ScriptImportNames, DialectsAndSqliteKinds) {
+  EXPECT_EQ(ScriptDialectNamed("SQLite"), TScriptDialect::Sqlite);
+  EXPECT_EQ(ScriptDialectNamed("postgres"), TScriptDialect::PostgreSql);
+  EXPECT_EQ(ScriptDialectNamed("PostgreSQL"), TScriptDialect::PostgreSql);
+  EXPECT_EQ(ScriptDialectNamed("mysql"), std::nullopt);
+  const std::pair<const char*, const char*> kinds[] = {
+      {"  -- note\n create temp table x (a)", "CREATE TEMP TABLE"},
+      {"/* c */ CREATE UNIQUE INDEX IF NOT EXISTS i ON t (a)", "CREATE UNIQUE INDEX"},
+      {"insert or replace into t values (1)", "INSERT"},
+      {"REPLACE INTO t VALUES (1)", "INSERT"},
+      {"drop view if exists v", "DROP VIEW"},
+      {"Pragma user_version = 3", "PRAGMA"},
+  };
+  for (const auto& [text, kind] : kinds) EXPECT_EQ(SqliteStatementKind(text), kind) << text;
+}
+
+}  // namespace
+}  // namespace tavix::test
