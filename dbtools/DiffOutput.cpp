@@ -104,12 +104,13 @@ void TableJson(TJsonWriter& json, const TTableDiff& d) {
     }
     json.String("column", c.New->Name);
     if (c.Renamed) json.String("oldColumn", c.Old->Name);
-    if (c.TypeChanged)
-      json.BeginObject("type")
-          .String("old", c.Old->Type)
-          .String("new", c.New->Type)
-          .EndObject()
-          .Bool("narrowing", c.Narrowing);
+    if (c.TypeChanged) {
+      // A domain's side also gives the type the domain stands for.
+      json.BeginObject("type").String("old", c.Old->Type).String("new", c.New->Type);
+      if (c.Old->Type != c.Old->Resolved) json.String("oldResolved", c.Old->Resolved);
+      if (c.New->Type != c.New->Resolved) json.String("newResolved", c.New->Resolved);
+      json.EndObject().Bool("narrowing", c.Narrowing);
+    }
     if (c.NullChanged)
       json.BeginObject("nullable").Bool("old", !c.Old->NotNull).Bool("new", !c.New->NotNull).EndObject();
     json.EndObject();

@@ -113,7 +113,7 @@ TEST(Narrowing, Types) {
   for (const auto& c : cases) EXPECT_EQ(IsNarrowing(c.from, c.to), c.narrowing) << c.from << " -> " << c.to;
 }
 
-// The JSON form is stable: this exact text is the README's example.
+// The JSON form is stable: renames, a narrowing and a dropped table, to the byte.
 TEST_F(SchemaDiffTest, JsonForm) {
   TModel was, now;
   BuildBaseModel(was);

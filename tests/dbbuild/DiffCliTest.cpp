@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "dbbuild/BuildFixture.h"
+#include "dbbuild/EvolveFixture.h"
+#include "diagramfile/ErFile.h"
+
+// tavix-cli diff between diagram files and databases; runs tavix-cli, built with the windows.
+namespace tavix::test {
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The changes the README's example shows.
+void ChangeForTheReadme(TModel& m) {
+  for (const char* name : {"RenameColumn", "NarrowType", "AddForeignKey", "AddTable", "ChangeDomain", "PrimaryKey"})
+    for (const TChangeCase& c : ChangeCases())
+      if (std::string(c.name) == name) c.change(m);
+}
+
+class DiffCliTest : public SurfaceFixture {
+ protected:
+  void Save(const std::string& name, const std::function<void(TModel&)>& change) {
+    TModel m;
+    m.surface.SetSize(800, 600);
+    BuildBaseModel(m);
+    change(m);
+    ASSERT_TRUE(SaveDiagramFile(m.surface, folder / name, false).ok);
+  }
+  void SetUp() override {
+    Save("shop.ERD", [](TModel&) {});
+    Save("shop-2.ERD", ChangeForTheReadme);
+    Save("no-memo.ERD", [](TModel& m) { m.surface.DeleteEntity(m.surface.Entities.IndexOf("Memo")); });
+  }
+  int Run(const std::string& args) {
+    const std::string command =
+        "cd '" + folder.Path() + "' && '" TAVIX_CLI "' " + args + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    out = Read(folder / "out.txt");
+    err = Read(folder / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Runs an SQL script file on an SQLite database; the error, or empty.
+  static std::string RunSqlite(const std::string& db, const std::string& script) {
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(handle, script.c_str(), nullptr, nullptr, &message);
+    std::string error = rc == SQLITE_OK ? "" : (message != nullptr ? message : "failed");
+    sqlite3_free(message);
+    sqlite3_close(handle);
+    return error;
+  }
+  static int Count(const std::string& db, const std::string& query) {
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    sqlite3_stmt* st = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(handle, query.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(handle);
+    return n;
+  }
+
+  TempFolder folder;
+  std::string out, err;
+};
+
+TEST_F(DiffCliTest, TextListsTheDifferences) {
+  ASSERT_EQ(Run("diff shop.ERD shop-2.ERD --rename Customer.Name=FullName"), 0) << err;
+  EXPECT_EQ(out,
+            "Column renamed: Customer.Name to FullName\n"
+            "Column type changed: Customer.Fax VarChar(20) to VarChar(10) (narrowing)\n"
+            "Column type changed: Memo.Tag Code = VarChar(8) to Code = VarChar(16)\n"
+            "Column added: Memo.CustomerId Integer null\n"
+            "Primary key changed: Memo (MemoId) to (MemoId, Line)\n"
+            "Foreign key added: Memo (CustomerId) references Customer (CustomerId)\n"
+            "Table added: Invoice\n"
+            "Domain changed: Code VarChar(8) to VarChar(16)\n");
+  ASSERT_EQ(Run("diff shop.ERD shop.ERD"), 0) << err;
+  EXPECT_EQ(out, "No differences.\n");
+}
+
+// The README's example is this command's output, to the byte.
+TEST_F(DiffCliTest, JsonIsTheReadmesExample) {
+  const std::string readme = Read(std::string(TAVIX_DBBUILD_EXPECTED) + "/../../../README.md");
+  const std::string command = "tavix-cli diff shop.ERD shop-2.ERD --target PostgreSQL --format json --rename Customer.Name=FullName";
+  ASSERT_EQ(Run(command.substr(std::string("tavix-cli ").size())), 0) << err;
+  const auto at = readme.find("    $ " + command + "\n");
+  ASSERT_NE(at, std::string::npos) << "the README shows no example of: " << command << "\nwhich prints:\n" << out;
+  std::string shown;
+  std::istringstream lines(readme.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.rfind("    ", 0) == 0) shown += line.substr(4) + "\n";
+  EXPECT_EQ(out, shown);
+}
+
+// diff DATABASE MODEL.ERD writes the script that brings the database to the model; applied,
+// the database and the model have no differences left, and the rows are kept.
+TEST_F(DiffCliTest, ASqliteDatabaseIsMigratedToTheModel) {
+  ASSERT_EQ(Run("build shop.ERD shop.db --target SQLite --destination ."), 0) << err;
+  ASSERT_EQ(RunSqlite(folder / "shop.db",
+                      "INSERT INTO Customer (CustomerId, Name, Fax) VALUES (1, 'Ann', '12345');"
+                      "INSERT INTO Memo (MemoId, Line, Body, Tag) VALUES (7, 1, 'text', 'abc');"),
+            "");
+  ASSERT_EQ(Run("diff shop.db shop-2.ERD --rename Customer.Name=FullName --allow-drop migrate.sql"), 0) << err;
+  const std::string script = Read(folder / "migrate.sql");
+  EXPECT_EQ(script.rfind("-- Migration for SQLite written by Tavix\n", 0), 0u) << script;
+  ASSERT_EQ(RunSqlite(folder / "shop.db", script), "") << script;
+  ASSERT_EQ(Run("diff shop.db shop-2.ERD --format text"), 0) << err;
+  EXPECT_EQ(out, "No differences.\n");
+  EXPECT_EQ(Count(folder / "shop.db", "SELECT count(*) FROM Customer WHERE FullName = 'Ann' AND Fax = '12345'"), 1);
+  EXPECT_EQ(Count(folder / "shop.db", "SELECT count(*) FROM Memo WHERE MemoId = 7 AND Body = 'text' AND Tag = 'abc'"), 1);
+}
+
+// Without --allow-drop a destructive step is a comment, and standard error says so.
+TEST_F(DiffCliTest, DestructiveStepsNeedAllowDrop) {
+  ASSERT_EQ(Run("build shop.ERD shop.db --target SQLite --destination ."), 0) << err;
+  ASSERT_EQ(Run("diff shop.db no-memo.ERD"), 0) << err;
+  EXPECT_NE(out.find("-- Destructive: drops table \"Memo\" and its rows.\n-- DROP TABLE Memo;\n"), std::string::npos) << out;
+  EXPECT_NE(err.find("1 destructive statements left out of the script"), std::string::npos) << err;
+  ASSERT_EQ(RunSqlite(folder / "shop.db", out), "");
+  EXPECT_EQ(Count(folder / "shop.db", "SELECT count(*) FROM sqlite_master WHERE name = 'Memo'"), 1);
+  ASSERT_EQ(Run("diff shop.db no-memo.ERD --allow-drop"), 0) << err;
+  EXPECT_NE(out.find("-- Destructive: drops table \"Memo\" and its rows.\nDROP TABLE Memo;\n"), std::string::npos) << out;
+  ASSERT_EQ(RunSqlite(folder / "shop.db", out), "");
+  EXPECT_EQ(Count(folder / "shop.db", "SELECT count(*) FROM sqlite_master WHERE name = 'Memo'"), 0);
+}
+
+// A PostgreSQL address is read as the database it names.
+TEST_F(DiffCliTest, AnAddressIsReadAsItsDatabase) {
+  const char* dir = std::getenv("TAVIX_PG_DIR");
+  std::ifstream in(std::string(dir ? dir : "") + "/port");
+  std::string port;
+  in >> port;
+  if (port.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+  const std::string name = "diffcli_" + std::to_string(getpid());
+  const std::string server = "postgresql://tavix@127.0.0.1:" + port + "/";
+  const std::string psql = "psql -q -X '" + server + "postgres' -c ";
+  ASSERT_EQ(std::system((psql + "'DROP DATABASE IF EXISTS \"" + name + "\"' -c 'CREATE DATABASE \"" + name + "\"' >/dev/null").c_str()), 0);
+  ASSERT_EQ(Run("build shop.ERD " + server + name + " --target PostgreSQL --destination ."), 0) << err;
+  ASSERT_EQ(Run("diff " + server + name + " shop.ERD"), 0) << err;
+  EXPECT_NE(out.find("-- Migration for PostgreSQL written by Tavix\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ALTER"), std::string::npos) << out;
+  ASSERT_EQ(Run("diff " + server + name + " no-memo.ERD --format text"), 0) << err;
+  EXPECT_EQ(out, "Table dropped: Memo\n");
+}
+
+TEST_F(DiffCliTest, UsageAndFailures) {
+  const struct {
+    const char* args;
+    int status;
+  } cases[] = {
+      {"diff shop.ERD", 2},
+      {"diff shop.ERD shop-2.ERD --format sql", 2},
+      {"diff shop.ERD shop-2.ERD --format xml", 2},
+      {"diff shop.ERD shop-2.ERD --rename plain", 2},
+      {"diff shop.ERD shop-2.ERD --target Paradox --format sql", 2},
+      {"diff shop.ERD shop-2.ERD a b", 2},
+      {"diff shop.ERD missing.ERD", 1},
+      {"diff shop.ERD missing.db --target SQLite", 1},
+      {"diff shop.ERD shop-2.ERD --target MySQL", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.args), c.status) << c.args << "\n" << out << err;
+}
+
+}  // namespace
+}  // namespace tavix::test
