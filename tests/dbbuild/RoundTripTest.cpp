@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "dbbuild/BuildFixture.h"
+#include "dbbuild/CatalogFacts.h"
+#include "dbtools/DatabaseConfig.h"
+#include "dbtools/DbSession.h"
+#include "dbtools/DdlRun.h"
+#include "dbtools/DdlScript.h"
+#include "dbtools/ReverseEngineer.h"
+#include "dbtools/drivers/StandardOpener.h"
+
+namespace tavix::test {
+namespace {
+
+// One kind of database (by its name in the test's name): its build target, its schema in the test data and the differences
+// its round trip may make, each with the summary line that names it.
+struct TRoundTripKind {
+  const char* Name;
+  TBuildTarget Target;
+  const char* Schema;
+  std::vector<TAllowedDifference> Allowed;
+};
+
+void PrintTo(const TRoundTripKind& kind, std::ostream* out) { *out << kind.Name; }
+
+const TAllowedDifference kViewSkipped = {"- view customer_orders",
+                                         "\"customer_orders\" skipped: a view is not a table."};
+
+std::vector<TRoundTripKind> Kinds() {
+  return {
+      {"SQLite", TBuildTarget::SQLite, "roundtrip_sqlite.sql", {kViewSkipped}},
+      {"PostgreSQL",
+       TBuildTarget::PostgreSQL,
+       "roundtrip_postgres.sql",
+       {kViewSkipped,
+        {"- partitioned table reading", "\"reading_2025\" is read as part of its table \"reading\""},
+        {"+ table reading", "\"reading_2025\" is read as part of its table \"reading\""},
+        {"- partition reading_2025 of reading", "Partition \"reading_2025\" is read as part of its table"},
+        {"- partition reading_2026 of reading", "Partition \"reading_2026\" is read as part of its table"}}},
+      {"MariaDB", TBuildTarget::MySQL, "roundtrip_mariadb.sql", {kViewSkipped}},
+  };
+}
+
+// Databases of one kind, made empty for the test and read by their own catalogs.
+class DatabaseRoundTrip : public BuildFixture, public ::testing::WithParamInterface<TRoundTripKind> {
+ protected:
+  void SetUp() override {
+    target_ = GetParam().Target;
+    if (target_ == TBuildTarget::SQLite) return;
+    const bool pg = target_ == TBuildTarget::PostgreSQL;
+    const char* dir = std::getenv(pg ? "TAVIX_PG_DIR" : "TAVIX_MARIADB_DIR");
+    std::ifstream in(std::string(dir ? dir : pg ? "" : TAVIX_MARIADB_DIR) + "/port");
+    in >> port_;
+    if (port_.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+    server_ = (pg ? "postgresql://tavix@127.0.0.1:" : "mysql://tavix@127.0.0.1:") + port_ + "/";
+  }
+
+  // A new empty database: its address for the program, and its catalog.
+  std::string Fresh(const std::string& what, std::unique_ptr<TCatalogSource>& catalog) {
+    const std::string name = what + "_" + std::to_string(getpid());
+    if (target_ == TBuildTarget::SQLite) {
+      const std::string path = folder_ / (name + ".db");
+      catalog = SqliteCatalog(path);
+      catalog->Execute("PRAGMA user_version = 1");  // a database file with its header written
+      return path;
+    }
+    if (target_ == TBuildTarget::PostgreSQL) {
+      IDatabase& admin = session_.Database(server_ + "postgres");
+      admin.ExecuteSql("DROP DATABASE IF EXISTS \"" + name + "\"");
+      admin.ExecuteSql("CREATE DATABASE \"" + name + "\" TEMPLATE template0");
+      catalog = PostgresCatalog(port_, name);
+    } else {
+      IDatabase& admin = session_.Database(server_);
+      admin.ExecuteSql("DROP DATABASE IF EXISTS `" + name + "`");
+      admin.ExecuteSql("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
+      catalog = MariaDbCatalog(port_, name);
+    }
+    return server_ + name;
+  }
+
+  // Reverse engineers `from` and builds the model into a fresh database; the lines that
+  // name what the run could not keep (the summary, and the build's notes after it).
+  std::vector<std::string> RoundTrip(const std::string& from, std::unique_ptr<TCatalogSource>& copy) {
+    surface.SetMeasureCanvas(&canvas);
+    TDbTable table(session_);
+    const TReverseSummary summary = ReverseEngineer(from, session_, table, surface);
+    std::vector<std::string> lines = summary.Lines();
+    const TDdlScript script = GenerateScript(surface, target_, {}, AllNames());
+    const std::string to = Fresh("rt_copy", copy);
+    TDatabaseExecutor executor(session_.Database(to));
+    const TRunResult run = RunScript(executor, script, {});
+    EXPECT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
+    lines.insert(lines.end(), script.Notes.begin(), script.Notes.end());
+    return lines;
+  }
+
+  TBuildTarget target_ = TBuildTarget::SQLite;
+  std::string port_;
+  std::string server_;
+  TempFolder folder_;
+  TStandardOpener opener_;
+  TDbSession session_{TDatabaseConfig{}, opener_};
+};
+
+// A schema of a dozen tables made in a real database, reverse engineered, and the model
+// built into an empty database of the same kind: the two catalogs hold the same tables,
+// columns, types, nullability, primary and foreign keys, but for what the summary names.
+TEST_P(DatabaseRoundTrip, TheBuiltDatabaseIsTheOneReadFactByFact) {
+  std::unique_ptr<TCatalogSource> source;
+  const std::string from = Fresh("rt_source", source);
+  source->Execute(TestData(GetParam().Schema));
+  const TFacts before = source->Facts();
+  ASSERT_GE(std::count_if(before.begin(), before.end(), [](const std::string& f) { return f.rfind("table ", 0) == 0; }),
+            12);
+  std::unique_ptr<TCatalogSource> copy;
+  const std::vector<std::string> summary = RoundTrip(from, copy);
+  ExpectSameSchema(before, copy->Facts(), summary, GetParam().Allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DatabaseRoundTrip, ::testing::ValuesIn(Kinds()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace tavix::test
