@@ -121,6 +121,54 @@ TEST_P(DatabaseRoundTrip, TheBuiltDatabaseIsTheOneReadFactByFact) {
   ExpectSameSchema(before, copy->Facts(), summary, GetParam().Allowed);
 }
 
+// Names that break a script that pastes them: quotes of each kind, a dot, a statement end
+// with a comment, reserved words, blanks, letters outside ASCII, a backslash and names at
+// the server's length limit (PostgreSQL keeps 63 bytes, the others 64 characters and more).
+std::vector<std::string> HostileNames(TBuildTarget target) {
+  std::vector<std::string> names = {"a'b",    "x\"y",  "p.q",       "t; DROP TABLE x; --", "select",
+                                    "order",  "table", "Order Lines", "MixedCase", "\xC3\xBCn\xC3\xAF" "c\xC3\xB6" "de",
+                                    "back\\slash", "b`q",   "[br]"};
+  names.push_back(std::string(target == TBuildTarget::PostgreSQL ? 63 : 64, 'l'));
+  names.push_back(std::string(target == TBuildTarget::PostgreSQL ? 62 : 63, 'l') + "m");
+  return names;
+}
+
+// The server's own quoting, written here apart from the program's.
+std::string Quoted(TBuildTarget target, const std::string& name) {
+  const char q = target == TBuildTarget::MySQL ? '`' : '"';
+  std::string out(1, q);
+  for (char c : name) out += c == q ? std::string(2, q) : std::string(1, c);
+  return out + q;
+}
+
+// A table per hostile name whose key column has that name too, and a table whose columns,
+// named so as well, refer to each of them: names in tables, columns and both ends of
+// foreign keys, reverse engineered and built again as they were.
+TEST_P(DatabaseRoundTrip, HostileNamesComeBackAsTheyWere) {
+  const TBuildTarget t = GetParam().Target;
+  const std::string engine = t == TBuildTarget::MySQL ? " ENGINE=InnoDB" : "";
+  std::string sql;
+  std::string links = "CREATE TABLE " + Quoted(t, "links") + " (id integer NOT NULL PRIMARY KEY";
+  std::string keys;
+  for (const std::string& name : HostileNames(t)) {
+    sql += "CREATE TABLE " + Quoted(t, name) + " (" + Quoted(t, name) + " integer NOT NULL PRIMARY KEY)" +
+           engine + ";\n";
+    links += ", " + Quoted(t, name) + " integer";
+    keys += ", FOREIGN KEY (" + Quoted(t, name) + ") REFERENCES " + Quoted(t, name) + " (" + Quoted(t, name) + ")";
+  }
+  sql += links + keys + ")" + engine + ";\n";
+  std::unique_ptr<TCatalogSource> source;
+  const std::string from = Fresh("rt_hostile", source);
+  source->Execute(sql);
+  const TFacts before = source->Facts();
+  ASSERT_TRUE(before.count("foreign key links (t; DROP TABLE x; --) references t; DROP TABLE x; -- "
+                           "(t; DROP TABLE x; --)"))
+      << sql;
+  std::unique_ptr<TCatalogSource> copy;
+  const std::vector<std::string> summary = RoundTrip(from, copy);
+  ExpectSameSchema(before, copy->Facts(), summary, {});
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, DatabaseRoundTrip, ::testing::ValuesIn(Kinds()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
