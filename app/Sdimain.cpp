@@ -15,6 +15,7 @@
 #include "app/AboutBox.h"
 #include "app/AppDialogs.h"
 #include "app/DiagramDocument.h"
+#include "app/ExportDlg.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
 #include "arrange/Arrange.h"
@@ -212,6 +213,8 @@ void TSDIAppForm::MergeItemClick() { document_->Merge(); }
 void TSDIAppForm::SaveItemClick() { document_->Save(); }
 
 void TSDIAppForm::SaveAsItemClick() { document_->SaveAs(); }
+
+void TSDIAppForm::ExportItemClick() { ExportCommand(*this, *surface_, *dialogs_, document_->FileName()); }
 
 void TSDIAppForm::PrintItemClick() { PrintCommand(*this, *surface_, dialogs_->CurrentPrinter()); }
 

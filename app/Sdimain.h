@@ -70,6 +70,7 @@ class TSDIAppForm : public QMainWindow {
   void MergeItemClick();
   void SaveItemClick();
   void SaveAsItemClick();
+  void ExportItemClick();
   void PrintItemClick();
   void PrintSetupItemClick();
   void ExitItemClick();

@@ -94,6 +94,7 @@ void TSDIAppForm::BuildMainMenu() {
   AddItem(file, "MergeItem", "&Merge...", "Merge a file to current diagram", &F::MergeItemClick, "Ctrl+M");
   AddItem(file, "SaveItem", "&Save...", "Save current file", &F::SaveItemClick, "Ctrl+S");
   AddItem(file, "SaveAsItem", "Save &As...", "Save to a new file", &F::SaveAsItemClick);
+  AddItem(file, "ExportItem", "&Export…", "Export the diagram as a PNG, SVG or PDF file", &F::ExportItemClick);
   file->addSeparator()->setObjectName("N1");
   AddItem(file, "PrintItem", "&Print", "Print diagram", &F::PrintItemClick, "Ctrl+P");
   AddItem(file, "PrintSetupItem", "P&rint Setup", "Setup Printer Options", &F::PrintSetupItemClick);

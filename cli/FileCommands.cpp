@@ -1,6 +1,9 @@
 #include "cli/CliSupport.h"
 #include "platform/qt/SurfaceRender.h"
 
+#include <algorithm>
+#include <string>
+
 namespace tavix::cli {
 
 int Resave(const TArguments& args) {
@@ -24,18 +27,44 @@ int Merge(const TArguments& args) {
   return Outcome();
 }
 
+namespace {
+
+// --scale N: a whole number from 1 to kMaxRenderScale, for PNG pictures only.
+int RenderScale(const TParsed& parsed, const std::string& out) {
+  const auto text = parsed.Option("--scale");
+  if (!text) return 1;
+  const bool digits = !text->empty() && text->size() <= 2 &&
+                      std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int scale = digits ? std::stoi(*text) : 0;
+  if (scale < 1 || scale > kMaxRenderScale)
+    throw TUsageError("--scale needs a whole number from 1 to " + std::to_string(kMaxRenderScale) + ", not \"" +
+                      *text + "\"");
+  const std::size_t dot = out.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : out.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (scale != 1 && ext != "png") throw TUsageError("--scale applies to PNG images only");
+  return scale;
+}
+
+}  // namespace
+
 int Render(const TArguments& args) {
   std::vector<std::string> names = kZoomOptions;
   names.push_back("--mode");
-  const TParsed parsed = Parse(args, names);
+  names.push_back("--scale");
+  const TParsed parsed = Parse(args, names, {"--crop"});
   ExpectOperands(parsed, 2);
   const TEntityDisplayMode mode = DisplayMode(parsed);
+  TRenderOptions options;
+  options.Scale = RenderScale(parsed, parsed.operands[1]);
+  options.Crop = parsed.Switch("--crop");
   TCliSurface surface;
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
   surface->SetEntityDisplayMode(mode);
   ApplyZoom(*surface, parsed);
   std::string error;
-  if (!RenderSurfaceToFile(*surface, parsed.operands[1], &error)) {
+  if (!RenderSurfaceToFile(*surface, parsed.operands[1], &error, options)) {
     Say(error);
     return kExitFailed;
   }

@@ -18,8 +18,12 @@ const TCommand kCommands[] = {
      "read IN as Open does and write it to OUT as Save As does", &Resave},
     {"merge", "merge BASE.ERD OTHER.ERD OUT.ERD [--zoom-in N] [--zoom-out N]",
      "open BASE, merge OTHER into it, write OUT", &Merge},
-    {"render", "render IN.ERD OUT [--mode name|keys|attributes|schema] [--zoom-in N] [--zoom-out N]",
-     "draw the diagram as the window shows it to OUT (.png, .svg or .pdf)", &Render},
+    {"render",
+     "render IN.ERD OUT [--mode name|keys|attributes|schema] [--zoom-in N] [--zoom-out N] [--scale N]\n"
+     "      [--crop]",
+     "draw the diagram as the window shows it to OUT (.png, .svg or .pdf); --scale N (1 to 8) draws a\n"
+     "      PNG at N times the resolution, --crop only the drawn objects with a margin of 16 pixels",
+     &Render},
     {"arrange", "arrange IN.ERD OUT.ERD [--mode name|keys|attributes|schema]",
      "lay the diagram out as Arrange does, with the box sizes of the display mode, and write OUT", &Arrange},
     {"check", "check IN.ERD [--all] [--target NAME] [--format text|json|sarif]",

@@ -32,6 +32,7 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
       {"MergeItem", "&Merge...", "Ctrl+M", "Merge a file to current diagram"},
       {"SaveItem", "&Save...", "Ctrl+S", "Save current file"},
       {"SaveAsItem", "Save &As...", "", "Save to a new file"},
+      {"ExportItem", "&Export…", "", "Export the diagram as a PNG, SVG or PDF file"},
       {"PrintItem", "&Print", "Ctrl+P", "Print diagram"},
       {"PrintSetupItem", "P&rint Setup", "", "Setup Printer Options"},
       {"ExitItem", "E&xit", "Alt+X", "Exit application"},

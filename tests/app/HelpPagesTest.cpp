@@ -96,6 +96,8 @@ TEST(HelpPages, TheKeywordIndexCoversReverseEngineeringTheBuildReportsAndDomains
       {"consistency check", "Report | Consistency Check"},
       {"domain", "Edit | Add Domain"},
       {"validation rule", "Validation Rule"},
+      {"export", "File | Export"},
+      {"PNG", "--scale 2 --crop"},
   };
   const auto keywords = Keywords();
   for (const auto& [keyword, says] : topics) {

@@ -59,7 +59,7 @@ class CliTest : public ::testing::Test {
   fs::path At(const std::string& name) const { return dir_ / name; }
 
   // Two-entity diagram: each has a key; a relation from the first to the second.
-  void WriteSample(const std::string& name, const std::vector<std::string>& entities) {
+  void WriteSample(const std::string& name, const std::vector<std::string>& entities, int dx = 0, int dy = 0) {
     TRecordingCanvas canvas;
     TDrawingSurface s;
     s.SetMeasureCanvas(&canvas);
@@ -69,7 +69,7 @@ class CliTest : public ::testing::Test {
     for (const auto& n : entities) {
       auto e = std::make_unique<TEntity>(&s);
       e->SetEntityName(n);
-      e->SetBounds(20 + 200 * static_cast<int>(made.size()), 40, 0, 0);
+      e->SetBounds(dx + 20 + 200 * static_cast<int>(made.size()), dy + 40, 0, 0);
       TEntity* added = s.AddEntity(std::move(e));
       added->InsertKeyAttribute(0, n + "No");
       made.push_back(added);
@@ -186,6 +186,15 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrongAndWhereHelpIs) {
       {"resave base.ERD x.ERD --speed=3", "unknown option --speed", "tavix-cli resave"},
       {"render base.ERD x.png --mode pretty", "unknown mode \"pretty\" (name, keys, attributes or schema)",
        "tavix-cli render"},
+      {"render base.ERD x.png --scale 0", "--scale needs a whole number from 1 to 8, not \"0\"",
+       "tavix-cli render"},
+      {"render base.ERD x.png --scale 9", "--scale needs a whole number from 1 to 8, not \"9\"",
+       "tavix-cli render"},
+      {"render base.ERD x.png --scale=1.5", "--scale needs a whole number from 1 to 8, not \"1.5\"",
+       "tavix-cli render"},
+      {"render base.ERD x.png --scale", "--scale needs a value", "tavix-cli render"},
+      {"render base.ERD x.pdf --scale 2", "--scale applies to PNG images only", "tavix-cli render"},
+      {"render base.ERD x.png --crop=yes", "--crop takes no value", "tavix-cli render"},
       {"report base.ERD x.txt --tabular=yes", "--tabular takes no value", "tavix-cli report"},
       {"reverse base.ERD x.ERD --grid=yes", "--grid takes no value", "tavix-cli reverse"},
       {"arrange base.ERD x.ERD --mode tidy", "unknown mode \"tidy\" (name, keys, attributes or schema)",
@@ -365,6 +374,52 @@ TEST_F(CliTest, RenderDrawsAtTheSurfaceSizeByExtension) {
   EXPECT_EQ(bad.status, 1);
   ASSERT_EQ(bad.err.size(), 1u);
   EXPECT_NE(bad.err[0].find("drawing.gif"), std::string::npos);
+}
+
+// --scale draws a PNG at N times the resolution; --crop keeps only the drawn objects with a
+// margin, so where they lie on the page no longer shows.
+TEST_F(CliTest, RenderScalesAndCrops) {
+  ASSERT_EQ(Cli("render base.ERD plain.png").status, 0);
+  const std::string plain = Slurp(At("plain.png"));
+  const struct {
+    const char* args;
+    const char* out;
+    int factor;  // of the plain size
+  } scaled[] = {{"--scale 1", "one.png", 1}, {"--scale 2", "two.png", 2}, {"--scale=4", "four.png", 4},
+                {"--scale 8", "eight.png", 8}};
+  for (const auto& c : scaled) {
+    const CliRun run = Cli(std::string("render base.ERD ") + c.out + " " + c.args);
+    ASSERT_EQ(run.status, 0) << c.args << (run.err.empty() ? "" : run.err[0]);
+    EXPECT_EQ(PngSize(Slurp(At(c.out))), (std::pair{400 * c.factor, 300 * c.factor})) << c.args;
+  }
+  EXPECT_EQ(Slurp(At("one.png")), plain);
+  EXPECT_NE(Slurp(At("two.png")), plain);
+
+  ASSERT_EQ(Cli("render base.ERD cropped.png --crop").status, 0);
+  const auto [w, h] = PngSize(Slurp(At("cropped.png")));
+  EXPECT_GT(w, 2 * 16);
+  EXPECT_LT(w, 400);
+  EXPECT_LT(h, 300);
+  ASSERT_EQ(Cli("render base.ERD cropped2.png --scale 2 --crop").status, 0);
+  EXPECT_EQ(PngSize(Slurp(At("cropped2.png"))), (std::pair{2 * w, 2 * h}));
+
+  // The same diagram elsewhere on the page: other pages, the same cropped picture.
+  WriteSample("moved.ERD", {"Customer", "Order"}, 40, 90);
+  ASSERT_EQ(Cli("render moved.ERD moved.png").status, 0);
+  ASSERT_EQ(Cli("render moved.ERD moved-cropped.png --crop").status, 0);
+  EXPECT_NE(Slurp(At("moved.png")), plain);
+  EXPECT_EQ(Slurp(At("moved-cropped.png")), Slurp(At("cropped.png")));
+
+  // The vector formats crop to the same area.
+  ASSERT_EQ(Cli("render base.ERD cropped.svg --crop").status, 0);
+  const std::string svg = Slurp(At("cropped.svg"));
+  EXPECT_NE(svg.find("viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\""), std::string::npos)
+      << svg.substr(0, 400);
+  ASSERT_EQ(Cli("render base.ERD cropped.pdf --crop").status, 0);
+  ASSERT_EQ(Cli("render base.ERD plain.pdf").status, 0);
+  const auto croppedBoxes = MediaBoxes(Slurp(At("cropped.pdf")));
+  ASSERT_EQ(croppedBoxes.size(), 1u);
+  EXPECT_NE(croppedBoxes, MediaBoxes(Slurp(At("plain.pdf"))));
 }
 
 // Every output but the diagram file: a failed write leaves the old file whole, says why
