@@ -126,6 +126,22 @@ void BM_WindowRepaint(benchmark::State& state) {
   }
 }
 
+// The same area on a screen at twice the pixel ratio: four device pixels for each surface
+// pixel, text and lines drawn at that resolution.
+void BM_WindowRepaint2x(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  QImage window(1600, 1200, QImage::Format_RGB32);
+  window.setDevicePixelRatio(2);
+  const QRect area((d.surface.Width() - 800) / 2, (d.surface.Height() - 600) / 2, 800, 600);
+  QPainter painter(&window);
+  painter.translate(-area.topLeft());
+  RenderSurface(d.surface, painter, area);
+  for (auto _ : state) {
+    RenderSurface(d.surface, painter, area);
+    benchmark::DoNotOptimize(window.constBits());
+  }
+}
+
 // Finding the control under the mouse, as every move over the window does.
 void BM_HitTest(benchmark::State& state) {
   Diagram d(static_cast<int>(state.range(0)));
@@ -142,6 +158,7 @@ BENCHMARK(BM_FullPaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintBands)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullPaintFillOnly)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRepaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRepaint2x)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitTest)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
