@@ -107,8 +107,11 @@ void DrawDelete(QPainter& p) {
   p.drawLine(QPointF(15, 5), QPointF(5, 15));
 }
 
-QPixmap Draw(TGlyph glyph) {
-  QPixmap pixmap(kSize, kSize);
+// Drawn at `ratio` device pixels per pixel, so a screen at that ratio shows it at its own
+// resolution instead of an enlarged 1x picture.
+QPixmap Draw(TGlyph glyph, int ratio) {
+  QPixmap pixmap(kSize * ratio, kSize * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
@@ -156,23 +159,33 @@ QPixmap Draw(TGlyph glyph) {
 
 }  // namespace
 
-QIcon GlyphIcon(TGlyph glyph) { return QIcon(Draw(glyph)); }
+QIcon GlyphIcon(TGlyph glyph) {
+  QIcon icon;
+  for (int ratio : {1, 2, 3, 4}) icon.addPixmap(Draw(glyph, ratio));
+  return icon;
+}
 
 QIcon ProgramIcon() {
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(20, 40, 90), 3));
-  p.setBrush(QColor(255, 255, 255));
-  p.drawRoundedRect(QRectF(4, 4, 28, 20), 5, 5);
-  p.drawRoundedRect(QRectF(32, 40, 28, 20), 5, 5);
-  p.drawLine(QPointF(18, 24), QPointF(18, 32));
-  p.drawLine(QPointF(18, 32), QPointF(46, 32));
-  p.drawLine(QPointF(46, 32), QPointF(46, 40));
-  p.drawLine(QPointF(40, 34), QPointF(46, 40));
-  p.drawLine(QPointF(52, 34), QPointF(46, 40));
-  return QIcon(pixmap);
+  QIcon icon;
+  for (int ratio : {1, 2, 3, 4}) {
+    QPixmap pixmap(64 * ratio, 64 * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 40, 90), 3));
+    p.setBrush(QColor(255, 255, 255));
+    p.drawRoundedRect(QRectF(4, 4, 28, 20), 5, 5);
+    p.drawRoundedRect(QRectF(32, 40, 28, 20), 5, 5);
+    p.drawLine(QPointF(18, 24), QPointF(18, 32));
+    p.drawLine(QPointF(18, 32), QPointF(46, 32));
+    p.drawLine(QPointF(46, 32), QPointF(46, 40));
+    p.drawLine(QPointF(40, 34), QPointF(46, 40));
+    p.drawLine(QPointF(52, 34), QPointF(46, 40));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace tavix
