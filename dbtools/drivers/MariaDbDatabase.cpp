@@ -151,6 +151,8 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
     if (done) {
       // The library keeps the password for a reconnect, which is never asked for.
       Wipe(conn_->passwd);
+      const char* server = mysql_get_server_info(conn_);
+      mariaDb_ = server != nullptr && std::string(server).find("MariaDB") != std::string::npos;
       return;
     }
     const unsigned code = mysql_errno(conn_);
@@ -250,6 +252,31 @@ void TMariaDbDatabase::LoadCatalog(bool system) {
     f.DeclaredType = Text(row, lengths, 5);
     f.Nullable = Text(row, lengths, 7) != "NO";
     t->Fields.push_back(std::move(f));
+  }
+
+  // MariaDB keeps a JSON column as LONGTEXT with a check of the column's own name,
+  // json_valid(`column`): such a column is read as json, the type it was declared with.
+  // (MySQL has a JSON type of its own, and no table names in this view.)
+  if (mariaDb_) {
+    TResult checks = query(
+        "checks", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
+                      ", CONSTRAINT_NAME, CHECK_CLAUSE FROM (SELECT CONSTRAINT_SCHEMA AS TABLE_SCHEMA, TABLE_NAME,"
+                      " CONSTRAINT_NAME, CHECK_CLAUSE, LEVEL FROM information_schema.CHECK_CONSTRAINTS) AS c"
+                      " WHERE " +
+                      where + " AND LEVEL = 'Column' AND CHECK_CLAUSE LIKE 'json\\_valid(%'");
+    while (MYSQL_ROW row = mysql_fetch_row(checks.get())) {
+      const unsigned long* lengths = mysql_fetch_lengths(checks.get());
+      std::string name;
+      if (!listed(row, lengths, name)) continue;
+      TTableDef* t = entry(name);
+      if (!t) continue;
+      const std::string column = Text(row, lengths, 3);
+      std::string quoted = "`";
+      for (char c : column) quoted += c == '`' ? std::string("``") : std::string(1, c);
+      if (Text(row, lengths, 4) != "json_valid(" + quoted + "`)") continue;
+      for (auto& f : t->Fields)
+        if (f.Name == column && Lower(f.DeclaredType) == "longtext") f.DeclaredType = "json";
+    }
   }
 
   // Every column of the primary, unique and foreign keys, key by key in the key's order.

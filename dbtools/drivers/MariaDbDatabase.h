@@ -48,6 +48,7 @@ class TMariaDbDatabase : public IDatabase {
   std::string schema_;  // the chosen database, empty for every database the user sees
   st_mysql* conn_ = nullptr;
   int queries_ = 0;
+  bool mariaDb_ = false;  // a MariaDB server, not a MySQL one
   bool userLoaded_ = false;
   bool systemLoaded_ = false;
   TCatalog catalog_;  // the chosen database's entries first, then the system schemas'

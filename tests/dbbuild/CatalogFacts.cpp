@@ -224,7 +224,7 @@ class TMariaDbCatalog : public TCatalogSource {
     std::string escaped(db_.size() * 2 + 1, '\0');
     escaped.resize(mysql_real_escape_string(conn_, escaped.data(), db_.data(), db_.size()));
     const std::string schema = "'" + escaped + "'";
-    return Shape(Rows("SELECT TABLE_NAME, IF(TABLE_TYPE = 'VIEW', 'view', 'table') FROM "
+    TFacts facts = Shape(Rows("SELECT TABLE_NAME, IF(TABLE_TYPE = 'VIEW', 'view', 'table') FROM "
                       "information_schema.TABLES WHERE TABLE_SCHEMA = " +
                       schema),
                  Rows("SELECT c.TABLE_NAME, c.COLUMN_NAME, c.ORDINAL_POSITION, c.COLUMN_TYPE, IF(c.IS_NULLABLE "
@@ -236,6 +236,12 @@ class TMariaDbCatalog : public TCatalogSource {
                       "coalesce(REFERENCED_COLUMN_NAME, '') FROM information_schema.KEY_COLUMN_USAGE WHERE "
                       "TABLE_SCHEMA = " +
                       schema + " AND (CONSTRAINT_NAME = 'PRIMARY' OR REFERENCED_TABLE_NAME IS NOT NULL)"));
+    // A JSON column is a LONGTEXT column with a check of its own.
+    for (const auto& c : Rows("SELECT TABLE_NAME, CONSTRAINT_NAME, LEVEL, CHECK_CLAUSE FROM "
+                              "information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
+                              schema))
+      facts.insert("check " + c[0] + (c[2] == "Column" ? "." + c[1] : "") + " " + c[3]);
+    return facts;
   }
 
  private:
@@ -273,7 +279,7 @@ void ExpectSameSchema(const TFacts& source, const TFacts& copy, const std::vecto
   for (const auto& d : found) {
     const auto a = std::find_if(allowed.begin(), allowed.end(),
                                 [&](const TAllowedDifference& x) { return x.Difference == d; });
-    EXPECT_NE(a, allowed.end()) << "not named by the summary: " << d << "\nsummary:\n" << lines;
+    EXPECT_TRUE(a != allowed.end()) << "not named by the summary: " << d << "\nsummary:\n" << lines;
   }
   for (const auto& a : allowed) {
     EXPECT_NE(std::find(found.begin(), found.end(), a.Difference), found.end())

@@ -12,7 +12,7 @@ namespace tavix::test {
 //   table T | view V | partitioned table T | partition P of T
 //   column T.c #n | column T.c type t | column T.c null | column T.c not null
 //   primary key T (a, b) | foreign key T (a, b) references P (x, y)
-//   domain D type t check (...) | enum E ('a', 'b')
+//   domain D type t check (...) | enum E ('a', 'b') | check T.c clause (MariaDB)
 // Types are the server's own spelling (format_type on PostgreSQL, COLUMN_TYPE on MariaDB,
 // the declared type in capitals on SQLite).
 using TFacts = std::set<std::string>;

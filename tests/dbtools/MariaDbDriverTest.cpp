@@ -230,18 +230,19 @@ TEST_F(MariaDbDriverTest, AnotherDatabaseThatDiffersOnlyInLetterCaseStaysOut) {
   EXPECT_EQ(Open(Shouted()).TableNames(false), std::vector<std::string>{"elsewhere"});
 }
 
-TEST_F(MariaDbDriverTest, TheCatalogIsReadInThreeStatementsWhateverItHolds) {
+// Tables, columns, JSON checks (MariaDB keeps JSON as LONGTEXT) and keys.
+TEST_F(MariaDbDriverTest, TheCatalogIsReadInFourStatementsWhateverItHolds) {
   IDatabase& db = Open();
   for (const auto& t : db.TableNames(false)) db.Fields(t);
   db.Catalog();
-  EXPECT_EQ(db.CatalogQueries(), 3);
-  // The server's own schemas, asked for, are read apart in three more.
+  EXPECT_EQ(db.CatalogQueries(), 4);
+  // The server's own schemas, asked for, are read apart in four more.
   for (const auto& t : db.TableNames(true)) db.Fields(t);
-  EXPECT_EQ(db.CatalogQueries(), 6);
+  EXPECT_EQ(db.CatalogQueries(), 8);
   // A statement run on the database makes the next read a fresh one.
   db.ExecuteSql("CREATE TABLE IF NOT EXISTS customer (custno int PRIMARY KEY)");
   db.TableNames(false);
-  EXPECT_EQ(db.CatalogQueries(), 9);
+  EXPECT_EQ(db.CatalogQueries(), 12);
 }
 
 TEST_F(MariaDbDriverTest, ExecuteSqlReportsTheServersMessage) {
