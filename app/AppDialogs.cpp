@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -109,6 +110,18 @@ std::optional<TFont> TQtAppDialogs::ChooseFont(const TFont& current) {
   font.Underline = chosen.underline();
   font.StrikeOut = chosen.strikeOut();
   return font;
+}
+
+std::optional<std::size_t> TQtAppDialogs::ChooseItem(const std::string& title, const std::string& label,
+                                                     const std::vector<std::string>& items, std::size_t preset) {
+  QStringList list;
+  for (const auto& item : items) list << QString::fromUtf8(item);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(parent_, QString::fromUtf8(title), QString::fromUtf8(label), list,
+                                               static_cast<int>(preset), false, &ok);
+  const qsizetype at = list.indexOf(chosen);
+  if (!ok || at < 0) return std::nullopt;
+  return static_cast<std::size_t>(at);
 }
 
 void TQtAppDialogs::PrinterSetup() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -23,6 +25,13 @@ class IAppDialogs {
   // The confirmed font, or nothing on Cancel.
   virtual std::optional<TFont> ChooseFont(const TFont& current) = 0;
   virtual void PrinterSetup() = 0;
+  // One of `items` chosen in a list headed `label`, `preset` first shown; nothing on
+  // Cancel. Dialogs that cannot ask answer Cancel.
+  virtual std::optional<std::size_t> ChooseItem(const std::string& title, const std::string& label,
+                                                const std::vector<std::string>& items, std::size_t preset) {
+    (void)title, (void)label, (void)items, (void)preset;
+    return std::nullopt;
+  }
   // The printer Print Setup chose, which Print and the consistency report print on; null
   // when there is none (the commands then keep one of their own).
   virtual QPrinter* CurrentPrinter() { return nullptr; }
@@ -42,6 +51,8 @@ class TQtAppDialogs : public IAppDialogs {
                                           const std::string& preset) override;
   std::optional<TFont> ChooseFont(const TFont& current) override;
   void PrinterSetup() override;
+  std::optional<std::size_t> ChooseItem(const std::string& title, const std::string& label,
+                                        const std::vector<std::string>& items, std::size_t preset) override;
   QPrinter* CurrentPrinter() override { return printer_; }
 
  private:

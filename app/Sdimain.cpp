@@ -18,6 +18,7 @@
 #include "app/ExportDlg.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
+#include "app/ScriptImportCommand.h"
 #include "arrange/Arrange.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
@@ -209,6 +210,11 @@ void TSDIAppForm::NewitemClick() { document_->New(); }
 void TSDIAppForm::OpenItemClick() { document_->Open(); }
 
 void TSDIAppForm::MergeItemClick() { document_->Merge(); }
+
+void TSDIAppForm::ImportSqlItemClick() {
+  SetTool(dtPointer);
+  ImportScriptCommand(*document_, *dialogs_, *surface_);
+}
 
 void TSDIAppForm::SaveItemClick() { document_->Save(); }
 

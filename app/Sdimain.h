@@ -68,6 +68,7 @@ class TSDIAppForm : public QMainWindow {
   void NewitemClick();
   void OpenItemClick();
   void MergeItemClick();
+  void ImportSqlItemClick();
   void SaveItemClick();
   void SaveAsItemClick();
   void ExportItemClick();

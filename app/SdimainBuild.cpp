@@ -92,6 +92,8 @@ void TSDIAppForm::BuildMainMenu() {
   AddItem(file, "Newitem", "&New", "Create a new diagram", &F::NewitemClick, "Ctrl+N");
   AddItem(file, "OpenItem", "&Open...", "Open a file", &F::OpenItemClick, "Ctrl+O");
   AddItem(file, "MergeItem", "&Merge...", "Merge a file to current diagram", &F::MergeItemClick, "Ctrl+M");
+  AddItem(file, "ImportSqlItem", "&Import SQL Script\u2026", "Build a new diagram from an SQL script",
+          &F::ImportSqlItemClick);
   AddItem(file, "SaveItem", "&Save...", "Save current file", &F::SaveItemClick, "Ctrl+S");
   AddItem(file, "SaveAsItem", "Save &As...", "Save to a new file", &F::SaveAsItemClick);
   AddItem(file, "ExportItem", "&Export…", "Export the diagram as a PNG, SVG or PDF file", &F::ExportItemClick);

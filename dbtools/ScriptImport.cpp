@@ -206,28 +206,39 @@ std::string SqliteStatementKind(const std::string& statement) {
   return first;
 }
 
-TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
-                                     TDrawingSurface& surface, const std::string& name) {
-  TScriptImportSummary summary;
-  std::unique_ptr<IDatabase> db;
+TScriptDatabase ReadSqlScript(const std::string& script, TScriptDialect dialect, const std::string& name) {
+  TScriptDatabase out;
+  out.Name = name;
+  out.Dialect = dialect;
   if (dialect == TScriptDialect::Sqlite) {
-    auto connection = RunSqliteScript(script, summary.Unused);
-    db = std::make_unique<TSqliteDatabase>(connection.release(), name);
+    auto connection = RunSqliteScript(script, out.Unused);
+    out.Database = std::make_unique<TSqliteDatabase>(connection.release(), name);
   } else {
     TPgScriptSchema schema = ReadPostgresScript(script);
-    summary.Unused = std::move(schema.Unused);
-    db = std::make_unique<TCatalogDatabase>(std::move(schema.Catalog), name);
+    out.Unused = std::move(schema.Unused);
+    out.Database = std::make_unique<TCatalogDatabase>(std::move(schema.Catalog), name);
   }
-  TPreparedOpener opener(std::move(db));
+  return out;
+}
+
+TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& surface) {
+  TScriptImportSummary summary;
+  summary.Unused = std::move(script.Unused);
+  TPreparedOpener opener(std::move(script.Database));
   TDatabaseConfig config;
   TDatabaseSpec spec;
-  spec.Name = name;
-  spec.Driver = dialect == TScriptDialect::Sqlite ? "sqlite" : "postgresql";
+  spec.Name = script.Name;
+  spec.Driver = script.Dialect == TScriptDialect::Sqlite ? "sqlite" : "postgresql";
   config.Databases.push_back(spec);
   TDbSession session(config, opener);
   TDbTable table(session);
-  summary.Reverse = ReverseEngineer(name, session, table, surface, {}, TReversePlacement::Arranged);
+  summary.Reverse = ReverseEngineer(script.Name, session, table, surface, {}, TReversePlacement::Arranged);
   return summary;
+}
+
+TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
+                                     TDrawingSurface& surface, const std::string& name) {
+  return BuildFromScript(ReadSqlScript(script, dialect, name), surface);
 }
 
 }  // namespace tavix

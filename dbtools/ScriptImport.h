@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,11 +68,26 @@ struct TScriptImportSummary {
   std::vector<std::string> Lines() const;
 };
 
-// Builds the model of the schema `script` creates on the empty `surface`, arranged, through
-// the reverse-engineering path: an SQLite script runs into an in-memory SQLite database that
-// is then read back; a PostgreSQL script is parsed by PostgreSQL's own parser into the
-// catalog the PostgreSQL driver reads. `name` stands for the script in messages. Raises
-// EScriptError for a statement that cannot be parsed or run (nothing is built then).
+// A script read and ready to be built from: the database it makes (an in-memory SQLite
+// database, or the catalog a PostgreSQL script describes) and its unused statements.
+struct TScriptDatabase {
+  std::string Name;  // the script's name in messages
+  TScriptDialect Dialect = TScriptDialect::Sqlite;
+  std::unique_ptr<IDatabase> Database;
+  TUnusedStatements Unused;
+};
+
+// Reads `script`: an SQLite script runs into an in-memory SQLite database; a PostgreSQL
+// script is parsed by PostgreSQL's own parser into the catalog the PostgreSQL driver reads.
+// Raises EScriptError for a statement that cannot be parsed or run.
+TScriptDatabase ReadSqlScript(const std::string& script, TScriptDialect dialect,
+                              const std::string& name = "script");
+
+// Builds the model of a script read on the empty `surface`, arranged, through the
+// reverse-engineering path, as reverse engineering builds it from a database.
+TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& surface);
+
+// ReadSqlScript, then BuildFromScript: nothing is built when the script cannot be read.
 TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
                                      TDrawingSurface& surface, const std::string& name = "script");
 

@@ -47,10 +47,22 @@ class TScriptedDialogs : public IAppDialogs {
     return f;
   }
   void PrinterSetup() override { calls.push_back({"printer", "", "", ""}); }
+  // Recorded with the items joined by '|' as the filter.
+  std::optional<std::size_t> ChooseItem(const std::string& title, const std::string& label,
+                                        const std::vector<std::string>& items, std::size_t) override {
+    std::string joined;
+    for (const auto& i : items) joined += (joined.empty() ? "" : "|") + i;
+    calls.push_back({"choose", title, joined, label});
+    if (choices.empty()) return std::nullopt;
+    const auto c = choices.front();
+    choices.pop_front();
+    return c;
+  }
 
   std::deque<std::optional<std::string>> opens;
   std::deque<std::optional<std::string>> saves;
   std::optional<TFont> font;
+  std::deque<std::optional<std::size_t>> choices;
   std::vector<Call> calls;
 
  private:

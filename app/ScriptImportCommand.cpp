@@ -1,0 +1,67 @@
+#include "app/ScriptImportCommand.h"
+
+#include <QApplication>
+#include <fstream>
+#include <sstream>
+
+#include "app/AppDialogs.h"
+#include "app/DiagramDocument.h"
+#include "dbtools/ScriptImport.h"
+#include "platform/MessageService.h"
+#include "surface/DrawingSurface.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr const char* kTitle = "Tavix - Import SQL Script";
+constexpr const char* kFilter = "SQL Scripts (*.SQL)|*.SQL|All Files (*.*)|*.*";
+
+// A wait cursor while a long script is read and arranged.
+class TBusy {
+ public:
+  TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusy() { QApplication::restoreOverrideCursor(); }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
+
+}  // namespace
+
+void ImportScriptCommand(TDiagramDocument& document, IAppDialogs& dialogs, TDrawingSurface& surface) {
+  const auto path = dialogs.OpenFileName(kTitle, kFilter);
+  if (!path) return;
+  const auto dialect = dialogs.ChooseItem(kTitle, "The script is written for:", {"SQLite", "PostgreSQL"}, 0);
+  if (!dialect) return;
+  const std::string name = FileNamePart(*path);
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) {
+    Messages().Error("Cannot read \"" + name + "\".");
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> lines;
+  try {
+    std::optional<TBusy> busy(std::in_place);
+    TScriptDatabase script =
+        ReadSqlScript(text.str(), *dialect == 0 ? TScriptDialect::Sqlite : TScriptDialect::PostgreSql, name);
+    busy.reset();
+    if (!document.New()) return;
+    busy.emplace();
+    lines = BuildFromScript(std::move(script), surface).Lines();
+  } catch (const EDatabaseError& e) {
+    surface.InvalidateAll();
+    Messages().Error("Cannot import \"" + name + "\": " + e.what());
+    return;
+  }
+  surface.InvalidateAll();
+  // A long summary is cut to what a message box can show.
+  constexpr std::size_t kMaxLines = 40;
+  std::string summary = "Imported \"" + name + "\".";
+  for (std::size_t i = 0; i < lines.size() && i < kMaxLines; ++i) summary += "\n" + lines[i];
+  if (lines.size() > kMaxLines) summary += "\n(" + std::to_string(lines.size() - kMaxLines) + " more lines)";
+  Messages().Information(summary);
+}
+
+}  // namespace tavix
