@@ -20,6 +20,7 @@
 #include "app/HelpWindow.h"
 #include "app/ScriptImportCommand.h"
 #include "arrange/Arrange.h"
+#include "dbtools/CompareDialog.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
 #include "editor/ObjEdit.h"
@@ -304,6 +305,12 @@ void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 void TSDIAppForm::ReEngineerItemClick() {
   if (!document_->New()) return;
   ReEngineerCommand(*this, *surface_);
+}
+
+void TSDIAppForm::CompareItemClick() {
+  CompareWithDatabaseCommand(*this, *surface_, [this](const std::string& proposed) {
+    return dialogs_->SaveFileName("Save Migration Script", "SQL scripts (*.sql)|*.sql|All files (*.*)|*.*", proposed);
+  });
 }
 
 // ---- Help menu --------------------------------------------------------------------------

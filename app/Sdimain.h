@@ -99,6 +99,7 @@ class TSDIAppForm : public QMainWindow {
   void DatabaseBuildItemClick();
   void FormsBuildItemClick();
   void ReEngineerItemClick();
+  void CompareItemClick();
   void ContentItemClick();
   void SearchItemClick();
   void AboutItemClick();

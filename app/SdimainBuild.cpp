@@ -151,6 +151,8 @@ void TSDIAppForm::BuildMainMenu() {
   build->addSeparator()->setObjectName("N6");
   AddItem(build, "ReEngineerItem", "&ReEngineer", "Reverse Engineer an Existing Database",
           &F::ReEngineerItemClick);
+  AddItem(build, "CompareItem", "&Compare with Database\u2026", "Compare the Model with a Database and Migrate It",
+          &F::CompareItemClick);
 
   QMenu* help = bar->addMenu("&Help");
   help->setObjectName("HelpMenu");

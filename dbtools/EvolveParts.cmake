@@ -9,3 +9,8 @@ target_sources(tavix_dbbuild_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SchemaCheck.cpp
 )
 target_link_libraries(tavix_dbbuild_core PUBLIC tavix_reports_core)
+
+if(TAVIX_BUILD_GUI)
+  # Build | Compare with Database.
+  target_sources(tavix_dbtools PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CompareDialog.cpp)
+endif()

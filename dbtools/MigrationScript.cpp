@@ -252,7 +252,8 @@ class TMigrationWriter {
       const std::string comment = "Destructive: drops table \"" + d->Old->Name + "\" and its rows.";
       Add("DROP TABLE " + Table(d->Old->Name) + (target_ == TBuildTarget::PostgreSQL ? " CASCADE" : ""),
           comment, true);
-      if (target_ == TBuildTarget::SQLite) rebuilt_ = true;  // foreign keys are off while it goes
+      // Foreign keys are off while it goes (when it is written at all).
+      if (target_ == TBuildTarget::SQLite && options_.AllowDrop) rebuilt_ = true;
     }
     if (mysql) Add("SET FOREIGN_KEY_CHECKS = 1", {}, !options_.AllowDrop);
   }
@@ -369,7 +370,6 @@ class TMigrationWriter {
   // new one renamed into place and its indexes made again; foreign keys stay off until the
   // end, where they are checked.
   void Rebuild(const TTableDiff& d) {
-    rebuilt_ = true;
     bool destructive = false;
     std::string why;
     for (const TColumnDiff& c : d.Columns) {
@@ -385,6 +385,7 @@ class TMigrationWriter {
     const std::string comment = std::string(destructive ? "Destructive: " : "") + "rebuilds table \"" +
                                 d.New->Name + "\"" + (why.empty() ? "" : " (" + why + ")") +
                                 ", keeping the rows.";
+    if (!destructive || options_.AllowDrop) rebuilt_ = true;
     const std::string temp = CutText("tavix_new_" + Bare(d.New->Name), 200);
     Add(CreateTableSql(*d.New, temp), comment, destructive);
     std::vector<std::string> into, from;

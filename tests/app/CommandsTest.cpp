@@ -61,6 +61,7 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
       {"DatabaseBuildItem", "&Database", "", "Create Database from Model"},
       {"FormsBuildItem", "&Forms", "", "Create Application Forms from Model"},
       {"ReEngineerItem", "&ReEngineer", "", "Reverse Engineer an Existing Database"},
+      {"CompareItem", "&Compare with Database\u2026", "", "Compare the Model with a Database and Migrate It"},
       {"ContentItem", "&Content", "", "Show Help Content"},
       {"SearchItem", "&Search", "", "Search Help on a Topic"},
       {"AboutItem", "&About Tavix", "", ""},
@@ -87,7 +88,8 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
 
 TEST_F(CommandsTest, BuildCommandsShowTheirDialogs) {
   const std::pair<const char*, const char*> items[] = {{"DatabaseBuildItem", "Tavix - Build Database"},
-                                                       {"FormsBuildItem", "Tavix - Build Application"}};
+                                                       {"FormsBuildItem", "Tavix - Build Application"},
+                                                       {"CompareItem", "Tavix - Compare with Database"}};
   for (const auto& [name, title] : items) {
     SCOPED_TRACE(name);
     QString shown;

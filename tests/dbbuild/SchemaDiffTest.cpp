@@ -178,6 +178,14 @@ TEST_F(SchemaDiffTest, DestructiveStepsNeedAllowDrop) {
       for (const auto& s : all.Steps) marked = marked || (s.Destructive && s.Comment.rfind("Destructive: ", 0) == 0);
       EXPECT_EQ(marked, c.destructive);
       for (const auto& s : kept.Steps) EXPECT_FALSE(s.Destructive) << s.Sql;
+      // SQLite checks foreign keys only after a rebuild or a drop that was written.
+      bool rebuilt = false, checked = false;
+      for (const auto& s : kept.Steps) {
+        if (target != TBuildTarget::SQLite) break;
+        rebuilt = rebuilt || s.Sql.find("tavix_new_") != std::string::npos || s.Sql.rfind("DROP TABLE", 0) == 0;
+        checked = checked || s.Sql.find("tavix_foreign_key_check") != std::string::npos;
+      }
+      EXPECT_EQ(checked, rebuilt) << kept.Text();
       if (c.destructive) {
         EXPECT_NE(kept.Text().find("-- Left out: destructive steps are written only with --allow-drop."),
                   std::string::npos);
