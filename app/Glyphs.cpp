@@ -107,6 +107,26 @@ void DrawDelete(QPainter& p) {
   p.drawLine(QPointF(15, 5), QPointF(5, 15));
 }
 
+// A curved arrow turning back to the left (undo) or, mirrored, on to the right (redo).
+void DrawTurn(QPainter& p, bool back) {
+  p.save();
+  if (!back) {
+    p.translate(kSize, 0);
+    p.scale(-1, 1);
+  }
+  p.setPen(QPen(QColor(30, 70, 160), 2.2, Qt::SolidLine, Qt::RoundCap));
+  QPainterPath path;
+  path.moveTo(5, 8);
+  path.lineTo(12, 8);
+  path.cubicTo(19, 8, 19, 17, 12, 17);
+  path.lineTo(8, 17);
+  p.drawPath(path);
+  p.setBrush(QColor(30, 70, 160));
+  p.setPen(Qt::NoPen);
+  p.drawPolygon(QPolygonF({{1.5, 8}, {7, 3.5}, {7, 12.5}}));
+  p.restore();
+}
+
 // Drawn at `ratio` device pixels per pixel, so a screen at that ratio shows it at its own
 // resolution instead of an enlarged 1x picture.
 QPixmap Draw(TGlyph glyph, int ratio) {
@@ -152,6 +172,12 @@ QPixmap Draw(TGlyph glyph, int ratio) {
       break;
     case TGlyph::ZoomIn:
       DrawMagnifier(p, true);
+      break;
+    case TGlyph::Undo:
+      DrawTurn(p, true);
+      break;
+    case TGlyph::Redo:
+      DrawTurn(p, false);
       break;
   }
   return pixmap;

@@ -17,7 +17,9 @@ enum class TGlyph {
   Text,
   Delete,
   ZoomOut,
-  ZoomIn
+  ZoomIn,
+  Undo,
+  Redo
 };
 
 QIcon GlyphIcon(TGlyph glyph);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "app/ScriptImportCommand.h"
 #include "arrange/Arrange.h"
 #include "dbtools/CompareDialog.h"
+#include "diagramfile/DiagramHistory.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
 #include "editor/ObjEdit.h"
@@ -99,6 +101,7 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   setCentralWidget(client);
 
   AttachSurfaceEvents();
+  AttachHistory();
   notices_ = surface_->Notices.Subscribe([this](const TChangeNotice& notice) { SurfaceChange(notice); });
   document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
   surface_->DiagramName = TDiagramDocument::kNewDiagramName;
@@ -178,6 +181,7 @@ bool TSDIAppForm::event(QEvent* event) {
     ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
+  if (event->type() == QEvent::ChildPolished) WatchEditor(static_cast<QChildEvent*>(event)->child());
   return QMainWindow::event(event);
 }
 
@@ -192,7 +196,9 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
 
 void TSDIAppForm::SetTool(TDrawingTool tool) { surface_->SetDrawingTool(tool); }
 
-void TSDIAppForm::SetMode(TEntityDisplayMode mode) { surface_->SetEntityDisplayMode(mode); }
+void TSDIAppForm::SetMode(TEntityDisplayMode mode) {
+  ViewChange([this, mode] { surface_->SetEntityDisplayMode(mode); });
+}
 
 void TSDIAppForm::NotAvailable(const std::string& command) {
   Messages().Information(command + " is not available yet.");
@@ -206,20 +212,35 @@ void TSDIAppForm::SurfaceChange(const TChangeNotice& notice) {
 
 // ---- File menu --------------------------------------------------------------------------
 
-void TSDIAppForm::NewitemClick() { document_->New(); }
+void TSDIAppForm::NewitemClick() {
+  document_->New();
+  DocumentReplaced();
+}
 
-void TSDIAppForm::OpenItemClick() { document_->Open(); }
+void TSDIAppForm::OpenItemClick() {
+  document_->Open();
+  DocumentReplaced();
+}
 
-void TSDIAppForm::MergeItemClick() { document_->Merge(); }
+void TSDIAppForm::MergeItemClick() {
+  Step("Merge", [this] { document_->Merge(); });
+}
 
 void TSDIAppForm::ImportSqlItemClick() {
   SetTool(dtPointer);
   ImportScriptCommand(*document_, *dialogs_, *surface_);
+  DocumentReplaced();
 }
 
-void TSDIAppForm::SaveItemClick() { document_->Save(); }
+void TSDIAppForm::SaveItemClick() {
+  history_->Begin(EditorStepName());
+  if (document_->Save() == TDiagramDocument::TSaveOutcome::Saved) Saved();
+}
 
-void TSDIAppForm::SaveAsItemClick() { document_->SaveAs(); }
+void TSDIAppForm::SaveAsItemClick() {
+  history_->Begin(EditorStepName());
+  if (document_->SaveAs() == TDiagramDocument::TSaveOutcome::Saved) Saved();
+}
 
 void TSDIAppForm::ExportItemClick() { ExportCommand(*this, *surface_, *dialogs_, document_->FileName()); }
 
@@ -233,7 +254,8 @@ void TSDIAppForm::ExitItemClick() { close(); }
 
 void TSDIAppForm::AddDomainItemClick() {
   SetTool(dtPointer);
-  TDomain* domain = surface_->AddDomain(std::make_unique<TDomain>());
+  TDomain* domain = nullptr;
+  Step("Add Domain", [&] { domain = surface_->AddDomain(std::make_unique<TDomain>()); });
   TObjectEditor& editor = ObjectEditorOf(*this);
   editor.SetSurface(surface_.get());
   editor.ShowDomain(domain);
@@ -249,9 +271,13 @@ void TSDIAppForm::OneToOneItemClick() { SetTool(dtRelationOneToOne); }
 
 void TSDIAppForm::AddTextItemClick() { SetTool(dtLabel); }
 
-void TSDIAppForm::DeleteCurrentItemClick() { surface_->DeleteSelected(); }
+void TSDIAppForm::DeleteCurrentItemClick() {
+  Step("Delete Selection", [this] { surface_->DeleteSelected(); });
+}
 
-void TSDIAppForm::DeleteItemClick() { DeleteCommand(*this, *surface_); }
+void TSDIAppForm::DeleteItemClick() {
+  Step("Delete", [this] { DeleteCommand(*this, *surface_); });
+}
 
 void TSDIAppForm::PointerItemClick() { SetTool(dtPointer); }
 
@@ -261,9 +287,13 @@ void TSDIAppForm::SelectAllItemClick() {
   for (const auto& entry : surface_->Entities) entry.Object->SetSelected(true);
 }
 
-void TSDIAppForm::ZoomInItemClick() { surface_->ZoomBy(5, 4); }
+void TSDIAppForm::ZoomInItemClick() {
+  ViewChange([this] { surface_->ZoomBy(5, 4); });
+}
 
-void TSDIAppForm::ZoomOutItemClick() { surface_->ZoomBy(4, 5); }
+void TSDIAppForm::ZoomOutItemClick() {
+  ViewChange([this] { surface_->ZoomBy(4, 5); });
+}
 
 // ---- Options menu -----------------------------------------------------------------------
 
@@ -275,19 +305,25 @@ void TSDIAppForm::SchemaItemClick() { SetMode(emSchema); }
 
 void TSDIAppForm::EntityItemClick() { SetMode(emName); }
 
-void TSDIAppForm::DiagramSetupItemClick() { DiagramSetupCommand(*this, *surface_, measure_.get()); }
+void TSDIAppForm::DiagramSetupItemClick() {
+  Step("Diagram Setup", [this] { DiagramSetupCommand(*this, *surface_, measure_.get()); });
+}
 
 void TSDIAppForm::FontItemClick() {
-  if (const auto font = dialogs_->ChooseFont(surface_->Font())) surface_->SetDiagramFont(*font);
+  ViewChange([this] {
+    if (const auto font = dialogs_->ChooseFont(surface_->Font())) surface_->SetDiagramFont(*font);
+  });
 }
 
 // The selected entities when some are selected (the others stay where they are), else
 // the whole diagram.
 void TSDIAppForm::ArrangeItemClick() {
-  TArrangeOptions options;
-  options.SelectionOnly = true;
-  ArrangeDiagram(*surface_, options);
-  surface_->InvalidateAll();
+  Step("Arrange", [this] {
+    TArrangeOptions options;
+    options.SelectionOnly = true;
+    ArrangeDiagram(*surface_, options);
+    surface_->InvalidateAll();
+  });
 }
 
 // ---- Report and Build menus ---------------------------------------------------------------
@@ -303,8 +339,10 @@ void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surfac
 void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 
 void TSDIAppForm::ReEngineerItemClick() {
-  if (!document_->New()) return;
-  ReEngineerCommand(*this, *surface_);
+  const bool started = document_->New();
+  DocumentReplaced();
+  if (!started) return;
+  Step("Reverse Engineer", [this] { ReEngineerCommand(*this, *surface_); });
 }
 
 void TSDIAppForm::CompareItemClick() {
@@ -332,13 +370,15 @@ void TSDIAppForm::AddDomain2Click() { AddDomainItemClick(); }
 // recorded in screen coordinates, so scrolling the diagram does not move the box.
 void TSDIAppForm::AddEntity2Click() {
   SetTool(dtPointer);
-  auto entity = std::make_unique<TEntity>(surface_.get());
-  const TPoint at = surface_->ScreenToClient(TPoint{surface_->MousePositionX, surface_->MousePositionY});
-  entity->SetBounds(at.X, at.Y, entity->Width(), entity->Height());
-  ClickedEntity = surface_->AddEntity(std::move(entity));
-  surface_->LayoutEntity(*ClickedEntity);
-  ClickedEntity->Invalidate();
-  OpenEntityPage(*ClickedEntity);
+  Step("Add Entity", [this] {
+    auto entity = std::make_unique<TEntity>(surface_.get());
+    const TPoint at = surface_->ScreenToClient(TPoint{surface_->MousePositionX, surface_->MousePositionY});
+    entity->SetBounds(at.X, at.Y, entity->Width(), entity->Height());
+    ClickedEntity = surface_->AddEntity(std::move(entity));
+    surface_->LayoutEntity(*ClickedEntity);
+    ClickedEntity->Invalidate();
+  });
+  if (ClickedEntity) OpenEntityPage(*ClickedEntity);
 }
 
 void TSDIAppForm::AddRelation2Click() { OneToManyItemClick(); }

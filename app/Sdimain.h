@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ namespace tavix {
 class IAppDialogs;
 class TAboutBox;
 class TDiagramDocument;
+class TDiagramHistory;
 class THelpWindow;
 class TQtMeasureCanvas;
 class TSurfaceWidget;
@@ -40,6 +42,8 @@ class TSDIAppForm : public QMainWindow {
   TDrawingSurface& Surface() const { return *surface_; }
   TSurfaceWidget& SurfaceWidget() const { return *surface_widget_; }
   TDiagramDocument& Document() const { return *document_; }
+  // The undo and redo steps of the diagram shown.
+  TDiagramHistory& History() const { return *history_; }
   const std::string& FileName() const;
   THelpWindow& Help();
   // The about box made at start-up; without one the window makes its own when asked.
@@ -75,6 +79,8 @@ class TSDIAppForm : public QMainWindow {
   void PrintItemClick();
   void PrintSetupItemClick();
   void ExitItemClick();
+  void UndoItemClick();
+  void RedoItemClick();
   void AddDomainItemClick();
   void AddEntityItemClick();
   void OneToManyItemClick();
@@ -122,6 +128,7 @@ class TSDIAppForm : public QMainWindow {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -143,11 +150,40 @@ class TSDIAppForm : public QMainWindow {
   void NotAvailable(const std::string& command);
   void SurfaceChange(const TChangeNotice& notice);
 
+  // ---- undo and redo (SdimainUndo.cpp)
+  void AttachHistory();
+  // Runs a command that changes the diagram as one undo step named `name`.
+  void Step(const std::string& name, const std::function<void()>& command);
+  // Runs a change of a view (zoom, font, display mode): no step, though it may change
+  // the file text (routes follow box sizes, positions round at a zoom).
+  void ViewChange(const std::function<void()>& change);
+  // A New or an Open may have replaced the diagram: then its history starts again.
+  void DocumentReplaced();
+  void Saved();
+  // What the objects editor changes as it is typed into, named by its page.
+  std::string EditorStepName() const;
+  // The objects editor, once it is made, is watched: its hiding ends the edit of a field.
+  void WatchEditor(QObject* child);
+  void MouseStepBegins(TGraphicControl* control);
+  void MouseStepEnds();
+  void GoInHistory(bool back);
+  void HistoryChange();
+
   std::unique_ptr<TDrawingSurface> surface_;
   std::unique_ptr<TQtMeasureCanvas> measure_;
   std::unique_ptr<IAppDialogs> own_dialogs_;
   IAppDialogs* dialogs_;
   std::unique_ptr<TDiagramDocument> document_;
+  std::unique_ptr<TDiagramHistory> history_;
+  // The mouse step under way between the press of a first button and the release of the last.
+  struct TMouseStep {
+    bool Open = false;
+    TDrawingTool Tool = dtPointer;
+    enum { None, Entity, Segment, Label } Kind = None;
+  } mouse_step_;
+  // Commands under way as steps: the objects editor's losing the focus while one runs ends
+  // no edit of its own.
+  int commands_under_way_ = 0;
   TSurfaceWidget* surface_widget_ = nullptr;
   THelpWindow* help_ = nullptr;
   TAboutBox* about_box_ = nullptr;

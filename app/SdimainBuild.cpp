@@ -79,6 +79,8 @@ void TSDIAppForm::BuildSpeedPanel() {
        &TSDIAppForm::DeleteCurrentItemClick, false},
       {"ZoomOutBtn", 304, G::ZoomOut, "Zoom Out|Zoom out the diagram", &TSDIAppForm::ZoomOutItemClick, false},
       {"ZoomInBtn", 328, G::ZoomIn, "Zoom In|Zoom in the diagram", &TSDIAppForm::ZoomInItemClick, false},
+      {"UndoBtn", 360, G::Undo, "Undo|Undo the last change", &TSDIAppForm::UndoItemClick, false},
+      {"RedoBtn", 384, G::Redo, "Redo|Redo the change undone last", &TSDIAppForm::RedoItemClick, false},
   };
   for (const Row& r : rows) AddButton(r.name, r.x, static_cast<int>(r.glyph), r.hint, r.handler, r.tool);
   buttons_["PointerBtn"]->setChecked(true);
@@ -105,6 +107,10 @@ void TSDIAppForm::BuildMainMenu() {
 
   QMenu* edit = bar->addMenu("&Edit");
   edit->setObjectName("EditMenu");
+  AddItem(edit, "UndoItem", "&Undo", "Undo the last change", &F::UndoItemClick, "Ctrl+Z");
+  AddItem(edit, "RedoItem", "&Redo", "Redo the change undone last", &F::RedoItemClick, "Ctrl+Shift+Z")
+      ->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
+  edit->addSeparator()->setObjectName("N7");
   AddItem(edit, "AddDomainItem", "Add D&omain", "Add a new domain", &F::AddDomainItemClick);
   AddItem(edit, "AddEntityItem", "Add &Entity", "Add a new entity", &F::AddEntityItemClick);
   QMenu* relation = edit->addMenu("Add &Relation");

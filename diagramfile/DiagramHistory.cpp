@@ -72,6 +72,7 @@ void TDiagramHistory::Reset() {
 }
 
 void TDiagramHistory::Rebase() {
+  if (going_) return;
   try {
     state_.Assign(StateText());
   } catch (const TFileRangeError&) {
@@ -89,6 +90,7 @@ TDiagramHistory::TSnapshot TDiagramHistory::Positions() const {
 }
 
 void TDiagramHistory::Begin(const std::string& leftover) {
+  if (going_) return;
   Commit(leftover);
   snapshot_ = surface_.Zoom == 1.0 ? Positions() : TSnapshot{};
 }
@@ -115,6 +117,7 @@ TDiagramHistory::TMoves TDiagramHistory::MovesSince(const TSnapshot& before) con
 }
 
 bool TDiagramHistory::Commit(const std::string& name) {
+  if (going_) return false;
   TLineText after;
   try {
     after.Assign(StateText());
@@ -159,27 +162,29 @@ std::string TDiagramHistory::UndoName() const { return CanUndo() ? steps_[positi
 std::string TDiagramHistory::RedoName() const { return CanRedo() ? steps_[position_ - first_].Name : ""; }
 
 bool TDiagramHistory::Undo() {
-  if (!CanUndo()) return false;
+  if (!CanUndo() || going_) return false;
   --position_;
   Go(steps_[position_ - first_], true);
+  Changed();
   return true;
 }
 
 bool TDiagramHistory::Redo() {
-  if (!CanRedo()) return false;
+  if (!CanRedo() || going_) return false;
   Go(steps_[position_ - first_], false);
   ++position_;
+  Changed();
   return true;
 }
 
 void TDiagramHistory::Go(const TStep& step, bool back) {
   snapshot_ = {};
+  TGoing going(going_);
   state_.Assign(back ? step.Delta.Backward(state_) : step.Delta.Forward(state_));
   if (step.Moves.Count() > 0 && surface_.Zoom == 1.0)
     SetPositions(step.Moves, back);
   else
     ReadState();
-  Changed();
 }
 
 void TDiagramHistory::SetPositions(const TMoves& moves, bool back) {
@@ -221,6 +226,10 @@ void TDiagramHistory::ReadState() {
   if (zoomed != size && size > 0) surface_.ZoomBy(zoomed, size);
   surface_.InvalidateAll();
 }
+
+TDiagramHistory::TGoing::TGoing(bool& flag) : flag_(flag) { flag_ = true; }
+
+TDiagramHistory::TGoing::~TGoing() { flag_ = false; }
 
 void TDiagramHistory::Changed() {
   if (OnChange) OnChange();

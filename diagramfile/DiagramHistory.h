@@ -38,7 +38,8 @@ class TDiagramHistory {
   // label, so that a step that only moves them undoes quickly.
   void Begin(const std::string& leftover = "Edit");
   // After a user's step: records it under `name` when the diagram changed; returns whether
-  // it did. Redo steps are dropped by a new one.
+  // it did. Redo steps are dropped by a new one. Begin, Commit, Rebase, Undo and Redo do
+  // nothing while an undo or redo is under way.
   bool Commit(const std::string& name);
   // A view changed the file text (a zoom rounds positions, a font is written in the file):
   // the surface as it is becomes the state, with no step.
@@ -109,6 +110,14 @@ class TDiagramHistory {
   std::size_t saved_ = 0;
   std::size_t bytes_ = 0;
   TSnapshot snapshot_;
+  // Set while undo or redo rebuilds the diagram: whoever hears its notices and asks for a
+  // step then (the objects editor's fields losing focus) gets none.
+  bool going_ = false;
+  struct TGoing {
+    explicit TGoing(bool& flag);
+    ~TGoing();
+    bool& flag_;
+  };
 };
 
 }  // namespace tavix

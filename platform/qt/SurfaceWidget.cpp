@@ -113,6 +113,7 @@ void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
     captured_ = surface_.ControlAt(p.X, p.Y);
     capturing_ = true;
     click_candidate_ = nullptr;
+    emit MouseStepBegins(captured_);
   }
   if (*button == TMouseButton::Left) click_candidate_ = (extra & ssDouble) ? nullptr : captured_;
   if (!captured_) {
@@ -160,7 +161,10 @@ void TSurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {
     // The removal hook clears captured_ if the handler took the control away.
     if (click && captured_ == target && target->OnClick) target->OnClick(*target);
   }
-  if (allUp) captured_ = click_candidate_ = nullptr;
+  if (allUp) {
+    captured_ = click_candidate_ = nullptr;
+    emit MouseStepEnds();
+  }
 }
 
 }  // namespace tavix

@@ -29,6 +29,13 @@ class TSurfaceWidget : public QWidget {
 
   QSize sizeHint() const override;
 
+ signals:
+  // The first button of a press goes down on `control` (null: the surface itself), before
+  // any handler runs; and the last button is up, after every handler ran. What the mouse
+  // did in between is one step for the undo history.
+  void MouseStepBegins(TGraphicControl* control);
+  void MouseStepEnds();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -10,6 +10,7 @@
 
 #include "app/AppFixture.h"
 #include "dbtools/DbFixture.h"
+#include "diagramfile/ErFile.h"
 #include "dbtools/Erbuild.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 
@@ -59,6 +60,26 @@ TEST_F(ReEngineerWindowTest, TheDiagramIsReplacedByTheDatabasesTables) {
   EXPECT_EQ(Surface().Entities.Text(0), "CUSTOMER");
   EXPECT_EQ(Surface().Entities.Object(0)->Left(), 20);
   EXPECT_EQ(Surface().Entities.Text(1), "ORDERS");
+  messages.answers = {TMessageAnswer::No};
+}
+
+// The run is one step of the new diagram: undo empties it, redo brings every table back.
+TEST_F(ReEngineerWindowTest, TheRunUndoesAsOneStep) {
+  PlaceEntity({300, 300});
+  messages.answers = {TMessageAnswer::No};
+  WhenTheDialogShows([this](TBuildDlg& dlg) {
+    dlg.Edit2->setText(QString::fromStdString(dir / "shop.sqlite"));
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+  });
+  form->ReEngineerItemClick();
+  ASSERT_EQ(Surface().Entities.Count(), 2u);
+  const std::string reversed = WriteDiagram(Surface(), 35000.5);
+  EXPECT_EQ(form->Item("UndoItem")->text(), "&Undo Reverse Engineer");
+  form->Item("UndoItem")->trigger();
+  EXPECT_EQ(Surface().Entities.Count(), 0u);
+  EXPECT_FALSE(form->Item("UndoItem")->isEnabled()) << "the diagram before was left by New";
+  form->Item("RedoItem")->trigger();
+  EXPECT_EQ(WriteDiagram(Surface(), 35000.5), reversed);
   messages.answers = {TMessageAnswer::No};
 }
 

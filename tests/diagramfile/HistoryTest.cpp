@@ -248,6 +248,27 @@ TEST_F(HistoryTest, AStepOfManyOperationsUndoesAsOne) {
   EXPECT_EQ(Write(), end);
 }
 
+// Reading the diagram back deletes every object; a holder that asks for a step while it
+// hears of that (the objects editor losing the focus) gets none, and the undo goes on.
+TEST_F(HistoryTest, NoStepIsTakenWhileAnUndoRebuildsTheDiagram) {
+  Entity("A", 10, 10);
+  TDiagramHistory history(surface);
+  history.Begin();
+  surface.RenameEntity(0, "B");
+  history.Commit("Edit Entity");
+  int asked = 0;
+  auto subscription = surface.Notices.Subscribe([&](const TChangeNotice&) {
+    ++asked;
+    EXPECT_FALSE(history.Commit("Edit Entity"));
+    history.Begin();
+  });
+  history.Undo();
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(surface.Entities.Object(0)->EntityName(), "A");
+  EXPECT_EQ(history.StepCount(), 1u);
+  EXPECT_EQ(history.RedoName(), "Edit Entity");
+}
+
 TEST_F(HistoryTest, ViewsStayAsTheyWere) {
   Entity("A", 100, 100);
   TDiagramHistory history(surface);
