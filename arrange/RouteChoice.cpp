@@ -81,7 +81,7 @@ bool TRoutePlanner::Choose(TRelation& r, int kind, TChoice& best) const {
   int preference = 0;
   for (const auto& [au, ad] : attachments) {
     if (std::count_if(candidates.begin(), candidates.end(),
-                      [&](const TCandidate& c) { return c.au == au && c.ad == ad; }))
+                      [&, au = au, ad = ad](const TCandidate& c) { return c.au == au && c.ad == ad; }))
       continue;
     const int u = (au + ad) / 2 - u0;
     // Middle positions at which the label would meet a box: open spans, gathered and

@@ -12,7 +12,7 @@ ctest --output-on-failure -j "$(nproc)" "$@"
 fuzz_build="${TAVIX_FUZZ_BUILD:-$TAVIX_ROOT/build-fuzz}"
 cmake -S "$TAVIX_ROOT" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTAVIX_FUZZ=ON -DTAVIX_BUILD_GUI=OFF -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$fuzz_build" -j "$(nproc)" --target fuzz_diagram_reader
+cmake --build "$fuzz_build" -j "$(nproc)" --target fuzz_diagram_reader fuzz_pg_script
 fuzz_corpus=$(mktemp -d)
 cp "$TAVIX_ROOT"/fuzz/corpus/* "$fuzz_corpus"/
 fuzz_log="$fuzz_build/fuzz_diagram_reader.log"
@@ -21,6 +21,22 @@ if ! "$fuzz_build/fuzz/fuzz_diagram_reader" -max_total_time="${TAVIX_FUZZ_SECOND
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$fuzz_corpus" >"$fuzz_log" 2>&1; then
   tail -n 60 "$fuzz_log"
   echo "fuzz: the diagram reader failed; the input is in $fuzz_build/"
+  exit 1
+fi
+grep -E "^Done|stat::number_of_executed_units" "$fuzz_log" || true
+rm -rf "$fuzz_corpus"
+
+# The PostgreSQL script import's fuzz target, the same way, on the scripts of sql-corpus/.
+# Graphviz's own lasting memory is no finding.
+fuzz_corpus=$(mktemp -d)
+cp "$TAVIX_ROOT"/fuzz/sql-corpus/* "$fuzz_corpus"/
+fuzz_log="$fuzz_build/fuzz_pg_script.log"
+echo "fuzz: PostgreSQL script import for ${TAVIX_FUZZ_SQL_SECONDS:-30} s"
+if ! LSAN_OPTIONS="suppressions=$TAVIX_ROOT/fuzz/graphviz-leaks.supp" "$fuzz_build/fuzz/fuzz_pg_script" \
+  -max_total_time="${TAVIX_FUZZ_SQL_SECONDS:-30}" -timeout=10 -max_len=65536 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$fuzz_corpus" >"$fuzz_log" 2>&1; then
+  tail -n 60 "$fuzz_log"
+  echo "fuzz: the PostgreSQL script import failed; the input is in $fuzz_build/"
   exit 1
 fi
 grep -E "^Done|stat::number_of_executed_units" "$fuzz_log" || true

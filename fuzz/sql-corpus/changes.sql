@@ -1,0 +1,26 @@
+
+CREATE SCHEMA app;
+SET search_path TO app, public;
+CREATE TYPE level AS ENUM ('low', 'high');
+ALTER TYPE level ADD VALUE 'mid' BEFORE 'high';
+ALTER TYPE level ADD VALUE 'top';
+CREATE DOMAIN code AS varchar(10);
+ALTER DOMAIN code SET NOT NULL;
+CREATE TABLE item (id bigint GENERATED ALWAYS AS IDENTITY, old_name text, dropped int, lvl level, c code);
+ALTER TABLE item ADD PRIMARY KEY (id);
+ALTER TABLE item RENAME COLUMN old_name TO title;
+ALTER TABLE item DROP COLUMN dropped;
+ALTER TABLE item ALTER COLUMN title TYPE varchar(200);
+CREATE TABLE tmp (x int);
+DROP TABLE tmp;
+CREATE TABLE part (id bigint REFERENCES item, region int NOT NULL, note text) PARTITION BY LIST (region);
+CREATE TABLE part_1 PARTITION OF part FOR VALUES IN (1);
+CREATE TABLE copy_of_item (LIKE item);
+CREATE UNIQUE INDEX item_title ON item (title);
+CREATE TABLE public.tagged (id int PRIMARY KEY, item_id bigint CONSTRAINT tagged_item REFERENCES item (id));
+ALTER TABLE public.tagged RENAME TO labels;
+ALTER TABLE labels RENAME CONSTRAINT tagged_item TO label_item;
+RESET search_path;
+CREATE TABLE "Weird ""Name""" ("a.b" int PRIMARY KEY, "Upper" text);
+CREATE TABLE child_of_weird (ref int REFERENCES "Weird ""Name""", ref2 int REFERENCES "Weird ""Name""");
+CREATE TABLE self_ref (id int PRIMARY KEY, parent int REFERENCES self_ref);
