@@ -1,6 +1,8 @@
 #include "dbtools/DdlModel.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
@@ -9,10 +11,6 @@ namespace tavix {
 
 namespace {
 
-bool Selected(const std::vector<std::string>& selection, const std::string& name) {
-  return std::any_of(selection.begin(), selection.end(),
-                     [&](const std::string& s) { return SameText(s, name); });
-}
 
 void AddColumns(TTablePlan& table, TUniqueNames& names, const TAttributeList& list, bool key,
                 std::vector<std::string>& notes) {
@@ -87,6 +85,10 @@ void TTablePlan::AddColumn(TColumnPlan column) {
 }
 
 const TTablePlan* TBuildPlan::TableOf(const TEntity* entity) const {
+  if (!tableIndex_.empty() || Tables.empty()) {
+    const auto at = tableIndex_.find(entity);
+    return at == tableIndex_.end() ? nullptr : &Tables[at->second];
+  }
   for (const auto& t : Tables)
     if (t.Entity == entity) return &t;
   return nullptr;
@@ -95,22 +97,25 @@ const TTablePlan* TBuildPlan::TableOf(const TEntity* entity) const {
 TBuildPlan PlanBuild(const TDrawingSurface& surface, const std::vector<std::string>& selection) {
   TBuildPlan plan;
   plan.Tables.reserve(surface.Entities.Count());
+  std::unordered_set<std::string> selected;
+  for (const auto& s : selection) selected.insert(UpperAscii(s));
+  std::unordered_map<std::string, std::size_t> tables;  // upper-cased table name to place
   for (const auto& entry : surface.Entities) {
     const TEntity* e = entry.Object;
-    if (!Selected(selection, e->EntityName())) continue;
+    if (selected.count(UpperAscii(e->EntityName())) == 0) continue;
     TTablePlan table;
     table.Entity = e;
     table.Name = !e->TableName().empty() ? e->TableName() : BlanksToUnderscores(e->EntityName());
-    const auto same = std::find_if(plan.Tables.begin(), plan.Tables.end(),
-                                   [&](const TTablePlan& t) { return SameText(t.Name, table.Name); });
-    if (same != plan.Tables.end()) {
+    const auto [same, fresh] = tables.try_emplace(UpperAscii(table.Name), plan.Tables.size());
+    if (!fresh) {
       plan.Notes.push_back("Table \"" + table.Name + "\" of \"" + e->EntityName() + "\" left out: \"" +
-                           same->Entity->EntityName() + "\" has a table of that name.");
+                           plan.Tables[same->second].Entity->EntityName() + "\" has a table of that name.");
       continue;
     }
     TUniqueNames names;
     AddColumns(table, names, e->PrimaryKey(), true, plan.Notes);
     AddColumns(table, names, e->Attributes(), false, plan.Notes);
+    plan.tableIndex_.try_emplace(e, plan.Tables.size());
     plan.Tables.push_back(std::move(table));
   }
   PlanForeignKeys(surface, plan);

@@ -65,6 +65,10 @@ struct TBuildPlan {
   std::vector<std::string> Notes;
 
   const TTablePlan* TableOf(const TEntity* entity) const;
+
+ private:
+  friend TBuildPlan PlanBuild(const TDrawingSurface&, const std::vector<std::string>&);
+  std::unordered_map<const TEntity*, std::size_t> tableIndex_;  // filled by PlanBuild
 };
 
 // The tables of the entities named in `selection` (ASCII case folded) and the foreign keys

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "dbtools/DdlScript.h"
@@ -283,14 +284,16 @@ class TMigrationWriter {
     std::vector<const TModelTable*> added;
     for (const TTableDiff& d : diff_.Tables)
       if (d.Kind == TTableDiff::tdAdded) added.push_back(d.New);
+    std::unordered_map<std::string, const TModelTable*> byName;
+    for (const TModelTable* t : added) byName.try_emplace(UpperAscii(t->Name), t);
     std::unordered_set<const TModelTable*> done;
     std::unordered_set<const TModelTable*> visiting;
     std::function<void(const TModelTable*)> visit = [&](const TModelTable* t) {
       if (done.count(t) != 0 || visiting.count(t) != 0) return;
       visiting.insert(t);
       for (const auto& fk : t->ForeignKeys) {
-        const TModelTable* parent = diff_.New.Table(fk.RefTable);
-        if (parent != nullptr && std::find(added.begin(), added.end(), parent) != added.end()) visit(parent);
+        const auto parent = byName.find(UpperAscii(fk.RefTable));
+        if (parent != byName.end()) visit(parent->second);
       }
       done.insert(t);
       Add(CreateTableSql(*t, t->Name));

@@ -1,5 +1,6 @@
 #include "dbtools/SchemaDiff.h"
 
+#include <map>
 #include <unordered_map>
 
 #include "dbtools/DdlModel.h"
@@ -49,6 +50,7 @@ class TComparer {
   TComparer(TSchemaDiff& diff, const TCompareOptions& options) : diff_(diff), options_(options) {}
 
   void Run() {
+    oldIndex_ = IndexBy(diff_.Old.Tables, [](const TModelTable& t) { return t.Name; });
     MatchTables();
     for (std::size_t i = 0; i < diff_.Old.Tables.size(); ++i)
       if (oldToNew_[i] < 0)
@@ -105,9 +107,15 @@ class TComparer {
     return -1;
   }
 
+  // The old table of that name (letter case aside), or nullptr.
+  const TModelTable* OldTable(const std::string& name) const {
+    const auto at = oldIndex_.find(UpperAscii(name));
+    return at == oldIndex_.end() ? nullptr : &diff_.Old.Tables[at->second];
+  }
+
   // The new table's name for an old table's name, for references; empty when it is gone.
   std::string NewTableName(const std::string& oldName) const {
-    const TModelTable* t = diff_.Old.Table(oldName);
+    const TModelTable* t = OldTable(oldName);
     if (t == nullptr) return oldName;
     const int n = oldToNew_[static_cast<std::size_t>(t - diff_.Old.Tables.data())];
     return n < 0 ? std::string() : diff_.New.Tables[static_cast<std::size_t>(n)].Name;
@@ -115,6 +123,7 @@ class TComparer {
 
   // The new name of a column of an old table, through the renames the user named.
   std::string NewColumnName(const TModelTable& old, const std::string& column) const {
+    if (options_.Renames.Columns.empty()) return column;
     const std::string newTable = NewTableName(old.Name);
     const TModelColumn* c = old.Column(column);
     for (const auto& r : options_.Renames.Columns) {
@@ -133,7 +142,7 @@ class TComparer {
   // A foreign key of the old model as the new one would name it.
   std::string ForeignKeyKey(const TModelTable* owner, const TModelForeignKey& fk, bool old) const {
     std::string key;
-    const TModelTable* ref = old ? diff_.Old.Table(fk.RefTable) : nullptr;
+    const TModelTable* ref = old ? OldTable(fk.RefTable) : nullptr;
     key = UpperAscii(old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
     for (const auto& c : fk.Columns) key += UpperAscii(old ? NewColumnName(*owner, c) : c) + ",";
     key += ")(";
@@ -219,6 +228,7 @@ class TComparer {
   const TCompareOptions& options_;
   std::vector<int> oldToNew_, newToOld_;
   std::vector<bool> renamed_;
+  std::unordered_map<std::string, std::size_t> oldIndex_;  // upper-cased name to place
 };
 
 }  // namespace
@@ -257,15 +267,15 @@ TModelSchema SchemaOf(const TDrawingSurface& surface) {
     }
     schema.Tables.push_back(std::move(t));
   }
+  // The first relation between each child and parent names their foreign key.
+  std::map<std::pair<const TEntity*, const TEntity*>, std::string> relations;
+  for (const auto& entry : surface.Relations)
+    relations.try_emplace({entry.Object->Child, entry.Object->Parent}, entry.Object->RelationName());
   for (const TForeignKeyPlan& fk : plan.ForeignKeys) {
     TModelTable& child = schema.Tables[static_cast<std::size_t>(fk.Child - plan.Tables.data())];
-    std::string relation;
-    for (const auto& entry : surface.Relations)
-      if (entry.Object->Child == fk.Child->Entity && entry.Object->Parent == fk.Parent->Entity) {
-        relation = entry.Object->RelationName();
-        break;
-      }
-    child.ForeignKeys.push_back({relation, {}, fk.Parent->Name, fk.Columns, fk.References});
+    const auto named = relations.find({fk.Child->Entity, fk.Parent->Entity});
+    child.ForeignKeys.push_back(
+        {named != relations.end() ? named->second : std::string(), {}, fk.Parent->Name, fk.Columns, fk.References});
   }
   for (const auto& entry : surface.Domains)
     schema.Domains.push_back(
