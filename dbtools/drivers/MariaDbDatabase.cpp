@@ -40,6 +40,7 @@ constexpr const char* kSystemSchemas = "('information_schema', 'mysql', 'perform
 // Whether a row's schema is the connection's database, compared byte for byte (the
 // catalog's own comparison ignores letter case).
 constexpr const char* kIsDefault = "CAST(TABLE_SCHEMA AS BINARY) = CAST(DATABASE() AS BINARY)";
+constexpr const char* kIsConstraintDefault = "CAST(CONSTRAINT_SCHEMA AS BINARY) = CAST(DATABASE() AS BINARY)";
 
 struct TKindOf {
   const char* Type;
@@ -184,9 +185,13 @@ void TMariaDbDatabase::ForgetCatalog() {
 void TMariaDbDatabase::LoadCatalog(bool system) {
   bool& loaded = system ? systemLoaded_ : userLoaded_;
   if (loaded) return;
-  const std::string where = system            ? std::string("TABLE_SCHEMA IN ") + kSystemSchemas
-                            : schema_.empty() ? std::string("TABLE_SCHEMA NOT IN ") + kSystemSchemas
-                                              : "TABLE_SCHEMA = " + Literal(schema_);
+  // The schemas read, by the view's column that holds them.
+  const auto whereOn = [&](const std::string& column) {
+    return system            ? column + " IN " + kSystemSchemas
+           : schema_.empty() ? column + " NOT IN " + kSystemSchemas
+                             : column + " = " + Literal(schema_);
+  };
+  const std::string where = whereOn("TABLE_SCHEMA");
   const auto query = [&](const std::string& what, const std::string& sql) {
     ++queries_;
     if (mysql_real_query(conn_, sql.data(), sql.size()) != 0)
@@ -258,12 +263,12 @@ void TMariaDbDatabase::LoadCatalog(bool system) {
   // json_valid(`column`): such a column is read as json, the type it was declared with.
   // (MySQL has a JSON type of its own, and no table names in this view.)
   if (mariaDb_) {
-    TResult checks = query(
-        "checks", std::string("SELECT TABLE_SCHEMA, TABLE_NAME, ") + kIsDefault +
-                      ", CONSTRAINT_NAME, CHECK_CLAUSE FROM (SELECT CONSTRAINT_SCHEMA AS TABLE_SCHEMA, TABLE_NAME,"
-                      " CONSTRAINT_NAME, CHECK_CLAUSE, LEVEL FROM information_schema.CHECK_CONSTRAINTS) AS c"
-                      " WHERE " +
-                      where + " AND LEVEL = 'Column' AND CHECK_CLAUSE LIKE 'json\\_valid(%'");
+    // Filtered on the view's own schema column, which the server narrows its reading by.
+    TResult checks = query("checks", std::string("SELECT CONSTRAINT_SCHEMA, TABLE_NAME, ") + kIsConstraintDefault +
+                                         ", CONSTRAINT_NAME, CHECK_CLAUSE FROM information_schema.CHECK_CONSTRAINTS"
+                                         " WHERE " +
+                                         whereOn("CONSTRAINT_SCHEMA") +
+                                         " AND LEVEL = 'Column' AND CHECK_CLAUSE LIKE 'json\\_valid(%'");
     while (MYSQL_ROW row = mysql_fetch_row(checks.get())) {
       const unsigned long* lengths = mysql_fetch_lengths(checks.get());
       std::string name;
