@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -141,7 +142,25 @@ void AddDomains(const TTableDef& def, TRun& run) {
   for (const auto& f : def.Fields) AddDomainFor(f.UserType, run);
 }
 
-// The grid of Part 7.1: 100 px across, 160 px down from (20, 20), a new row before the
+// The unique keys other than the primary key (and than an index over its columns), which the
+// model holds only as the Zero or One cardinality of a relation on their columns.
+void NoteUniqueKeys(const std::vector<std::pair<const TTableDef*, TEntity*>>& built, TReverseSummary& summary) {
+  for (const auto& [def, entity] : built) {
+    std::set<std::string> primary;
+    for (const auto& f : def->Fields)
+      if (f.InKey) primary.insert(f.Name);
+    for (const auto& key : def->UniqueKeys) {
+      if (std::set<std::string>(key.Columns.begin(), key.Columns.end()) == primary) continue;
+      std::string columns;
+      for (const auto& c : key.Columns) columns += (columns.empty() ? "" : ", ") + c;
+      summary.Notes.push_back("Table \"" + def->Name + "\": its unique key (" + columns +
+                              ") is not built again; the model holds a unique key only as the Zero or One "
+                              "cardinality of a relation.");
+    }
+  }
+}
+
+// The fixed grid: 100 px across, 160 px down from (20, 20), a new row before the
 // right edge. Wider than the 16-bit coordinates, so a long run cannot wrap to negative.
 class TGridPlacement {
  public:
@@ -261,6 +280,7 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
         summary.Skipped.push_back("\"" + t.Name + "\" skipped: a " + KindText(t.Kind) + " is not a table.");
     }
     AddForeignKeyRelations(surface, built, summary);
+    NoteUniqueKeys(built, summary);
   }
   if (placement == TReversePlacement::Grid && grid.NextTop() + 80 > surface.Height())
     surface.SetSize(surface.Width(), grid.NextTop() + 80);

@@ -19,8 +19,8 @@ using TRows = std::vector<std::vector<std::string>>;
 // The facts of the three shapes every kind's catalog queries give:
 //   relations: name, what it is ("table", "view", "partition of T", ...)
 //   columns:   table, column, position, type, nullable ("1" or "0")
-//   keys:      table, constraint, 'p' or 'f', place in the key, column, referenced table,
-//              referenced column
+//   keys:      table, constraint, 'p', 'f' or 'u' (unique), place in the key, column,
+//              referenced table, referenced column
 TFacts Shape(const TRows& relations, const TRows& columns, const TRows& keys) {
   TFacts facts;
   for (const auto& r : relations)
@@ -53,17 +53,27 @@ TFacts Shape(const TRows& relations, const TRows& columns, const TRows& keys) {
     key.parent = k[5];
     key.pairs.push_back({std::stol(k[3]), {k[4], k[6]}});
   }
+  // A unique key over the primary key's columns is the primary key's index.
+  std::map<std::string, std::set<std::string>> primary;
+  for (const auto& [id, key] : byKey)
+    if (key.kind == "p")
+      for (const auto& [place, pair] : key.pairs) primary[key.table].insert(pair.first);
   for (auto& [id, key] : byKey) {
     std::sort(key.pairs.begin(), key.pairs.end());
     std::string own;
     std::string refs;
+    std::set<std::string> columns;
     for (const auto& [place, pair] : key.pairs) {
       own += (own.empty() ? "" : ", ") + pair.first;
       refs += (refs.empty() ? "" : ", ") + pair.second;
+      columns.insert(pair.first);
     }
-    facts.insert(key.kind == "p" ? "primary key " + key.table + " (" + own + ")"
-                                 : "foreign key " + key.table + " (" + own + ") references " + key.parent +
-                                       " (" + refs + ")");
+    if (key.kind == "p")
+      facts.insert("primary key " + key.table + " (" + own + ")");
+    else if (key.kind == "f")
+      facts.insert("foreign key " + key.table + " (" + own + ") references " + key.parent + " (" + refs + ")");
+    else if (columns != primary[key.table])
+      facts.insert("unique " + key.table + " (" + own + ")");
   }
   return facts;
 }
@@ -106,7 +116,10 @@ class TSqliteCatalog : public TCatalogSource {
                       from + "pragma_table_info(m.name) p" + where),
                  Rows("SELECT m.name, 'primary', 'p', p.pk, p.name, '', ''" + from + "pragma_table_info(m.name) p" +
                       where + " AND p.pk > 0 UNION ALL SELECT m.name, f.id, 'f', f.seq, f.\"from\", f.\"table\", "
-                      "f.\"to\"" + from + "pragma_foreign_key_list(m.name) f" + where));
+                      "f.\"to\"" + from + "pragma_foreign_key_list(m.name) f" + where +
+                      " UNION ALL SELECT m.name, l.name, 'u', i.seqno, i.name, '', ''" + from +
+                      "pragma_index_list(m.name) l, pragma_index_info(l.name) i" + where +
+                      " AND l.\"unique\" AND l.origin <> 'pk'"));
   }
 
  private:
@@ -162,7 +175,11 @@ class TPostgresCatalog : public TCatalogSource {
              "LATERAL unnest(k.conkey) WITH ORDINALITY AS x(attnum, n) JOIN pg_attribute a ON a.attrelid = "
              "k.conrelid AND a.attnum = x.attnum LEFT JOIN pg_class r ON r.oid = k.confrelid LEFT JOIN "
              "pg_attribute ra ON ra.attrelid = k.confrelid AND ra.attnum = k.confkey[x.n]" +
-             user + whole + " AND k.contype IN ('p', 'f')"));
+             user + whole + " AND k.contype IN ('p', 'f') UNION ALL SELECT c.relname, ic.relname, 'u', x.n, "
+             "a.attname, '', '' FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid JOIN pg_class ic ON ic.oid "
+             "= i.indexrelid CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS x(attnum, n) JOIN "
+             "pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = x.attnum" +
+             user + whole + " AND i.indisunique AND NOT i.indisprimary"));
     for (const auto& d : Rows("SELECT t.typname, format_type(t.typbasetype, t.typtypmod), t.typnotnull, "
                               "coalesce(string_agg(pg_get_constraintdef(k.oid), ' AND ' ORDER BY k.conname), '') "
                               "FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace LEFT JOIN "
@@ -231,11 +248,11 @@ class TMariaDbCatalog : public TCatalogSource {
                       "= 'YES', 1, 0) FROM information_schema.COLUMNS c JOIN information_schema.TABLES t ON "
                       "t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = " +
                       schema + " AND t.TABLE_TYPE = 'BASE TABLE'"),
-                 Rows("SELECT TABLE_NAME, CONSTRAINT_NAME, IF(CONSTRAINT_NAME = 'PRIMARY', 'p', 'f'), "
-                      "ORDINAL_POSITION, COLUMN_NAME, coalesce(REFERENCED_TABLE_NAME, ''), "
-                      "coalesce(REFERENCED_COLUMN_NAME, '') FROM information_schema.KEY_COLUMN_USAGE WHERE "
-                      "TABLE_SCHEMA = " +
-                      schema + " AND (CONSTRAINT_NAME = 'PRIMARY' OR REFERENCED_TABLE_NAME IS NOT NULL)"));
+                 Rows("SELECT TABLE_NAME, CONSTRAINT_NAME, IF(CONSTRAINT_NAME = 'PRIMARY', 'p', "
+                      "IF(REFERENCED_TABLE_NAME IS NULL, 'u', 'f')), ORDINAL_POSITION, COLUMN_NAME, "
+                      "coalesce(REFERENCED_TABLE_NAME, ''), coalesce(REFERENCED_COLUMN_NAME, '') FROM "
+                      "information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = " +
+                      schema));
     // A JSON column is a LONGTEXT column with a check of its own.
     for (const auto& c : Rows("SELECT TABLE_NAME, CONSTRAINT_NAME, LEVEL, CHECK_CLAUSE FROM "
                               "information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +

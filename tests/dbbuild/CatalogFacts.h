@@ -11,7 +11,8 @@ namespace tavix::test {
 // (not through the program's drivers), so that two databases compare fact by fact:
 //   table T | view V | partitioned table T | partition P of T
 //   column T.c #n | column T.c type t | column T.c null | column T.c not null
-//   primary key T (a, b) | foreign key T (a, b) references P (x, y)
+//   primary key T (a, b) | foreign key T (a, b) references P (x, y) | unique T (a, b)
+//     (a unique key over the primary key's columns, as the build's key index, is no fact)
 //   domain D type t check (...) | enum E ('a', 'b') | check T.c clause (MariaDB)
 // Types are the server's own spelling (format_type on PostgreSQL, COLUMN_TYPE on MariaDB,
 // the declared type in capitals on SQLite).

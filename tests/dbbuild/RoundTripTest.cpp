@@ -29,19 +29,23 @@ void PrintTo(const TRoundTripKind& kind, std::ostream* out) { *out << kind.Name;
 
 const TAllowedDifference kViewSkipped = {"- view customer_orders",
                                          "\"customer_orders\" skipped: a view is not a table."};
+// A unique key on a foreign key's columns, and one on a column of its own.
+const TAllowedDifference kInvoiceUnique = {"- unique invoice (order_id)",
+                                           "Table \"invoice\": its unique key (order_id) is not built again"};
+const TAllowedDifference kTagUnique = {"- unique tag (label)", "Table \"tag\": its unique key (label) is not built again"};
 
 std::vector<TRoundTripKind> Kinds() {
   return {
-      {"SQLite", TBuildTarget::SQLite, "roundtrip_sqlite.sql", {kViewSkipped}},
+      {"SQLite", TBuildTarget::SQLite, "roundtrip_sqlite.sql", {kViewSkipped, kInvoiceUnique, kTagUnique}},
       {"PostgreSQL",
        TBuildTarget::PostgreSQL,
        "roundtrip_postgres.sql",
-       {kViewSkipped,
+       {kViewSkipped, kInvoiceUnique, kTagUnique,
         {"- partitioned table reading", "\"reading_2025\" is read as part of its table \"reading\""},
         {"+ table reading", "\"reading_2025\" is read as part of its table \"reading\""},
         {"- partition reading_2025 of reading", "Partition \"reading_2025\" is read as part of its table"},
         {"- partition reading_2026 of reading", "Partition \"reading_2026\" is read as part of its table"}}},
-      {"MariaDB", TBuildTarget::MySQL, "roundtrip_mariadb.sql", {kViewSkipped}},
+      {"MariaDB", TBuildTarget::MySQL, "roundtrip_mariadb.sql", {kViewSkipped, kInvoiceUnique, kTagUnique}},
   };
 }
 

@@ -99,7 +99,7 @@ CREATE TABLE invoice (
 
 CREATE TABLE tag (
   tag_id int NOT NULL PRIMARY KEY,
-  label varchar(30) NOT NULL
+  label varchar(30) NOT NULL UNIQUE
 ) ENGINE=InnoDB;
 
 CREATE TABLE product_tag (

@@ -95,7 +95,7 @@ CREATE TABLE invoice (
 
 CREATE TABLE tag (
   tag_id integer PRIMARY KEY,
-  label varchar(30) NOT NULL
+  label varchar(30) NOT NULL UNIQUE
 );
 
 CREATE TABLE product_tag (

@@ -89,7 +89,7 @@ CREATE TABLE invoice (
 
 CREATE TABLE tag (
   tag_id INTEGER NOT NULL PRIMARY KEY,
-  label VARCHAR(30) NOT NULL
+  label VARCHAR(30) NOT NULL UNIQUE
 );
 
 CREATE TABLE product_tag (
