@@ -1,20 +1,22 @@
-// Reverse engineering generated databases of 100 and 1,000 tables of ten columns, from
-// SQLite files and from a throw-away PostgreSQL cluster on loopback; and of 100, 1,000 and
-// 10,000 tables, each with a foreign key to the one before it, from a throw-away MariaDB
-// server on loopback.
+// Reverse engineering generated databases of 100, 1,000 and 10,000 tables of ten columns,
+// each table from the second on with a foreign key to the one before it, from SQLite files,
+// a throw-away PostgreSQL cluster and a throw-away MariaDB server on loopback; and each
+// driver's catalog read alone. --pg-tables=N adds PostgreSQL runs of N tables (100,000 is
+// measured so, by hand: making the database takes minutes).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dbtools/DbSession.h"
 #include "dbtools/ReverseEngineer.h"
-#include "dbtools/drivers/MariaDbDatabase.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "dbtools/drivers/StandardOpener.h"
 #include "platform/MessageService.h"
@@ -26,19 +28,22 @@ using namespace tavix;
 
 const std::string kDir = (std::filesystem::temp_directory_path() / "tavix-dbbench").string();
 
-std::string CreateTables(int tables) {
-  std::string sql = "BEGIN;";
-  for (int t = 0; t < tables; ++t) {
+// Tables first to last - 1 of a database: ten columns, the first the key; from the second
+// table on, col_2 refers to the table before. The same text for every kind.
+std::string CreateTables(int first, int last) {
+  std::string sql;
+  for (int t = first; t < last; ++t) {
     sql += "CREATE TABLE table_" + std::to_string(t) + " (id integer PRIMARY KEY";
     for (int c = 1; c < 10; ++c) sql += ", col_" + std::to_string(c) + (c % 2 ? " varchar(40)" : " integer");
+    if (t > 0) sql += ", FOREIGN KEY (col_2) REFERENCES table_" + std::to_string(t - 1) + " (id)";
     sql += ");";
   }
-  return sql + "COMMIT;";
+  return sql;
 }
 
 std::string SqliteFile(int tables) {
-  const std::string path = kDir + "/bench_" + std::to_string(tables) + ".sqlite";
-  if (!std::filesystem::exists(path)) ExecuteSqlite(path, CreateTables(tables));
+  const std::string path = kDir + "/bench_fk_" + std::to_string(tables) + ".sqlite";
+  if (!std::filesystem::exists(path)) ExecuteSqlite(path, "BEGIN;" + CreateTables(0, tables) + "COMMIT;");
   return path;
 }
 
@@ -59,18 +64,33 @@ std::string PgPort() {
   return port;
 }
 
-std::string PgDatabase(int tables) {
+std::string MakePgDatabase(int tables) {
   const std::string port = PgPort();
   if (port.empty()) return {};
-  const std::string name = "bench_" + std::to_string(tables);
+  const std::string name = "bench_fk_" + std::to_string(tables);
   PGconn* admin = PQconnectdb(("host=127.0.0.1 user=tavix dbname=postgres port=" + port).c_str());
   PQclear(PQexec(admin, ("DROP DATABASE IF EXISTS " + name).c_str()));
   PQclear(PQexec(admin, ("CREATE DATABASE " + name).c_str()));
   PQfinish(admin);
   PGconn* conn = PQconnectdb(("host=127.0.0.1 user=tavix port=" + port + " dbname=" + name).c_str());
-  PQclear(PQexec(conn, CreateTables(tables).c_str()));
+  bool ok = PQstatus(conn) == CONNECTION_OK;
+  // A thousand tables a transaction: every new table holds a lock until the commit.
+  for (int first = 0; ok && first < tables; first += 1000) {
+    PGresult* r =
+        PQexec(conn, ("BEGIN;" + CreateTables(first, std::min(tables, first + 1000)) + "COMMIT;").c_str());
+    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+  }
   PQfinish(conn);
-  return "postgresql://tavix@127.0.0.1:" + port + "/" + name;
+  return ok ? "postgresql://tavix@127.0.0.1:" + port + "/" + name : std::string();
+}
+
+// Made once per size for the whole program.
+const std::string& PgDatabase(int tables) {
+  static std::map<int, std::string> made;
+  const auto it = made.find(tables);
+  if (it != made.end()) return it->second;
+  return made[tables] = MakePgDatabase(tables);
 }
 
 // Starts the MariaDB server once for the whole program; stopped at exit.
@@ -91,24 +111,18 @@ std::string MariaDbPort() {
   return port;
 }
 
-// Ten columns, the first the key; from the second table on, col_2 refers to the table before.
 std::string MakeMariaDbDatabase(int tables) {
   const std::string port = MariaDbPort();
   if (port.empty()) return {};
-  const std::string name = "bench_" + std::to_string(tables);
+  const std::string name = "bench_fk_" + std::to_string(tables);
   MYSQL* conn = mysql_init(nullptr);
   if (!mysql_real_connect(conn, "127.0.0.1", "tavix", nullptr, nullptr,
                           static_cast<unsigned>(std::stoul(port)), nullptr, CLIENT_MULTI_STATEMENTS)) {
     mysql_close(conn);
     return {};
   }
-  std::string sql = "DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + "; USE " + name + ";";
-  for (int t = 0; t < tables; ++t) {
-    sql += "CREATE TABLE table_" + std::to_string(t) + " (id int PRIMARY KEY";
-    for (int c = 1; c < 10; ++c) sql += ", col_" + std::to_string(c) + (c % 2 ? " varchar(40)" : " int");
-    if (t > 0) sql += ", FOREIGN KEY (col_2) REFERENCES table_" + std::to_string(t - 1) + " (id)";
-    sql += ");";
-  }
+  const std::string sql = "DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + "; USE " + name +
+                          ";" + CreateTables(0, tables);
   bool ok = mysql_real_query(conn, sql.data(), sql.size()) == 0;
   while (ok) {
     if (MYSQL_RES* r = mysql_store_result(conn)) mysql_free_result(r);
@@ -159,43 +173,83 @@ void BM_ReverseEngineerSqlite(benchmark::State& state) {
 
 void BM_ReverseEngineerPostgres(benchmark::State& state) {
   std::filesystem::create_directories(kDir);
-  static std::string db100, db1000;
-  std::string& db = state.range(0) == 100 ? db100 : db1000;
-  if (db.empty()) db = PgDatabase(static_cast<int>(state.range(0)));
-  Run(state, db);
+  Run(state, PgDatabase(static_cast<int>(state.range(0))));
 }
 
 void BM_ReverseEngineerMariaDb(benchmark::State& state) {
   std::filesystem::create_directories(kDir);
-  const std::string& db = MariaDbDatabase(static_cast<int>(state.range(0)));
-  Run(state, db);
+  Run(state, MariaDbDatabase(static_cast<int>(state.range(0))));
 }
 
-// The driver alone: a new connection reads the whole catalog, without building a model.
-void BM_MariaDbCatalog(benchmark::State& state) {
-  const std::string& db = MariaDbDatabase(static_cast<int>(state.range(0)));
-  if (db.empty()) {
+// The driver alone: a new session reads the whole catalog, without building a model.
+void Catalog(benchmark::State& state, const std::string& database) {
+  if (database.empty()) {
     state.SkipWithError("no database");
     return;
   }
-  const TDatabaseSpec dbEntry = ParseMySqlAddress(db);
+  TStandardOpener opener;
   int queries = 0;
   std::size_t fields = 0;
+  std::size_t foreignKeys = 0;
   for (auto _ : state) {
-    TMariaDbDatabase conn(dbEntry, nullptr);
-    fields = 0;
-    for (const auto& t : conn.TableNames(false)) fields += conn.Fields(t).size();
-    queries = conn.CatalogQueries();
+    TDbSession session(TDatabaseConfig{}, opener);
+    const TCatalog& catalog = session.Database(database).Catalog();
+    fields = foreignKeys = 0;
+    for (const auto& t : catalog.Tables) {
+      fields += t.Fields.size();
+      foreignKeys += t.ForeignKeys.size();
+    }
+    queries = session.Database(database).CatalogQueries();
   }
   state.counters["catalog_queries"] = queries;
   state.counters["fields"] = static_cast<double>(fields);
+  state.counters["foreign_keys"] = static_cast<double>(foreignKeys);
 }
 
-BENCHMARK(BM_ReverseEngineerSqlite)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReverseEngineerPostgres)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MariaDbCatalog)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReverseEngineerMariaDb)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_SqliteCatalog(benchmark::State& state) {
+  std::filesystem::create_directories(kDir);
+  Catalog(state, SqliteFile(static_cast<int>(state.range(0))));
+}
+
+void BM_PostgresCatalog(benchmark::State& state) {
+  std::filesystem::create_directories(kDir);
+  Catalog(state, PgDatabase(static_cast<int>(state.range(0))));
+}
+
+void BM_MariaDbCatalog(benchmark::State& state) {
+  std::filesystem::create_directories(kDir);
+  Catalog(state, MariaDbDatabase(static_cast<int>(state.range(0))));
+}
+
+#define TAVIX_SIZES ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SqliteCatalog) TAVIX_SIZES;
+BENCHMARK(BM_ReverseEngineerSqlite) TAVIX_SIZES;
+BENCHMARK(BM_PostgresCatalog) TAVIX_SIZES;
+BENCHMARK(BM_ReverseEngineerPostgres) TAVIX_SIZES;
+BENCHMARK(BM_MariaDbCatalog) TAVIX_SIZES;
+BENCHMARK(BM_ReverseEngineerMariaDb) TAVIX_SIZES;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --pg-tables=N (any number of times) adds PostgreSQL runs of N tables.
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--pg-tables=", 0) == 0) {
+      const long n = std::stol(arg.substr(12));
+      benchmark::RegisterBenchmark("BM_PostgresCatalog", BM_PostgresCatalog)
+          ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_ReverseEngineerPostgres", BM_ReverseEngineerPostgres)
+          ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
