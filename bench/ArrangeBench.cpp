@@ -62,7 +62,7 @@ void BM_ArrangeOneComponent(benchmark::State& state) {
       auto r = std::make_unique<TRelation>(&surface);
       r->Parent = boxes[(seed >> 8) % boxes.size()];
       r->Child = box;
-      r->Cardinality = 3;
+      r->Cardinality = TCardinality::ZeroOrMore;
       surface.AddRelation(std::move(r));
     }
     boxes.push_back(box);

@@ -35,7 +35,7 @@ struct Fan {
         auto r = std::make_unique<TRelation>(&surface);
         r->Parent = surface.Entities.Object(parent);
         r->Child = surface.Entities.Object(i);
-        r->Cardinality = 3;
+        r->Cardinality = TCardinality::ZeroOrMore;
         r->PresetRelateToPrimaryKey(true);
         surface.AddRelation(std::move(r));
       }

@@ -34,7 +34,7 @@ void Generate(TDrawingSurface& s, int entities) {
     auto r = std::make_unique<TRelation>(&s);
     r->Parent = s.Entities.Object(parent);
     r->Child = s.Entities.Object(child);
-    r->Cardinality = 3;
+    r->Cardinality = TCardinality::ZeroOrMore;
     if (primary) r->PresetRelateToPrimaryKey(true);
     s.AddRelation(std::move(r));
   };

@@ -57,7 +57,7 @@ struct Model {
         auto r = std::make_unique<TRelation>(&surface);
         r->Parent = surface.Entities.Object(i - 1);
         r->Child = e;
-        r->Cardinality = 3;
+        r->Cardinality = TCardinality::ZeroOrMore;
         surface.AddRelation(std::move(r))->SetDetached(false);
       }
     }

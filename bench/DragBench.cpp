@@ -67,7 +67,7 @@ struct Window {
       auto r = std::make_unique<TRelation>(&surface);
       r->Parent = boxes[static_cast<std::size_t>(i)];
       r->Child = boxes[static_cast<std::size_t>(i + 1)];
-      r->Cardinality = 3;
+      r->Cardinality = TCardinality::ZeroOrMore;
       r->RoutePoint1 = Centre(*r->Parent);
       r->RoutePoint3 = Centre(*r->Child);
       r->RoutePoint2 = {static_cast<std::int16_t>((r->RoutePoint1.X + r->RoutePoint3.X) / 2),

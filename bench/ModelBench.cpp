@@ -36,7 +36,7 @@ struct Diagram {
       auto r = std::make_unique<TRelation>(&surface);
       r->Parent = surface.Entities.Object((i - 1) / 2);
       r->Child = surface.Entities.Object(i);
-      r->Cardinality = 3;
+      r->Cardinality = TCardinality::ZeroOrMore;
       if (i % 3 == 0) r->PresetRelateToPrimaryKey(true);
       surface.AddRelation(std::move(r));
     }

@@ -48,7 +48,7 @@ struct Diagram {
       auto r = std::make_unique<TRelation>(&surface);
       r->Parent = boxes[static_cast<std::size_t>(i)];
       r->Child = boxes[static_cast<std::size_t>(j)];
-      r->Cardinality = i % 2 ? 1 : 3;
+      r->Cardinality = i % 2 ? TCardinality::ZeroOrOne : TCardinality::ZeroOrMore;
       auto centre = [](const TEntity* b) {
         return TSmallPoint{static_cast<std::int16_t>(b->Left() + b->Width() / 2),
                            static_cast<std::int16_t>(b->Top() + b->Height() / 2)};

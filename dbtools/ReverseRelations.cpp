@@ -22,7 +22,7 @@ struct TCandidate {
   // The child's column for each key attribute of the parent, in the parent's key order.
   std::vector<TAttribute*> Columns;
   bool Primary = false;
-  std::uint8_t Cardinality = 3;
+  TCardinality Cardinality = TCardinality::ZeroOrMore;
 };
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -146,7 +146,7 @@ class TRelationMaker {
 
   void Candidate(const TTableDef& table, const TForeignKeyDef& fk, TEntity& child, TEntity& parent) {
     const TAttributeList& key = parent.PrimaryKey();
-    TCandidate c{&table, &fk, &child, &parent, {}, false, 3};
+    TCandidate c{&table, &fk, &child, &parent, {}, false, TCardinality::ZeroOrMore};
     bool keyMatch = key.Count() == fk.RefColumns.size() && fk.Columns.size() == fk.RefColumns.size();
     for (std::size_t k = 0; keyMatch && k < key.Count(); ++k) {
       const std::string& name = key.Object(static_cast<std::ptrdiff_t>(k))->Name();
@@ -193,7 +193,7 @@ class TRelationMaker {
                                " refers to its own table: kept as a relation of the entity "
                                "to itself.");
     }
-    c.Cardinality = Unique(table, child, fk.Columns) ? 1 : 3;
+    c.Cardinality = Unique(table, child, fk.Columns) ? TCardinality::ZeroOrOne : TCardinality::ZeroOrMore;
     candidates_.push_back(std::move(c));
   }
 

@@ -146,7 +146,8 @@ void WriteRecord(TTextFileWriter& file, const TRelation& relation, const TFullSi
                   NameField(relation.Child->EntityName()), Bool(relation.RelateToPrimaryKey())}));
   const auto [p1, p2, p3] = size.RoutePoints(relation);
   const std::string owner = Of("relation", relation.RelationName());
-  file.Integers({relation.Cardinality + 1, p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y}, "a route point of " + owner);
+  file.Integers({static_cast<int>(relation.Cardinality) + 1, p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y},
+                "a route point of " + owner);
   WriteDescription(file, relation.Description, owner);
 }
 
@@ -203,7 +204,7 @@ std::string ReadRecord(TTextFileReader& file, TRelation& relation, const TNameLi
   primary = SameText(line, "TRUE");
   // Written as 1 to 4; other values are taken as the nearest of these.
   const int cardinality = file.ReadInteger() - 1;
-  relation.Cardinality = static_cast<std::uint8_t>(std::clamp(cardinality, 0, 3));
+  relation.Cardinality = static_cast<TCardinality>(std::clamp(cardinality, 0, 3));
   for (TSmallPoint* p : {&relation.RoutePoint1, &relation.RoutePoint2, &relation.RoutePoint3}) {
     p->X = file.ReadInteger();
     p->Y = file.ReadInteger();

@@ -114,7 +114,7 @@ void TObjectEditor::RefreshRelationsPage() {
   SelectItemByText(ComboBox4, relation->RelationName());
   ParentEntity->setText(relation->Parent ? ToQ(relation->Parent->EntityName()) : QString());
   ChildEntity->setText(relation->Child ? ToQ(relation->Child->EntityName()) : QString());
-  const int cardinality = relation->Cardinality;
+  const int cardinality = static_cast<int>(relation->Cardinality);
   if (cardinality <= 1) {
     RelationTypeRadioGroup->button(0)->setChecked(true);
   } else if (cardinality <= 3) {
@@ -129,8 +129,8 @@ void TObjectEditor::RelationTypeRadioGroupChange(int item) {
   if (!PageLoaded) return;
   TRelation* relation = ValidRelation();
   if (!relation) return;
-  if (item == 0) relation->Cardinality = 1;
-  if (item == 1) relation->Cardinality = 3;
+  if (item == 0) relation->Cardinality = TCardinality::ZeroOrOne;
+  if (item == 1) relation->Cardinality = TCardinality::ZeroOrMore;
 }
 
 void TObjectEditor::RelatetoRadioGroupChange(int item) {

@@ -25,7 +25,7 @@ TRelation* Relate(TDrawingSurface& s, TEntity* parent, TEntity* child, int cardi
   auto r = std::make_unique<TRelation>(&s);
   r->Parent = parent;
   r->Child = child;
-  r->Cardinality = static_cast<std::uint8_t>(cardinality);
+  r->Cardinality = static_cast<TCardinality>(cardinality);
   TRelation* added = s.AddRelation(std::move(r));
   added->SetDetached(false);
   if (primary) added->SetRelateToPrimaryKey(true);

@@ -19,6 +19,22 @@ class TRelationSegment;
 
 using TDescription = std::vector<std::string>;
 
+// How many children a parent may have, shown by the child's end mark (a circle: zero
+// allowed; a fork: more than one). Files store the value, so the numbers are fixed.
+enum class TCardinality : std::uint8_t { One = 0, ZeroOrOne = 1, OneOrMore = 2, ZeroOrMore = 3 };
+
+// What one end of a relation strip shows; "start" is the strip's top or left end. Stored
+// in the order circle, fork, both, each at the start then at the end.
+enum class TEndMark : std::uint8_t {
+  None = 0,
+  CircleAtStart = 1,
+  CircleAtEnd = 2,
+  ForkAtStart = 3,
+  ForkAtEnd = 4,
+  BothAtStart = 5,
+  BothAtEnd = 6,
+};
+
 // Description lines hold up to 255 bytes each, like every other text.
 TDescription CutDescription(const TDescription& lines);
 
@@ -183,8 +199,7 @@ class TRelationSegment : public TGraphicControl {
   void Paint(TCanvas& canvas) override;
 
   bool Dragging = false;
-  // 0 none; 1/2 circle at start/end; 3/4 fork at start/end; 5/6 circle and fork at start/end.
-  std::uint8_t EndMark = 0;
+  TEndMark EndMark = TEndMark::None;
   // True: runs top to bottom; false: left to right.
   bool Vertical = false;
 
@@ -217,8 +232,8 @@ class TRelation {
 
   TEntity* Parent = nullptr;
   TEntity* Child = nullptr;
-  // 0..3: 1 "Zero or One", 3 "Zero or One or More".
-  std::uint8_t Cardinality = 0;
+  // The tools make ZeroOrOne ("Zero or One") and ZeroOrMore ("Zero or One or More").
+  TCardinality Cardinality = TCardinality::One;
 
   // (parent key name, its copy in the child), one per parent key attribute.
   const TAttributeList& ForeignKeys() const { return foreign_keys_; }

@@ -201,7 +201,7 @@ void TDrawingSurface::DeleteSelected() {
   for (auto i = static_cast<std::ptrdiff_t>(Relations.Count()) - 1; i >= 0; --i)
     if (Relations.Object(i)->Selected()) DeleteRelation(i);
   for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i)
-    if (Labels.Object(i)->Tag == 2) DeleteLabel(i);
+    if (LabelState(*Labels.Object(i)) == TLabelState::Selected) DeleteLabel(i);
   SetDrawingTool(dtPointer);
 }
 

@@ -16,6 +16,20 @@ enum TDrawingTool : std::uint8_t { dtPointer, dtEntity, dtRelationOneToMany, dtR
 enum TEntityDisplayMode : std::uint8_t { emName, emPrimaryKey, emAttributes, emColumns, emSchema };
 enum TPickState : std::uint8_t { psIdle, psDragging, psPickParent, psPickChild };
 
+// Where a relation's parent box lies against its child's, which fixes the line's shape.
+enum class TRouteKind : std::uint8_t {
+  ParentAbove = 1,
+  ParentBelow = 2,
+  ParentLeft = 3,
+  ParentRight = 4,
+  Overlap = 5
+};
+
+// A text label's selection state, kept in its Tag; nothing draws a selected label differently.
+enum class TLabelState : int { None = 0, Pressed = 1, Selected = 2 };
+inline TLabelState LabelState(const TTextLabel& label) { return static_cast<TLabelState>(label.Tag); }
+inline void SetLabelState(TTextLabel& label, TLabelState state) { label.Tag = static_cast<int>(state); }
+
 // Notify events: the handler receives the sender (the surface, an entity, a relation or a
 // text label, as each event says).
 using TSurfaceEvent = std::function<void(class TDrawingSurface& sender)>;
@@ -104,7 +118,7 @@ class TDrawingSurface : public TDiagramOwner {
   void PaintSegment(TRelationSegment& segment, TCanvas& canvas) override;
   void RouteRelation(TRelation& relation, int dx, int dy) override;
   struct TRoute {
-    int Kind = 5;           // 1 parent above, 2 parent below, 3 parent left, 4 parent right, 5 overlap
+    TRouteKind Kind = TRouteKind::Overlap;
     TPoint PA, PB, PC, PD;  // screen coordinates; the line runs PA-PB-PC-PD
   };
   TRoute ComputeRoute(const TRelation& relation, int dx, int dy) const;
@@ -153,7 +167,7 @@ class TDrawingSurface : public TDiagramOwner {
   void LabelMouseUp(TTextLabel& label, TMouseButton button, TShiftState shift, int x, int y);
   void LabelDblClick(TTextLabel& label);
 
-  // Deselects every entity and relation and sets every text label's state to 0.
+  // Deselects every entity and relation and every text label.
   void ClearSelection();
 
  private:

@@ -71,19 +71,19 @@ TDrawingSurface::TRoute TDrawingSurface::RouteBetween(TPoint a1, TPoint m, TPoin
   TRoute route;
   if (p.Bottom < c.Top) {
     if (m.Y < p.Bottom + 2 || m.Y > c.Top - 2) m.Y = (p.Bottom + c.Top) / 2;
-    route = {1, {a1.X, p.Bottom}, {a1.X, m.Y}, {a3.X, m.Y}, {a3.X, c.Top}};
+    route = {TRouteKind::ParentAbove, {a1.X, p.Bottom}, {a1.X, m.Y}, {a3.X, m.Y}, {a3.X, c.Top}};
   } else if (c.Bottom < p.Top) {
     if (m.Y < c.Bottom + 2 || m.Y > p.Top - 2) m.Y = (c.Bottom + p.Top) / 2;
-    route = {2, {a3.X, c.Bottom}, {a3.X, m.Y}, {a1.X, m.Y}, {a1.X, p.Top}};
+    route = {TRouteKind::ParentBelow, {a3.X, c.Bottom}, {a3.X, m.Y}, {a1.X, m.Y}, {a1.X, p.Top}};
   } else if (p.Right < c.Left) {
     if (m.X < p.Right + 2 || m.X > c.Left - 2) m.X = (p.Right + c.Left) / 2;
-    route = {3, {p.Right, a1.Y}, {m.X, a1.Y}, {m.X, a3.Y}, {c.Left, a3.Y}};
+    route = {TRouteKind::ParentLeft, {p.Right, a1.Y}, {m.X, a1.Y}, {m.X, a3.Y}, {c.Left, a3.Y}};
   } else if (c.Right < p.Left) {
     if (m.X < c.Right + 2 || m.X > p.Left - 2) m.X = (c.Right + p.Left) / 2;
-    route = {4, {c.Right, a3.Y}, {m.X, a3.Y}, {m.X, a1.Y}, {p.Left, a1.Y}};
+    route = {TRouteKind::ParentRight, {c.Right, a3.Y}, {m.X, a3.Y}, {m.X, a1.Y}, {p.Left, a1.Y}};
   } else {
     const TPoint e{p.Right, a1.Y};
-    route = {5, e, e, e, e};
+    route = {TRouteKind::Overlap, e, e, e, e};
   }
   return route;
 }
@@ -92,27 +92,30 @@ namespace {
 
 // A route in surface client coordinates: kind and the four corners of the line.
 struct TClientRoute {
-  int kind;
+  TRouteKind kind;
   TPoint pa, pb, pc, pd;
-  bool Vertical() const { return kind == 1 || kind == 2; }
+  bool Vertical() const { return kind == TRouteKind::ParentAbove || kind == TRouteKind::ParentBelow; }
+  // The line starts at the child's box and ends at the parent's.
+  bool FromChild() const { return kind == TRouteKind::ParentBelow || kind == TRouteKind::ParentRight; }
 };
 
 // The child's mark: at the strip's bottom or right end when the line runs into the child
-// (kinds 1 and 3), at its top or left end otherwise. Cardinality 0 keeps the mark it had.
-void SetEndMark(TRelation& r, int kind) {
-  const bool childAtEnd = (kind == 1 || kind == 3);
+// (parent above or left), at its top or left end otherwise. Cardinality One keeps the mark
+// it had.
+void SetEndMark(TRelation& r, TRouteKind kind) {
+  const bool childAtEnd = kind == TRouteKind::ParentAbove || kind == TRouteKind::ParentLeft;
   TRelationSegment& cs = r.ChildSegment();
   switch (r.Cardinality) {
-    case 1:
-      cs.EndMark = childAtEnd ? 2 : 1;
+    case TCardinality::ZeroOrOne:
+      cs.EndMark = childAtEnd ? TEndMark::CircleAtEnd : TEndMark::CircleAtStart;
       break;
-    case 2:
-      cs.EndMark = childAtEnd ? 4 : 3;
+    case TCardinality::OneOrMore:
+      cs.EndMark = childAtEnd ? TEndMark::ForkAtEnd : TEndMark::ForkAtStart;
       break;
-    case 3:
-      cs.EndMark = childAtEnd ? 6 : 5;
+    case TCardinality::ZeroOrMore:
+      cs.EndMark = childAtEnd ? TEndMark::BothAtEnd : TEndMark::BothAtStart;
       break;
-    default:
+    case TCardinality::One:
       break;
   }
 }
@@ -124,23 +127,22 @@ void PlaceStrips(TRelation& r, const TClientRoute& c) {
   TRelationSegment& cs = r.ChildSegment();
   ps.Vertical = cs.Vertical = c.Vertical();
   ms.Vertical = !c.Vertical();
-  // For kinds 2 and 4 the line starts at the child.
-  TRelationSegment& first = (c.kind == 2 || c.kind == 4) ? cs : ps;
-  TRelationSegment& last = (c.kind == 2 || c.kind == 4) ? ps : cs;
+  TRelationSegment& first = c.FromChild() ? cs : ps;
+  TRelationSegment& last = c.FromChild() ? ps : cs;
   switch (c.kind) {
-    case 1:
-    case 2:
+    case TRouteKind::ParentAbove:
+    case TRouteKind::ParentBelow:
       first.SetBounds(c.pa.X - 4, c.pa.Y, 9, c.pb.Y - c.pa.Y);
       last.SetBounds(c.pc.X - 4, c.pc.Y, 9, c.pd.Y - c.pc.Y);
       ms.SetBounds(std::min(ps.Left(), cs.Left()) + 4, c.pb.Y - 4, std::abs(ps.Left() - cs.Left()), 9);
       break;
-    case 3:
-    case 4:
+    case TRouteKind::ParentLeft:
+    case TRouteKind::ParentRight:
       first.SetBounds(c.pa.X, c.pa.Y - 4, c.pb.X - c.pa.X, 9);
       last.SetBounds(c.pc.X, c.pc.Y - 4, c.pd.X - c.pc.X, 9);
       ms.SetBounds(c.pb.X - 4, std::min(ps.Top(), cs.Top()) + 4, 9, std::abs(ps.Top() - cs.Top()));
       break;
-    default:  // overlapping boxes: nothing shows
+    case TRouteKind::Overlap:  // nothing shows
       for (const auto& s : r.Segments()) s->SetWidth(0);
       break;
   }
@@ -150,23 +152,23 @@ void PlaceStrips(TRelation& r, const TClientRoute& c) {
 void StoreRoute(TSmallPoint& p1, TSmallPoint& p2, TSmallPoint& p3, const TClientRoute& c) {
   auto set = [](std::int16_t& field, int v) { field = ClampInt16(v); };
   switch (c.kind) {
-    case 1:
-    case 2: {
-      const bool fromChild = c.kind == 2;
+    case TRouteKind::ParentAbove:
+    case TRouteKind::ParentBelow: {
+      const bool fromChild = c.FromChild();
       set(p1.X, fromChild ? c.pc.X : c.pa.X);
       set(p2.Y, c.pb.Y);
       set(p3.X, fromChild ? c.pa.X : c.pc.X);
       break;
     }
-    case 3:
-    case 4: {
-      const bool fromChild = c.kind == 4;
+    case TRouteKind::ParentLeft:
+    case TRouteKind::ParentRight: {
+      const bool fromChild = c.FromChild();
       set(p1.Y, fromChild ? c.pc.Y : c.pa.Y);
       set(p2.X, c.pb.X);
       set(p3.Y, fromChild ? c.pa.Y : c.pc.Y);
       break;
     }
-    default:
+    case TRouteKind::Overlap:
       break;
   }
 }
@@ -236,11 +238,11 @@ void TDrawingSurface::DrawSegment(TRelationSegment& s, TCanvas& canvas, int x0, 
   const int h = RoundHalfEven(scale * s.Height());
   const int w = RoundHalfEven(scale * s.Width());
   const int r = RoundHalfEven(scale * 4);
-  const int mark = s.EndMark;
-  const bool circleStart = mark == 1 || mark == 5;
-  const bool circleEnd = mark == 2 || mark == 6;
-  const bool forkStart = mark == 3 || mark == 5;
-  const bool forkEnd = mark == 4 || mark == 6;
+  const TEndMark mark = s.EndMark;
+  const bool circleStart = mark == TEndMark::CircleAtStart || mark == TEndMark::BothAtStart;
+  const bool circleEnd = mark == TEndMark::CircleAtEnd || mark == TEndMark::BothAtEnd;
+  const bool forkStart = mark == TEndMark::ForkAtStart || mark == TEndMark::BothAtStart;
+  const bool forkEnd = mark == TEndMark::ForkAtEnd || mark == TEndMark::BothAtEnd;
   if (s.Vertical) {
     canvas.Line(x + r, y, x + r, y + h);
     if (circleStart) canvas.Ellipse(x + 1, y + r - 1, x + 2 * r, y + 3 * r - 2);

@@ -16,7 +16,7 @@ TSmallPoint Small(int x, int y) { return {ClampInt16(x), ClampInt16(y)}; }
 void TDrawingSurface::ClearSelection() {
   for (const auto& entry : Entities) entry.Object->SetSelected(false);
   for (const auto& entry : Relations) entry.Object->SetSelected(false);
-  for (const auto& entry : Labels) entry.Object->Tag = 0;
+  for (const auto& entry : Labels) SetLabelState(*entry.Object, TLabelState::None);
 }
 
 void TDrawingSurface::RecordRightPress(const TGraphicControl* control, int x, int y) {
@@ -158,7 +158,8 @@ void TDrawingSurface::EntityClick(TEntity& e) {
   auto relation = std::make_unique<TRelation>(this);
   relation->Parent = PickedParent;
   relation->Child = &e;
-  relation->Cardinality = active_tool_ == dtRelationOneToOne ? 1 : 3;
+  relation->Cardinality =
+      active_tool_ == dtRelationOneToOne ? TCardinality::ZeroOrOne : TCardinality::ZeroOrMore;
   auto centre = [](const TEntity& b) {
     return TSmallPoint{ClampInt16(b.Left() + b.Width() / 2), ClampInt16(b.Top() + b.Height() / 2)};
   };
@@ -234,19 +235,19 @@ void TDrawingSurface::LabelMouseDown(TTextLabel& l, TMouseButton button, TShiftS
   const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
   DragCurrent = Small(p.X, p.Y);
   ClearSelection();
-  l.Tag = 1;
+  SetLabelState(l, TLabelState::Pressed);
 }
 
 void TDrawingSurface::LabelMouseMove(TTextLabel& l, TShiftState, int x, int y) {
-  if (l.Tag != 1) return;
+  if (LabelState(l) != TLabelState::Pressed) return;
   const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
   l.SetBounds(l.Left() + p.X - DragCurrent.X, l.Top() + p.Y - DragCurrent.Y, l.Width(), l.Height());
   DragCurrent = Small(p.X, p.Y);
 }
 
 void TDrawingSurface::LabelMouseUp(TTextLabel& l, TMouseButton button, TShiftState, int x, int y) {
-  if (button != TMouseButton::Left || l.Tag != 1) return;
-  l.Tag = 2;
+  if (button != TMouseButton::Left || LabelState(l) != TLabelState::Pressed) return;
+  SetLabelState(l, TLabelState::Selected);
   const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
   l.SetBounds(l.Left() + p.X - DragCurrent.X, l.Top() + p.Y - DragCurrent.Y, l.Width(), l.Height());
   DragCurrent = Small(p.X, p.Y);

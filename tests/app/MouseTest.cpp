@@ -42,7 +42,7 @@ TEST_F(MouseTest, OneToManyRelationByClicksMigratesTheKeyShownWithFK) {
   EXPECT_EQ(r->RelationName(), "Relation1");
   EXPECT_EQ(r->Parent, parent);
   EXPECT_EQ(r->Child, child);
-  EXPECT_EQ(r->Cardinality, 3);
+  EXPECT_EQ(r->Cardinality, TCardinality::ZeroOrMore);
   EXPECT_EQ(Surface().ActiveDrawingTool(), dtPointer);
   EXPECT_TRUE(form->Button("PointerBtn")->isChecked());
   ASSERT_EQ(child->Attributes().Count(), 1u);
@@ -62,7 +62,7 @@ TEST_F(MouseTest, OneToOneToolAndAPickOfTheSameBoxTwice) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->Parent, e);
   EXPECT_EQ(r->Child, e);
-  EXPECT_EQ(r->Cardinality, 1);
+  EXPECT_EQ(r->Cardinality, TCardinality::ZeroOrOne);
 }
 
 class BoxDragTest : public AppFixture {
@@ -222,7 +222,7 @@ class StripTest : public AppFixture {
 };
 
 TEST_F(StripTest, SlidingTheMiddleStripStaysWithinTheGap) {
-  ASSERT_EQ(Surface().ComputeRoute(*r, 0, 0).Kind, 1);
+  ASSERT_EQ(Surface().ComputeRoute(*r, 0, 0).Kind, TRouteKind::ParentAbove);
   const int top = parent->Top() + parent->Height();
   const int bottom = child->Top();
   const int middle = MiddleY();

@@ -42,7 +42,7 @@ class TSchemaGenerator {
       auto r = std::make_unique<TRelation>(&s);
       r->Parent = boxes[static_cast<std::size_t>(parent)];
       r->Child = boxes[static_cast<std::size_t>(child)];
-      r->Cardinality = Next(4) == 0 ? 1 : 3;
+      r->Cardinality = Next(4) == 0 ? TCardinality::ZeroOrOne : TCardinality::ZeroOrMore;
       s.AddRelation(std::move(r));
     };
     const int hubs = entities >= 50 ? 2 : 0;

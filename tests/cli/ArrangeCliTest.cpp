@@ -37,7 +37,7 @@ class ArrangeCliTest : public ::testing::Test {
         auto r = std::make_unique<TRelation>(&surface_);
         r->Parent = previous;
         r->Child = added;
-        r->Cardinality = 3;
+        r->Cardinality = TCardinality::ZeroOrMore;
         surface_.AddRelation(std::move(r))->SetDetached(false);
       }
       previous = added;

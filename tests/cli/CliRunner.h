@@ -66,7 +66,7 @@ class CliRunner : public ::testing::Test {
     auto r = std::make_unique<TRelation>(&s);
     r->Parent = parent;
     r->Child = child;
-    r->Cardinality = 3;
+    r->Cardinality = TCardinality::ZeroOrMore;
     TRelation* added = s.AddRelation(std::move(r));
     added->SetDetached(false);
     return added;

@@ -77,7 +77,7 @@ class CliTest : public ::testing::Test {
     auto r = std::make_unique<TRelation>(&s);
     r->Parent = made[0];
     r->Child = made[1];
-    r->Cardinality = 3;
+    r->Cardinality = TCardinality::ZeroOrMore;
     s.AddRelation(std::move(r))->SetDetached(false);
     ASSERT_TRUE(SaveDiagramFile(s, At(name).string(), false).ok);
   }

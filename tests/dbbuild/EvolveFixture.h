@@ -38,7 +38,7 @@ class TModel {
     auto r = std::make_unique<TRelation>(&surface);
     r->Parent = parent;
     r->Child = child;
-    r->Cardinality = 3;
+    r->Cardinality = TCardinality::ZeroOrMore;
     TRelation* added = surface.AddRelation(std::move(r));
     added->SetDetached(false);
     return added;

@@ -71,7 +71,7 @@ TEST_F(ReverseRelationsTest, CopiesTakeThePlaceOfTheColumnsWithTheirNamesOrderAn
   const TRelation* fkRep = R("fk_rep");
   ASSERT_NE(fkRep, nullptr);
   EXPECT_FALSE(fkRep->RelateToPrimaryKey());
-  EXPECT_EQ(fkRep->Cardinality, 3);
+  EXPECT_EQ(fkRep->Cardinality, TCardinality::ZeroOrMore);
   EXPECT_EQ(fkRep->ForeignKeys().Object(0), rep);
 
   const TEntity& line = E("Line");
@@ -82,7 +82,7 @@ TEST_F(ReverseRelationsTest, CopiesTakeThePlaceOfTheColumnsWithTheirNamesOrderAn
   const TRelation* fkLine = R("fk_line");
   ASSERT_NE(fkLine, nullptr);
   EXPECT_TRUE(fkLine->RelateToPrimaryKey());
-  EXPECT_EQ(fkLine->Cardinality, 3) << "part of the key only, so not unique";
+  EXPECT_EQ(fkLine->Cardinality, TCardinality::ZeroOrMore) << "part of the key only, so not unique";
   EXPECT_NE(
       std::find(summary.Notes.begin(), summary.Notes.end(),
                 "Table \"Line\": its key columns come first in the model, so the table is built with its "
@@ -134,7 +134,7 @@ TEST_F(ReverseRelationsTest, WhatTheModelCannotCarryIsListedWithItsReason) {
   EXPECT_EQ(Names(E("Person").Attributes()), (std::vector<std::string>{"Code", "Boss"}));
   const TRelation* badge = R("badge_person");
   ASSERT_NE(badge, nullptr);
-  EXPECT_EQ(badge->Cardinality, 1) << "the whole key of Badge: unique";
+  EXPECT_EQ(badge->Cardinality, TCardinality::ZeroOrOne) << "the whole key of Badge: unique";
   EXPECT_EQ(
       summary.ForeignKeysLeftOut,
       (std::vector<std::string>{

@@ -347,7 +347,7 @@ TEST_F(ReaderTest, CardinalityOutsideTheRangeIsClamped) {
                                                            "0"};
     EXPECT_EQ(Read(lines), TReadOutcome::Read) << written;
     ASSERT_EQ(surface.Relations.Count(), 1u);
-    EXPECT_EQ(surface.Relations.Object(0)->Cardinality, held) << written;
+    EXPECT_EQ(static_cast<int>(surface.Relations.Object(0)->Cardinality), held) << written;
   }
 }
 

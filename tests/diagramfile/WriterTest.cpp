@@ -100,7 +100,7 @@ TEST_F(ExampleTest, ReadsTheExampleBackIntoTheSameDiagram) {
   EXPECT_EQ(s->Domains.Object(0)->DataType(), "Decimal(10,2)");
   EXPECT_EQ(s->Domains.Object(0)->Description, (TDescription{"Amounts of money"}));
   ASSERT_EQ(s->Relations.Count(), 1u);
-  EXPECT_EQ(s->Relations.Object(0)->Cardinality, 3);
+  EXPECT_EQ(s->Relations.Object(0)->Cardinality, TCardinality::ZeroOrMore);
   ASSERT_EQ(s->Labels.Count(), 1u);
   EXPECT_EQ(s->Labels.Object(0)->Caption(), "Sales model\r\n");
   EXPECT_EQ(s->Labels.Object(0)->Left(), 20);

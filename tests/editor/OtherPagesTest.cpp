@@ -32,9 +32,9 @@ TEST_F(RelationsPageTest, CardinalityZeroShowsZeroOrOneAndIsStoredAsOneAfterAPic
   EXPECT_EQ(editor.ParentEntity->text(), "Customer");
   EXPECT_EQ(editor.ChildEntity->text(), "Order");
   Pick(editor.RelationTypeRadioGroup, 1);
-  EXPECT_EQ(r->Cardinality, 3);
+  EXPECT_EQ(r->Cardinality, TCardinality::ZeroOrMore);
   Pick(editor.RelationTypeRadioGroup, 0);
-  EXPECT_EQ(r->Cardinality, 1);
+  EXPECT_EQ(r->Cardinality, TCardinality::ZeroOrOne);
 }
 
 TEST_F(RelationsPageTest, CardinalityShownByTable) {
@@ -44,7 +44,7 @@ TEST_F(RelationsPageTest, CardinalityShownByTable) {
   };
   TRelation* r = Relate(Entity("Customer"), Entity("Order"));
   for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{0, 0}, Case{7, 0}}) {
-    r->Cardinality = static_cast<std::uint8_t>(c.cardinality);
+    r->Cardinality = static_cast<TCardinality>(c.cardinality);
     OpenRelation(r);
     EXPECT_EQ(editor.RelationTypeRadioGroup->checkedId(), c.shown) << c.cardinality;
   }

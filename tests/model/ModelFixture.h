@@ -29,7 +29,7 @@ class SurfaceFixture : public ::testing::Test {
     auto r = std::make_unique<TRelation>(&surface);
     r->Parent = parent;
     r->Child = child;
-    r->Cardinality = static_cast<std::uint8_t>(cardinality);
+    r->Cardinality = static_cast<TCardinality>(cardinality);
     TRelation* rel = surface.AddRelation(std::move(r));
     rel->SetDetached(false);
     return rel;

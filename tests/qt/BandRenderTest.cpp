@@ -37,7 +37,7 @@ class BandDiagram : public ::testing::Test {
       auto r = std::make_unique<TRelation>(&surface);
       r->Parent = boxes[i];
       r->Child = boxes[i % 6 == 5 ? i + 6 : i + 1];
-      r->Cardinality = i % 2 ? 1 : 3;
+      r->Cardinality = i % 2 ? TCardinality::ZeroOrOne : TCardinality::ZeroOrMore;
       r->RoutePoint1 = {static_cast<std::int16_t>(r->Parent->Left() + 30),
                         static_cast<std::int16_t>(r->Parent->Top() + 10)};
       r->RoutePoint3 = {static_cast<std::int16_t>(r->Child->Left() + 30),

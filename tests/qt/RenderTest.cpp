@@ -153,7 +153,7 @@ TEST_P(EachMode, ShowsBoxesLinesMarksLabelAndNameBox) {
   {
     const TRelationSegment& s = oneToMany->ChildSegment();
     ASSERT_TRUE(s.Vertical);
-    ASSERT_EQ(s.EndMark, 6);
+    ASSERT_EQ(s.EndMark, TEndMark::BothAtEnd);
     const int x = s.Left();
     const int end = s.Top() + s.Height();
     ASSERT_EQ(end, order->Top());
@@ -170,7 +170,7 @@ TEST_P(EachMode, ShowsBoxesLinesMarksLabelAndNameBox) {
   {
     const TRelationSegment& s = oneToOne->ChildSegment();
     ASSERT_FALSE(s.Vertical);
-    ASSERT_EQ(s.EndMark, 2);
+    ASSERT_EQ(s.EndMark, TEndMark::CircleAtEnd);
     const int y = s.Top();
     const int end = s.Left() + s.Width();
     ASSERT_EQ(end, account->Left());

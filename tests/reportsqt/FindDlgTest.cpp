@@ -22,7 +22,7 @@ class FindDlg : public test::QtFixture {
     auto r = std::make_unique<TRelation>(&surface);
     r->Parent = a;
     r->Child = b;
-    r->Cardinality = 3;
+    r->Cardinality = TCardinality::ZeroOrMore;
     surface.AddRelation(std::move(r))->SetDetached(false);
   }
   QStringList ListTexts() {

@@ -67,7 +67,7 @@ TEST_F(MainWindowCommands, DeletePicksAndDeletesAndTheDialogIsKept) {
   auto r = std::make_unique<TRelation>(&form.Surface());
   r->Parent = a;
   r->Child = b;
-  r->Cardinality = 3;
+  r->Cardinality = TCardinality::ZeroOrMore;
   form.Surface().AddRelation(std::move(r))->SetDetached(false);
   form.ClickedEntity = a;
   auto* first = Run<TFindDlg>("DeleteItem", [](TFindDlg& dlg) {

@@ -29,7 +29,7 @@ class Route : public test::SurfaceFixture {
     auto r = std::make_unique<TRelation>(&surface);
     r->Parent = parent;
     r->Child = child;
-    r->Cardinality = static_cast<std::uint8_t>(cardinality);
+    r->Cardinality = static_cast<TCardinality>(cardinality);
     r->RoutePoint1 = Centre(parent);
     r->RoutePoint3 = Centre(child);
     r->RoutePoint2 = {static_cast<std::int16_t>((r->RoutePoint1.X + r->RoutePoint3.X) / 2),
@@ -52,7 +52,7 @@ TEST_F(Route, ParentAboveIsKindOneToThePixel) {
   TEntity* c = Box("C", 100, 300);
   TRelation* r = Line(p, c);
   const auto route = surface.ComputeRoute(*r, 0, 0);
-  EXPECT_EQ(route.Kind, 1);
+  EXPECT_EQ(route.Kind, TRouteKind::ParentAbove);
   EXPECT_EQ(route.PA, (TPoint{140, 140}));
   EXPECT_EQ(route.PB, (TPoint{140, 220}));
   EXPECT_EQ(route.PC, (TPoint{140, 220}));
@@ -63,7 +63,7 @@ TEST_F(Route, ParentAboveIsKindOneToThePixel) {
   EXPECT_TRUE(r->ParentSegment().Vertical);
   EXPECT_TRUE(r->ChildSegment().Vertical);
   EXPECT_FALSE(r->MiddleSegment().Vertical);
-  EXPECT_EQ(r->ChildSegment().EndMark, 6);  // circle and fork at the child's top edge
+  EXPECT_EQ(r->ChildSegment().EndMark, TEndMark::BothAtEnd);  // circle and fork at the child's top edge
   EXPECT_EQ(r->RoutePoint1.X, 140);
   EXPECT_EQ(r->RoutePoint2.Y, 220);
   EXPECT_EQ(r->RoutePoint3.X, 140);
@@ -76,7 +76,7 @@ TEST_F(Route, SideBySideIsKindThree) {
   TEntity* c = Box("C", 300, 100);
   TRelation* r = Line(p, c);
   const auto route = surface.ComputeRoute(*r, 0, 0);
-  EXPECT_EQ(route.Kind, 3);
+  EXPECT_EQ(route.Kind, TRouteKind::ParentLeft);
   EXPECT_EQ(route.PA, (TPoint{180, 120}));
   EXPECT_EQ(route.PB, (TPoint{240, 120}));
   EXPECT_EQ(route.PC, (TPoint{240, 120}));
@@ -86,7 +86,7 @@ TEST_F(Route, SideBySideIsKindThree) {
   EXPECT_EQ(r->MiddleSegment().BoundsRect(), Rect(236, 120, 9, 0));
   EXPECT_FALSE(r->ParentSegment().Vertical);
   EXPECT_TRUE(r->MiddleSegment().Vertical);
-  EXPECT_EQ(r->ChildSegment().EndMark, 6);
+  EXPECT_EQ(r->ChildSegment().EndMark, TEndMark::BothAtEnd);
   EXPECT_EQ(r->RoutePoint2.X, 240);
   EXPECT_EQ(r->NameLabel().BoundsRect(), Rect(210, 114, kLabelWidth, kLabelHeight));
 }
@@ -113,7 +113,7 @@ TEST_F(Route, KindFollowsTheBoxesVerticalSeparationFirst) {
     TEntity* p = Box("P", 600, 600);
     TEntity* ch = Box("C", c.childLeft + 500, c.childTop + 500);
     TRelation* r = Line(p, ch);
-    EXPECT_EQ(surface.ComputeRoute(*r, 0, 0).Kind, c.kind);
+    EXPECT_EQ(surface.ComputeRoute(*r, 0, 0).Kind, static_cast<TRouteKind>(c.kind));
   }
 }
 
@@ -122,13 +122,13 @@ TEST_F(Route, ChildAboveStartsAtTheChildAndMarksTheTopEnd) {
   TEntity* c = Box("C", 120, 100);
   TRelation* r = Line(p, c);
   const auto route = surface.ComputeRoute(*r, 0, 0);
-  EXPECT_EQ(route.Kind, 2);
+  EXPECT_EQ(route.Kind, TRouteKind::ParentBelow);
   EXPECT_EQ(route.PA, (TPoint{160, 140}));  // the child's bottom edge
   EXPECT_EQ(route.PD, (TPoint{140, 300}));  // the parent's top edge
   EXPECT_EQ(r->ChildSegment().BoundsRect(), Rect(156, 140, 9, 80));
   EXPECT_EQ(r->ParentSegment().BoundsRect(), Rect(136, 220, 9, 80));
   EXPECT_EQ(r->MiddleSegment().BoundsRect(), Rect(140, 216, 20, 9));
-  EXPECT_EQ(r->ChildSegment().EndMark, 5);
+  EXPECT_EQ(r->ChildSegment().EndMark, TEndMark::BothAtStart);
   EXPECT_EQ(r->RoutePoint1.X, 140);
   EXPECT_EQ(r->RoutePoint3.X, 160);
 }
@@ -138,16 +138,16 @@ TEST_F(Route, OverlapHidesTheStripsAndPutsTheLabelOnTheParentsRightEdge) {
   TEntity* c = Box("C", 150, 120);
   TRelation* r = Line(p, c);
   const auto route = surface.ComputeRoute(*r, 0, 0);
-  EXPECT_EQ(route.Kind, 5);
+  EXPECT_EQ(route.Kind, TRouteKind::Overlap);
   for (const auto& s : r->Segments()) EXPECT_EQ(s->Width(), 0);
   EXPECT_EQ(r->NameLabel().BoundsRect(), Rect(150, 114, kLabelWidth, kLabelHeight));
-  EXPECT_EQ(r->ChildSegment().EndMark, 5);
+  EXPECT_EQ(r->ChildSegment().EndMark, TEndMark::BothAtStart);
 }
 
 TEST_F(Route, RelationToItselfIsKindFive) {
   TEntity* p = Box("P", 100, 100);
   TRelation* r = Line(p, p);
-  EXPECT_EQ(surface.ComputeRoute(*r, 0, 0).Kind, 5);
+  EXPECT_EQ(surface.ComputeRoute(*r, 0, 0).Kind, TRouteKind::Overlap);
 }
 
 TEST_F(Route, MiddlePieceOutsideTheGapIsResetInsideItStays) {
@@ -229,9 +229,9 @@ TEST_F(Route, EndMarkFollowsCardinalityAndWhichEndTheChildIsAt) {
     TEntity* p = Box("P", 600, 600);
     TEntity* c = Box("C", k.childLeft + 500, k.childTop + 500);
     TRelation* r = Line(p, c, k.cardinality);
-    EXPECT_EQ(r->ChildSegment().EndMark, k.mark);
-    EXPECT_EQ(r->ParentSegment().EndMark, 0);
-    EXPECT_EQ(r->MiddleSegment().EndMark, 0);
+    EXPECT_EQ(r->ChildSegment().EndMark, static_cast<TEndMark>(k.mark));
+    EXPECT_EQ(r->ParentSegment().EndMark, TEndMark::None);
+    EXPECT_EQ(r->MiddleSegment().EndMark, TEndMark::None);
   }
 }
 
@@ -239,10 +239,10 @@ TEST_F(Route, CardinalityZeroKeepsTheMarkItHad) {
   TEntity* p = Box("P", 100, 100);
   TEntity* c = Box("C", 100, 300);
   TRelation* r = Line(p, c, 0);
-  EXPECT_EQ(r->ChildSegment().EndMark, 0);
-  r->ChildSegment().EndMark = 4;
+  EXPECT_EQ(r->ChildSegment().EndMark, TEndMark::None);
+  r->ChildSegment().EndMark = TEndMark::ForkAtEnd;
   surface.RouteRelation(*r, 0, 0);
-  EXPECT_EQ(r->ChildSegment().EndMark, 4);
+  EXPECT_EQ(r->ChildSegment().EndMark, TEndMark::ForkAtEnd);
 }
 
 TEST_F(Route, ScaleRouteScalesEveryCoordinateAndBack) {
@@ -314,7 +314,7 @@ TEST_P(SegmentGeometry, CirclesAndForksSitAtTheirPixels) {
   TRelation relation(&surface);
   TRelationSegment& s = relation.ChildSegment();
   s.Vertical = k.vertical;
-  s.EndMark = static_cast<std::uint8_t>(k.mark);
+  s.EndMark = static_cast<TEndMark>(k.mark);
   if (k.vertical) {
     s.SetBounds(0, 0, 9, 80);
   } else {
@@ -365,7 +365,7 @@ TEST_F(Route, SegmentScaleMultipliesPlaceLengthAndMarkRadius) {
   TRelation relation(&surface);
   TRelationSegment& s = relation.ChildSegment();
   s.Vertical = true;
-  s.EndMark = 6;
+  s.EndMark = TEndMark::BothAtEnd;
   s.SetBounds(0, 0, 9, 80);
   canvas.ClearOps();
   surface.DrawSegment(s, canvas, 10, 20, 0.5);  // x 5, y 10, h 40, r 2

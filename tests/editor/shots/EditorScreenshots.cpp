@@ -54,7 +54,7 @@ TDiagram FillDiagram(TDrawingSurface& surface) {
   auto relation = std::make_unique<TRelation>(&surface);
   relation->Parent = d.Customer;
   relation->Child = d.Order;
-  relation->Cardinality = 3;
+  relation->Cardinality = TCardinality::ZeroOrMore;
   d.Places = surface.AddRelation(std::move(relation));
   surface.RenameRelation(0, "Places");
   d.Places->Description = {"A customer places any number of orders."};
