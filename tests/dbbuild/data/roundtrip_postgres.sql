@@ -1,8 +1,11 @@
 -- A small shop, as a designer would have it in PostgreSQL: composite keys, a role-named
 -- foreign key (support_rep_id), a self-reference (reports_to), nullable and non-null
--- columns, numeric with precision and scale, the common types, a domain, an enum, arrays,
+-- columns, numeric with precision and scale, the common types, domains (one over another,
+-- one NOT NULL), an enum, arrays,
 -- a partitioned table and a view.
 CREATE DOMAIN positive_amount AS numeric(10,2) CHECK (VALUE > 0);
+CREATE DOMAIN invoice_amount AS positive_amount CHECK (VALUE < 1000000);
+CREATE DOMAIN stock_code AS varchar(12) NOT NULL CHECK (VALUE ~ '^[A-Z0-9$]+$');
 CREATE TYPE order_status AS ENUM ('new', 'paid', 'shipped', 'it''s back');
 
 CREATE TABLE region (
@@ -47,6 +50,7 @@ CREATE TABLE product (
 
 CREATE TABLE warehouse (
   warehouse_id smallint PRIMARY KEY,
+  code stock_code,
   region_id integer REFERENCES region (region_id),
   name varchar(40) NOT NULL
 );
@@ -89,7 +93,7 @@ CREATE TABLE shipment (
 CREATE TABLE invoice (
   invoice_id integer PRIMARY KEY,
   order_id bigint NOT NULL UNIQUE REFERENCES orders (order_id),
-  total numeric(12,2) NOT NULL,
+  total invoice_amount NOT NULL,
   paid boolean
 );
 
