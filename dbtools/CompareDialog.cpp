@@ -52,7 +52,7 @@ TCompareDlg::TCompareDlg(TDbSession& session, QWidget* parent) : QDialog(parent)
   setObjectName("CompareDlg");
   setWindowTitle("Tavix - Compare with Database");
   DatabaseList = Named(new QListWidget(this), "DatabaseList");
-  DatabaseList->setMaximumHeight(90);
+  DatabaseList->setMaximumHeight(72);
   DatabaseEdit = Named(new QLineEdit(this), "DatabaseEdit");
   DatabaseEdit->setPlaceholderText("A configured name, an SQLite file or an address");
   RenamesEdit = Named(new QLineEdit(this), "RenamesEdit");
@@ -71,7 +71,9 @@ TCompareDlg::TCompareDlg(TDbSession& session, QWidget* parent) : QDialog(parent)
   CloseBtn = Named(new QPushButton("Close", this), "CloseBtn");
 
   auto* form = new QGridLayout;
-  form->addWidget(new QLabel("&Database:", this), 0, 0, Qt::AlignTop);
+  auto* database = new QLabel("&Database:", this);
+  database->setBuddy(DatabaseEdit);
+  form->addWidget(database, 0, 0, Qt::AlignTop);
   auto* choice = new QVBoxLayout;
   choice->addWidget(DatabaseList);
   choice->addWidget(DatabaseEdit);

@@ -484,20 +484,24 @@ std::string TMigrationScript::Text() const {
   std::string out = Commented(std::string("Migration for ") + TargetInfo(Target).Name + " written by Tavix");
   for (const auto& n : Notes) out += Commented(n);
   out += "\n";
-  for (const auto& s : Before) out += s + end + "\n";
-  if (Target == TBuildTarget::MySQL)
-    out += Commented("MySQL commits each definition at once: there is no transaction to undo them.");
-  else
-    out += "BEGIN" + end + "\n";
-  out += "\n";
-  for (const auto& s : Steps) {
-    if (!s.Comment.empty()) out += Commented(s.Comment);
-    out += s.Sql + end + "\n\n";
+  if (Steps.empty()) {
+    out += Commented("Nothing to change.");
+  } else {
+    for (const auto& s : Before) out += s + end + "\n";
+    if (Target == TBuildTarget::MySQL)
+      out += Commented("MySQL commits each definition at once: there is no transaction to undo them.");
+    else
+      out += "BEGIN" + end + "\n";
+    out += "\n";
+    for (const auto& s : Steps) {
+      if (!s.Comment.empty()) out += Commented(s.Comment);
+      out += s.Sql + end + "\n\n";
+    }
+    if (Target != TBuildTarget::MySQL) out += "COMMIT" + end + "\n";
+    for (const auto& s : After) out += s + end + "\n";
   }
-  if (Target != TBuildTarget::MySQL) out += "COMMIT" + end + "\n";
-  for (const auto& s : After) out += s + end + "\n";
   if (!LeftOut.empty()) {
-    out += "\n" + Commented("Left out: destructive steps are written only with --allow-drop.");
+    out += "\n" + Commented("Left out: destructive steps are written only when allowed (tavix-cli diff --allow-drop, or Write destructive steps in the window).");
     for (const auto& s : LeftOut) {
       if (!s.Comment.empty()) out += Commented(s.Comment);
       out += Commented(s.Sql + end);

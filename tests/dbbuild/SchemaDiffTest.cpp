@@ -36,6 +36,9 @@ TEST_F(SchemaDiffTest, SameModelHasNoDifferences) {
   const TSchemaDiff diff = Compare(none);
   EXPECT_TRUE(diff.Empty());
   EXPECT_EQ(DiffLines(diff), std::vector<std::string>{"No differences."});
+  for (TBuildTarget target : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL})
+    EXPECT_EQ(WriteMigration(diff, target, {}).Text(), std::string("-- Migration for ") + TargetInfo(target).Name +
+                                                          " written by Tavix\n\n-- Nothing to change.\n");
 }
 
 // No data is dropped by a guess: unnamed, a rename is a removal and an addition.
@@ -187,7 +190,8 @@ TEST_F(SchemaDiffTest, DestructiveStepsNeedAllowDrop) {
       }
       EXPECT_EQ(checked, rebuilt) << kept.Text();
       if (c.destructive) {
-        EXPECT_NE(kept.Text().find("-- Left out: destructive steps are written only with --allow-drop."),
+        EXPECT_NE(kept.Text().find("-- Left out: destructive steps are written only when allowed (tavix-cli diff --allow-drop, or Write "
+                                   "destructive steps in the window)."),
                   std::string::npos);
       }
     }
