@@ -587,6 +587,8 @@ class TScriptReader {
       SetVariable(body);
     else if (kind == "CreateSchemaStmt")
       CreateSchema(body);
+    else if (kind == "CreateSeqStmt")
+      CreateSequence(body);
     else
       NotUsed(StatementKind(kind, body));
   }
@@ -595,7 +597,6 @@ class TScriptReader {
     static const std::map<std::string, std::string, std::less<>> names = {
         {"CreateTrigStmt", "CREATE TRIGGER"},
         {"CreateEventTrigStmt", "CREATE EVENT TRIGGER"},
-        {"CreateSeqStmt", "CREATE SEQUENCE"},
         {"AlterSeqStmt", "ALTER SEQUENCE"},
         {"CreateFunctionStmt", "CREATE FUNCTION"},
         {"CompositeTypeStmt", "CREATE TYPE"},
@@ -605,7 +606,6 @@ class TScriptReader {
         {"RuleStmt", "CREATE RULE"},
         {"CommentStmt", "COMMENT"},
         {"SecLabelStmt", "SECURITY LABEL"},
-        {"AlterOwnerStmt", "ALTER OWNER"},
         {"AlterObjectSchemaStmt", "ALTER SET SCHEMA"},
         {"CreateStatsStmt", "CREATE STATISTICS"},
         {"DoStmt", "DO"},
@@ -621,6 +621,7 @@ class TScriptReader {
       return k.empty() ? "TRANSACTION" : k;
     }
     if (kind == "DefineStmt") return "CREATE " + ObjectWords(Text(body, "kind"));
+    if (kind == "AlterOwnerStmt") return "ALTER " + ObjectWords(Text(body, "objectType")) + " OWNER TO";
     std::string_view k = kind;
     if (k.size() > 4 && k.substr(k.size() - 4) == "Stmt") k.remove_suffix(4);
     return UpperWords(k);
@@ -655,6 +656,21 @@ class TScriptReader {
       }
     }
     searchPath_ = path;
+  }
+
+  // A sequence is no table, but ALTER TABLE may name it (OWNER TO and the like).
+  void CreateSequence(const json& body) {
+    NotUsed("CREATE SEQUENCE");
+    const json& rel = Object(body, "sequence");
+    otherRelations_.insert(Key(CreationSchema(Text(rel, "schemaname")), Text(rel, "relname")));
+  }
+
+  bool OtherRelation(const json& rangeVar) const {
+    const std::string schema = Text(rangeVar, "schemaname");
+    const std::string name = Text(rangeVar, "relname");
+    if (!schema.empty()) return otherRelations_.count(Key(schema, name)) != 0;
+    return std::any_of(searchPath_.begin(), searchPath_.end(),
+                       [&](const std::string& s) { return otherRelations_.count(Key(s, name)) != 0; });
   }
 
   void CreateSchema(const json& body) {
@@ -751,6 +767,7 @@ class TScriptReader {
       f.UserType = type.UserType;
       f.Nullable = !type.Serial;
       table.Def.Fields.push_back(std::move(f));
+      if (type.Serial) otherRelations_.insert(Key(table.Schema, ObjectName(table.Name, name, "seq")));
     }
     for (const auto& c : Array(column, "constraints")) {
       const json& con = Body(c);
@@ -848,6 +865,12 @@ class TScriptReader {
     const std::string objtype = Text(body, "objtype");
     if (objtype != "OBJECT_TABLE" && objtype != "OBJECT_FOREIGN_TABLE") {
       NotUsed("ALTER " + ObjectWords(objtype));
+      return;
+    }
+    if (!Find(Text(Object(body, "relation"), "schemaname"), Text(Object(body, "relation"), "relname")) &&
+        OtherRelation(Object(body, "relation"))) {
+      for (const auto& c : Array(body, "cmds"))
+        NotUsed("ALTER TABLE " + AlterWords(Text(Body(c), "subtype")));
       return;
     }
     TTable* table = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
@@ -1227,6 +1250,7 @@ class TScriptReader {
   std::vector<std::unique_ptr<TType>> types_;
   std::map<std::string, std::size_t> typeIndex_;
   std::map<std::string, std::set<std::string>> constraintNames_;  // by schema
+  std::set<std::string> otherRelations_;                          // sequences, by Key
 };
 
 // The byte offset of the `position`th character (1-based) of UTF-8 `text`.

@@ -189,10 +189,57 @@ CREATE TABLE child_of_weird (ref int REFERENCES "Weird ""Name""", ref2 int REFER
 CREATE TABLE self_ref (id int PRIMARY KEY, parent int REFERENCES self_ref);
 )sql";
 
+// A script as pg_dump writes one (without its data): settings, every name qualified,
+// sequences and defaults apart, keys added after the tables, ownership; and names long
+// enough that the server cuts them and the names it gives to keys.
+const char* const kDumpScript = R"sql(
+SET statement_timeout = 0;
+SET client_encoding = 'UTF8';
+SET standard_conforming_strings = on;
+SELECT pg_catalog.set_config('search_path', '', false);
+SET check_function_bodies = false;
+SET default_tablespace = '';
+SET default_table_access_method = heap;
+CREATE TYPE public.mood AS ENUM (
+    'sad',
+    'ok'
+);
+ALTER TYPE public.mood OWNER TO tavix;
+CREATE TABLE public.person (
+    id integer NOT NULL,
+    name character varying(40) NOT NULL,
+    mood public.mood,
+    born timestamp without time zone
+);
+ALTER TABLE public.person OWNER TO tavix;
+CREATE SEQUENCE public.person_id_seq
+    AS integer
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1;
+ALTER TABLE public.person_id_seq OWNER TO tavix;
+ALTER SEQUENCE public.person_id_seq OWNED BY public.person.id;
+CREATE TABLE public.a_table_whose_name_is_long_enough_to_be_cut_by_the_server_at_sixty_three (
+    a_column_whose_name_is_long_enough_to_be_cut_by_the_server_too_yes integer,
+    person_id integer
+);
+ALTER TABLE ONLY public.person ALTER COLUMN id SET DEFAULT nextval('public.person_id_seq'::regclass);
+ALTER TABLE ONLY public.person
+    ADD CONSTRAINT person_pkey PRIMARY KEY (id);
+ALTER TABLE ONLY public.a_table_whose_name_is_long_enough_to_be_cut_by_the_server_at_sixty_three
+    ADD FOREIGN KEY (a_column_whose_name_is_long_enough_to_be_cut_by_the_server_too_yes) REFERENCES public.person(id);
+ALTER TABLE ONLY public.a_table_whose_name_is_long_enough_to_be_cut_by_the_server_at_sixty_three
+    ADD FOREIGN KEY (person_id) REFERENCES public.person(id);
+CREATE INDEX person_name ON public.person USING btree (name);
+REVOKE ALL ON TABLE public.person FROM PUBLIC;
+)sql";
+
 TEST_F(ScriptImport, PostgresScriptsGiveWhatTheServerBuildsFromThem) {
   TAVIX_REQUIRE_PG();
   const std::pair<const char*, const char*> cases[] = {
-      {"shop", kShopScript}, {"types", kTypesScript}, {"changes", kChangesScript}};
+      {"shop", kShopScript}, {"types", kTypesScript}, {"changes", kChangesScript}, {"dump", kDumpScript}};
   for (const auto& [name, script] : cases) {
     SCOPED_TRACE(name);
     const std::string db = std::string("import_") + name;
