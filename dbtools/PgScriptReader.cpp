@@ -304,7 +304,8 @@ struct TTable {
   std::string Schema;
   std::string Name;
   TTableDef Def;
-  std::string KeyName;  // the primary key's constraint name
+  std::string KeyName;              // the primary key's constraint name
+  std::set<std::string> IndexOnly;  // unique keys made by CREATE UNIQUE INDEX, not as constraints
   std::vector<TForeignKey> ForeignKeys;
   std::string ParentSchema;  // a partition's table
   std::string ParentName;
@@ -732,6 +733,7 @@ class TScriptReader {
       table.ParentName = parents.front()->Name;
     }
     std::vector<std::pair<const json*, std::string>> keys;  // constraint, its column ("" out of line)
+    std::vector<const TTable*> likeIndexes;
     for (const auto& element : Array(body, "tableElts")) {
       const std::string_view k = KindOf(element);
       const json& e = Body(element);
@@ -748,9 +750,18 @@ class TScriptReader {
           copy.KeyPosition = 0;
           table.Def.Fields.push_back(std::move(copy));
         }
+        constexpr long long kLikeIndexes = 1 << 6;  // INCLUDING INDEXES (or ALL)
+        if (Number(e, "options") & kLikeIndexes) likeIndexes.push_back(source);
       }
     }
     ApplyConstraints(table, keys);
+    // The indexes LIKE copies come once the table is made, under names of the new table.
+    for (const TTable* source : likeIndexes) {
+      const std::vector<std::string> key = KeyColumns(*source);
+      if (!key.empty()) AddPrimaryKey(table, key, "");
+      for (const auto& u : source->Def.UniqueKeys)
+        AddUniqueKey(table, u.Columns, "", source->IndexOnly.count(u.Name) ? "idx" : "key");
+    }
   }
 
   void AddColumn(TTable& table, const json& column, std::vector<std::pair<const json*, std::string>>& keys,
@@ -1017,6 +1028,7 @@ class TScriptReader {
       return;
     }
     AddUniqueKey(*table, columns, Text(body, "idxname"), "idx");
+    table->IndexOnly.insert(table->Def.UniqueKeys.back().Name);
   }
 
   void CreateDomain(const json& body) {

@@ -206,7 +206,11 @@ std::string SqliteStatementKind(const std::string& statement) {
   return first;
 }
 
-TScriptDatabase ReadSqlScript(const std::string& script, TScriptDialect dialect, const std::string& name) {
+TScriptDatabase ReadSqlScript(const std::string& text, TScriptDialect dialect, const std::string& name) {
+  // Text is read as UTF-8, bytes that are not as Latin-1, as catalogs are; a byte order mark
+  // is passed over. Every line stays where it was.
+  std::string script = ValidUtf8(text);
+  if (script.rfind("\xEF\xBB\xBF", 0) == 0) script.replace(0, 3, "   ");
   TScriptDatabase out;
   out.Name = name;
   out.Dialect = dialect;

@@ -77,7 +77,8 @@ struct TScriptDatabase {
   TUnusedStatements Unused;
 };
 
-// Reads `script`: an SQLite script runs into an in-memory SQLite database; a PostgreSQL
+// Reads `script` (UTF-8; other bytes read as Latin-1, a byte order mark passed over): an
+// SQLite script runs into an in-memory SQLite database; a PostgreSQL
 // script is parsed by PostgreSQL's own parser into the catalog the PostgreSQL driver reads.
 // Raises EScriptError for a statement that cannot be parsed or run.
 TScriptDatabase ReadSqlScript(const std::string& script, TScriptDialect dialect,

@@ -187,6 +187,10 @@ RESET search_path;
 CREATE TABLE "Weird ""Name""" ("a.b" int PRIMARY KEY, "Upper" text);
 CREATE TABLE child_of_weird (ref int REFERENCES "Weird ""Name""", ref2 int REFERENCES "Weird ""Name""");
 CREATE TABLE self_ref (id int PRIMARY KEY, parent int REFERENCES self_ref);
+CREATE TABLE src (id int PRIMARY KEY, a int UNIQUE, b int, c int);
+CREATE UNIQUE INDEX src_bc ON src (b, c);
+CREATE TABLE dst (LIKE src INCLUDING ALL);
+CREATE TABLE dst2 (LIKE src INCLUDING INDEXES, extra int REFERENCES dst (a));
 )sql";
 
 // A script as pg_dump writes one (without its data): settings, every name qualified,
@@ -397,6 +401,29 @@ TEST_F(ScriptImport, SqliteScriptsGiveWhatTheirDatabaseFileGives) {
                                       "Not used: 1 CREATE INDEX statement (line 16).",
                                       "Not used: 1 CREATE TRIGGER statement (line 19).",
                                       "Not used: 2 INSERT statements (first at line 20)."}));
+}
+
+// Scripts saved by editors: a byte order mark, Windows line ends, a name in Latin-1.
+TEST_F(ScriptImport, ScriptsWithAByteOrderMarkOrLatin1NamesAreRead) {
+  const std::string script =
+      "\xEF\xBB\xBF-- saved by an editor\r\nCREATE TABLE \"Caf\xE9\" (id INTEGER PRIMARY KEY);\r\n"
+      "CREATE TABLE menu (cafe INTEGER REFERENCES \"Caf\xE9\");\r\nCREAT TABLE x;\r\n";
+  for (const auto dialect : {TScriptDialect::Sqlite, TScriptDialect::PostgreSql}) {
+    SCOPED_TRACE(dialect == TScriptDialect::Sqlite ? "sqlite" : "postgresql");
+    try {
+      ImportSqlScript(script, dialect, surface);
+      ADD_FAILURE() << "no error";
+    } catch (const EScriptError& e) {
+      EXPECT_EQ(e.Line(), 4) << e.what();
+    }
+    const std::string good = script.substr(0, script.find("CREAT TABLE x"));
+    TDrawingSurface s;
+    Prepare(s);
+    ImportSqlScript(good, dialect, s);
+    ASSERT_EQ(s.Entities.Count(), 2u);
+    EXPECT_EQ(s.Entities.Text(0), "Caf\xC3\xA9");
+    EXPECT_EQ(s.Relations.Count(), 1u);
+  }
 }
 
 TEST(ScriptImportNames, DialectsAndSqliteKinds) {
