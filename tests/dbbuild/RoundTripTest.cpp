@@ -92,21 +92,30 @@ class DatabaseRoundTrip : public BuildFixture, public ::testing::WithParamInterf
 
   // Reverse engineers `from` and builds the model into a fresh database; the lines that
   // name what the run could not keep (the summary, and the build's notes after it).
-  std::vector<std::string> RoundTrip(const std::string& from, std::unique_ptr<TCatalogSource>& copy) {
+  std::vector<std::string> RoundTrip(const std::string& from, std::unique_ptr<TCatalogSource>& copy,
+                                     const TBuildOptions& options = {}) {
     surface.SetMeasureCanvas(&canvas);
     TDbTable table(session_);
     const TReverseSummary summary = ReverseEngineer(from, session_, table, surface);
     std::vector<std::string> lines = summary.Lines();
-    const TDdlScript script = GenerateScript(surface, target_, {}, AllNames());
-    const std::string to = Fresh("rt_copy", copy);
-    TDatabaseExecutor executor(session_.Database(to));
-    const TRunResult run = RunScript(executor, script, {});
-    EXPECT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
-    lines.insert(lines.end(), script.Notes.begin(), script.Notes.end());
+    script_ = GenerateScript(surface, target_, options, AllNames());
+    copyAddress_ = Fresh("rt_copy", copy);
+    EXPECT_TRUE(RunAgain().Ok);
+    lines.insert(lines.end(), script_.Notes.begin(), script_.Notes.end());
     return lines;
   }
 
+  // The build script of the last round trip, run again on its copy by the program's driver.
+  TRunResult RunAgain() {
+    TDatabaseExecutor executor(session_.Database(copyAddress_));
+    const TRunResult run = RunScript(executor, script_, {});
+    EXPECT_TRUE(run.Ok) << run.Message << "\n" << script_.Text();
+    return run;
+  }
+
   TBuildTarget target_ = TBuildTarget::SQLite;
+  TDdlScript script_;
+  std::string copyAddress_;
   std::string port_;
   std::string server_;
   TempFolder folder_;
@@ -127,6 +136,24 @@ TEST_P(DatabaseRoundTrip, TheBuiltDatabaseIsTheOneReadFactByFact) {
   std::unique_ptr<TCatalogSource> copy;
   const std::vector<std::string> summary = RoundTrip(from, copy);
   ExpectSameSchema(before, copy->Facts(), summary, GetParam().Allowed);
+}
+
+// A build with Drop Table runs again over a copy that holds rows, the children's rows
+// referring to their parents': tables go children first, whatever the diagram's order (the
+// shop's customer comes before the region it refers to).
+TEST_P(DatabaseRoundTrip, ADropTableBuildRunsAgainOverItsRows) {
+  std::unique_ptr<TCatalogSource> source;
+  const std::string from = Fresh("rt_rows", source);
+  source->Execute(TestData(GetParam().Schema));
+  std::unique_ptr<TCatalogSource> copy;
+  TBuildOptions options;
+  options.DropTable = true;
+  RoundTrip(from, copy, options);
+  copy->Execute("INSERT INTO region VALUES (1, 'north');"
+                "INSERT INTO customer (customer_id, company, region_id, active) VALUES (1, 'Hill Farm', 1, true)");
+  ASSERT_EQ(copy->Rows("SELECT count(*) FROM customer"), (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_TRUE(RunAgain().Ok);
+  EXPECT_EQ(copy->Rows("SELECT count(*) FROM customer"), (std::vector<std::vector<std::string>>{{"0"}}));
 }
 
 // Names that break a script that pastes them: quotes of each kind, a dot, a statement end
