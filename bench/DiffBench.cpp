@@ -107,7 +107,7 @@ void BM_CompareAndMigrate(benchmark::State& state) {
   const TCompareOptions options{TBuildTarget::PostgreSQL, {}};
   TSchemaDiff last;
   for (auto _ : state) {
-    last = CompareSchemas(SchemaOf(p.was.surface), SchemaOf(p.now.surface), options);
+    last = CompareSchemas(SchemaOf(p.was.surface), SchemaOf(p.now.surface, TBuildTarget::PostgreSQL), options);
     const TMigrationScript script = WriteMigration(last, TBuildTarget::PostgreSQL, {true, true});
     benchmark::DoNotOptimize(script.Text().size());
   }

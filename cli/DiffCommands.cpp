@@ -52,7 +52,7 @@ int Diff(const TArguments& args) {
     TCliSurface surface;
     if (!database[i]) {
       if (!ReadInto(*surface, operand)) return kExitFailed;
-      schemas[i] = SchemaOf(*surface);
+      schemas[i] = SchemaOf(*surface, target);
       continue;
     }
     try {

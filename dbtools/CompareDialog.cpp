@@ -186,7 +186,7 @@ bool TCompareDlg::Compare() {
     Fail(e.what());
     return false;
   }
-  const TSchemaDiff diff = CompareSchemas(std::move(live), SchemaOf(*surface_), options);
+  const TSchemaDiff diff = CompareSchemas(std::move(live), SchemaOf(*surface_, options.Target), options);
   for (const auto& line : DiffLines(diff)) DifferencesList->addItem(QString::fromStdString(line));
   TMigrationOptions migration;
   migration.AllowDrop = AllowDropBox->isChecked();

@@ -53,7 +53,7 @@ TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, 
       continue;
     std::string rule;
     for (const auto& c : t.Checks) rule += (rule.empty() ? "" : " AND ") + c;
-    schema.Domains.push_back({t.Name, !t.BaseUserType.empty() ? t.BaseUserType : ModelTypeName(driver, t.BaseType), rule});
+    schema.Domains.push_back({t.Name, !t.BaseUserType.empty() ? t.BaseUserType : ModelTypeName(driver, t.BaseType), rule, {}});
   }
   return schema;
 }

@@ -171,6 +171,13 @@ class TScriptWriter {
     script_.Target = target;
   }
 
+  // One column type or one domain, as Write would write them.
+  std::string ColumnType(const std::string& modelType) { return Type(modelType, "a column"); }
+  std::vector<std::string> DomainStatements(const TDomain& domain) {
+    if (domains_) CreateDomain(domain);
+    return std::move(script_.Statements);
+  }
+
   TDdlScript Write(TBuildPlan plan) {
     script_.Notes = plan.Notes;
     FitNames(plan);
@@ -528,6 +535,14 @@ std::string MadeUpName(TBuildTarget target, const std::string& name) {
   const std::size_t length = target == TBuildTarget::MySQL ? CharacterCount(name) : name.size();
   if (max == 0 || length <= max) return name;
   return Shortened(target, name, 0);
+}
+
+std::string BuiltColumnType(const TDrawingSurface& surface, TBuildTarget target, const std::string& modelType) {
+  return TScriptWriter(surface, target, {}).ColumnType(modelType);
+}
+
+std::vector<std::string> BuiltDomain(const TDrawingSurface& surface, TBuildTarget target, const TDomain& domain) {
+  return TScriptWriter(surface, target, {}).DomainStatements(domain);
 }
 
 std::string TDdlScript::Text() const {

@@ -7,6 +7,7 @@
 
 namespace tavix {
 
+class TDomain;
 class TDrawingSurface;
 
 // The check boxes of the build dialog's Options page.
@@ -32,6 +33,13 @@ struct TDdlScript {
 // limit, a name too long keeps its start and ends in a hash of the whole, so two shortened
 // names stay apart (and the server makes up none of its own that is too long).
 std::string MadeUpName(TBuildTarget target, const std::string& name);
+
+// What the database build writes for one type of a model, for scripts that change a
+// database built from it: the type of a column of `modelType` (a domain's name where the
+// target has domains), and the statements that create a domain (none where the target has
+// no domains).
+std::string BuiltColumnType(const TDrawingSurface& surface, TBuildTarget target, const std::string& modelType);
+std::vector<std::string> BuiltDomain(const TDrawingSurface& surface, TBuildTarget target, const TDomain& domain);
 
 // The schema of the selected entities for an SQL target (Dbase and Paradox give an empty
 // script with a note: they are built as table files).

@@ -157,8 +157,10 @@ std::vector<std::string> DiffLines(const TSchemaDiff& diff) {
   for (const TDomainDiff& d : diff.Domains) {
     if (d.Kind == TDomainDiff::ddAdded) out.push_back("Domain added: " + d.New->Name + " " + d.New->Type);
     if (d.Kind == TDomainDiff::ddDropped) out.push_back("Domain dropped: " + d.Old->Name);
-    if (d.Kind == TDomainDiff::ddChanged)
+    if (d.Kind == TDomainDiff::ddChanged && d.Old->Type != d.New->Type)
       out.push_back("Domain changed: " + d.New->Name + " " + d.Old->Type + " to " + d.New->Type);
+    if (d.Kind == TDomainDiff::ddChanged && d.Old->Rule != d.New->Rule)
+      out.push_back("Domain rule changed: " + d.New->Name + " \"" + d.Old->Rule + "\" to \"" + d.New->Rule + "\"");
   }
   if (diff.Empty()) out.push_back("No differences.");
   return out;
@@ -179,10 +181,13 @@ std::string DiffJson(const TSchemaDiff& diff, const std::string& oldName, const 
     json.BeginObject().String("change", kinds[d.Kind]);
     const TModelDomain& shown = d.New != nullptr ? *d.New : *d.Old;
     json.String("domain", shown.Name);
-    if (d.Kind == TDomainDiff::ddChanged)
+    if (d.Kind == TDomainDiff::ddChanged) {
       json.BeginObject("type").String("old", d.Old->Type).String("new", d.New->Type).EndObject();
-    else
+      if (d.Old->Rule != d.New->Rule)
+        json.BeginObject("rule").String("old", d.Old->Rule).String("new", d.New->Rule).EndObject();
+    } else {
       json.String("type", shown.Type);
+    }
     json.EndObject();
   }
   json.EndArray();

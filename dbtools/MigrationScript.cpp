@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "dbtools/DdlScript.h"
+#include "dbtools/MySqlTypes.h"
 #include "dbtools/SchemaNames.h"
 #include "platform/TextRules.h"
 
@@ -94,6 +95,7 @@ class TMigrationWriter {
 
   // The target's type for a column of the new model, as the database build writes it.
   std::string Type(const TModelColumn& c) {
+    if (!c.Built.empty()) return c.Built;
     if (domains_ && NewDomain(c.Type) != nullptr) return Name(NewDomain(c.Type)->Name);
     return TypeOf(c.Resolved, "column \"" + c.Name + "\"");
   }
@@ -171,9 +173,7 @@ class TMigrationWriter {
   void AddDomains() {
     if (!domains_) return;
     for (const TDomainDiff& d : diff_.Domains) {
-      if (d.Kind == TDomainDiff::ddAdded)
-        Add("CREATE DOMAIN " + Name(d.New->Name) + " AS " +
-            TypeOf(d.New->Type, "domain \"" + d.New->Name + "\""));
+      if (d.Kind == TDomainDiff::ddAdded) CreateDomain(*d.New);
     }
   }
 
@@ -181,29 +181,49 @@ class TMigrationWriter {
     return ComparableType(d.Old->Type, target) != ComparableType(d.New->Type, target);
   }
 
-  // A domain's type cannot be changed in place: a domain of the new type under a name of its
-  // own takes over every column of the domain, the old one is dropped and the new one takes
-  // its name. A validation rule alone is not built, so a change of it writes nothing.
+  static bool IsEnum(const std::string& type) {
+    std::string kind;
+    std::vector<std::string> labels;
+    return ParseLabelList(type, kind, labels) && kind == "ENUM";
+  }
+  // What PostgreSQL calls the domain: an enum is a type of its own.
+  static const char* Kind(const TModelDomain& d) { return IsEnum(d.Type) ? "TYPE" : "DOMAIN"; }
+
+  // The statements that create a domain of the new model, as the database build does.
+  void CreateDomain(const TModelDomain& d, const std::string& comment = {}, bool destructive = false) {
+    if (d.Built.empty()) {
+      Add("CREATE DOMAIN " + Name(d.Name) + " AS " + TypeOf(d.Type, "domain \"" + d.Name + "\""), comment,
+          destructive);
+      return;
+    }
+    for (std::size_t i = 0; i < d.Built.size(); ++i)
+      Add(d.Built[i], i == 0 ? comment : std::string(), destructive);
+  }
+
+  // A domain cannot be changed in place: the old one steps aside under a name of its own,
+  // the new one is made as the build makes it and takes over every column of the domain, and
+  // the old one is dropped.
   void ChangeDomains() {
     if (!domains_) return;
     for (const TDomainDiff& d : diff_.Domains) {
-      if (d.Kind != TDomainDiff::ddChanged || !TypeChanged(d, target_)) continue;
-      const bool narrowing = IsNarrowing(d.Old->Type, d.New->Type);
+      if (d.Kind != TDomainDiff::ddChanged) continue;
+      const bool narrowing = TypeChanged(d, target_) && IsNarrowing(d.Old->Type, d.New->Type);
       const std::string comment =
-          std::string(narrowing ? "Destructive: " : "") + "changes domain \"" + d.New->Name + "\" from " +
-          d.Old->Type + " to " + d.New->Type +
+          std::string(narrowing ? "Destructive: " : "") + "changes domain \"" + d.New->Name + "\"" +
+          (TypeChanged(d, target_) ? " from " + d.Old->Type + " to " + d.New->Type : std::string(" (its rule)")) +
           (narrowing ? "; values that do not fit are lost or refused." : ", keeping the values.");
-      const std::string temp = CutText("tavix_new_" + d.New->Name, 63);
-      Add("CREATE DOMAIN " + Name(temp) + " AS " + TypeOf(d.New->Type, "domain \"" + d.New->Name + "\""),
-          comment, narrowing);
+      const std::string old = CutText("tavix_old_" + d.Old->Name, 63);
+      Add(std::string("ALTER ") + Kind(*d.Old) + " " + Name(d.Old->Name) + " RENAME TO " + Name(old), comment,
+          narrowing);
+      CreateDomain(*d.New, {}, narrowing);
+      const bool viaText = IsEnum(d.Old->Type) || IsEnum(d.New->Type);
       for (const TModelTable& t : diff_.New.Tables)
         for (const TModelColumn& c : t.Columns)
           if (SameText(c.Type, d.New->Name))
-            Add("ALTER TABLE " + Table(t.Name) + " ALTER COLUMN " + Name(c.Name) + " TYPE " + Name(temp) +
-                    " USING " + Name(c.Name) + "::" + TypeOf(d.New->Type, "domain \"" + d.New->Name + "\""),
+            Add("ALTER TABLE " + Table(t.Name) + " ALTER COLUMN " + Name(c.Name) + " TYPE " + Name(d.New->Name) +
+                    " USING " + Name(c.Name) + (viaText ? "::text::" : "::") + Name(d.New->Name),
                 {}, narrowing);
-      Add("DROP DOMAIN " + Name(d.Old->Name), {}, narrowing);
-      Add("ALTER DOMAIN " + Name(temp) + " RENAME TO " + Name(d.New->Name), {}, narrowing);
+      Add(std::string("DROP ") + Kind(*d.Old) + " " + Name(old), {}, narrowing);
     }
   }
 
@@ -215,7 +235,7 @@ class TMigrationWriter {
   void DropDomains() {
     if (!domains_) return;
     for (const TDomainDiff& d : diff_.Domains)
-      if (d.Kind == TDomainDiff::ddDropped) Add("DROP DOMAIN " + Name(d.Old->Name));
+      if (d.Kind == TDomainDiff::ddDropped) Add(std::string("DROP ") + Kind(*d.Old) + " " + Name(d.Old->Name));
   }
 
   // A foreign key's constraint name: the database's, or the one a table built by the build

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "dbtools/DdlModel.h"
+#include "dbtools/DdlScript.h"
 #include "dbtools/DdlSelection.h"
 #include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
@@ -216,8 +217,10 @@ class TComparer {
       }
       matched[at->second] = true;
       const TModelDomain& now = diff_.New.Domains[at->second];
+      // A database gives its checks in its own words: rules compare between models only.
+      const bool rules = !diff_.Old.FromDatabase && !diff_.New.FromDatabase;
       if (ComparableType(was.Type, options_.Target) != ComparableType(now.Type, options_.Target) ||
-          was.Rule != now.Rule)
+          (rules && was.Rule != now.Rule))
         diff_.Domains.push_back({TDomainDiff::ddChanged, &was, &now});
     }
     for (std::size_t j = 0; j < diff_.New.Domains.size(); ++j)
@@ -251,7 +254,15 @@ std::string TTableDiff::OldColumnName(const std::string& newName) const {
   return newName;
 }
 
-TModelSchema SchemaOf(const TDrawingSurface& surface) {
+TModelSchema SchemaOf(const TDrawingSurface& surface, std::optional<TBuildTarget> target) {
+  const bool sql = target && TargetInfo(*target).Sql;
+  std::unordered_map<std::string, std::string> built;  // model type to built type
+  const auto builtType = [&](const std::string& type) -> std::string {
+    if (!sql) return {};
+    const auto [at, fresh] = built.try_emplace(type);
+    if (fresh) at->second = BuiltColumnType(surface, *target, type);
+    return at->second;
+  };
   const TBuildPlan plan = PlanBuild(surface, ListTexts(surface.Entities));
   TModelSchema schema;
   schema.Tables.reserve(plan.Tables.size());
@@ -262,7 +273,7 @@ TModelSchema SchemaOf(const TDrawingSurface& surface) {
     for (const TColumnPlan& cp : tp.Columns) {
       const std::string& type = cp.Attribute->ColumnType();
       t.Columns.push_back(
-          {cp.Name, cp.Attribute->Name(), type, ResolveDomains(surface, type), cp.NotNull, cp.Key});
+          {cp.Name, cp.Attribute->Name(), type, ResolveDomains(surface, type), cp.NotNull, cp.Key, builtType(type)});
       if (cp.Key) t.PrimaryKey.push_back(cp.Name);
     }
     schema.Tables.push_back(std::move(t));
@@ -278,8 +289,8 @@ TModelSchema SchemaOf(const TDrawingSurface& surface) {
         {named != relations.end() ? named->second : std::string(), {}, fk.Parent->Name, fk.Columns, fk.References});
   }
   for (const auto& entry : surface.Domains)
-    schema.Domains.push_back(
-        {entry.Object->Name(), entry.Object->DataType(), entry.Object->ValidationRule()});
+    schema.Domains.push_back({entry.Object->Name(), entry.Object->DataType(), entry.Object->ValidationRule(),
+                              sql ? BuiltDomain(surface, *target, *entry.Object) : std::vector<std::string>{}});
   return schema;
 }
 

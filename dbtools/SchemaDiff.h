@@ -20,6 +20,7 @@ struct TModelColumn {
   std::string Resolved;   // with domain names followed to their data types
   bool NotNull = false;
   bool Key = false;
+  std::string Built;      // the type as the database build writes it for the schema's target
 };
 
 struct TModelForeignKey {
@@ -48,6 +49,7 @@ struct TModelDomain {
   std::string Name;
   std::string Type;
   std::string Rule;
+  std::vector<std::string> Built;  // the statements the database build creates it with
 };
 
 struct TModelSchema {
@@ -60,7 +62,9 @@ struct TModelSchema {
   const TModelTable* Table(std::string_view name) const;
 };
 
-TModelSchema SchemaOf(const TDrawingSurface& surface);
+// With a target, every column and domain also holds what the database build writes for it
+// there (Built), which migration scripts for that target write.
+TModelSchema SchemaOf(const TDrawingSurface& surface, std::optional<TBuildTarget> target = std::nullopt);
 
 // Renames the user names: a table (Old=New) or a column of a table (Table.old=new). Names
 // are table or entity names and column or attribute names, ASCII letters folded; a column

@@ -230,17 +230,22 @@ TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
   ASSERT_TRUE(built.Ok) << built.Message;
   InsertRows(SchemaOf(was.surface));
 
-  const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface), OptionsOf(change, target_));
+  const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface, target_), OptionsOf(change, target_));
   // Read from the database, the old side differs from the new model as the old model does
   // (as it is built: a target without domains has their types in the columns).
-  const TSchemaDiff live = CompareSchemas(Reversed(), SchemaOf(now.surface), OptionsOf(change, target_));
+  const TSchemaDiff live = CompareSchemas(Reversed(), SchemaOf(now.surface, target_), OptionsOf(change, target_));
   TModelSchema asBuilt = SchemaOf(was.surface);
+  asBuilt.FromDatabase = true;  // its domains' rules in the database's own words
   if (!TargetInfo(target_).CreateDomain)
     for (auto& t : asBuilt.Tables)
       for (auto& c : t.Columns) c.Type = c.Resolved;
   EXPECT_EQ(DiffLines(live), DiffLines(CompareSchemas(std::move(asBuilt), SchemaOf(now.surface), OptionsOf(change, target_))));
-  const TMigrationScript script = WriteMigration(GetParam().fromDatabase ? live : diff, target_, {true, true});
-  ASSERT_FALSE(script.Steps.empty());
+  const TSchemaDiff& used = GetParam().fromDatabase ? live : diff;
+  const TMigrationScript script = WriteMigration(used, target_, {true, true});
+  // A change the target cannot hold (a domain's rule without domains), or one a database
+  // does not tell (its rule in its own words), leaves nothing to do.
+  ASSERT_EQ(script.Steps.empty(), used.Empty()) << script.Text();
+  if (used.Empty()) return;
   const TRunResult run = RunMigration(executor, script, {});
   ASSERT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
 

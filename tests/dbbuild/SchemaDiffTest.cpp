@@ -237,3 +237,29 @@ PRAGMA foreign_keys = ON;
 
 }  // namespace
 }  // namespace tavix::test
+
+namespace tavix::test {
+namespace {
+
+// On PostgreSQL a domain is changed by making it again as the build makes it (with its
+// rule), the old one renamed aside until its columns have moved over.
+TEST(DomainMigration, PostgresMakesTheDomainAgainAsTheBuildDoes) {
+  TModel was, now;
+  BuildBaseModel(was);
+  BuildBaseModel(now);
+  now.surface.Domains.Find("Code")->SetDataType("VarChar(16)");
+  now.surface.Domains.Find("Code")->SetValidationRule("VALUE <> ''");
+  const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface, TBuildTarget::PostgreSQL),
+                                          {TBuildTarget::PostgreSQL, {}});
+  std::vector<std::string> steps;
+  for (const auto& s : WriteMigration(diff, TBuildTarget::PostgreSQL, {}).Steps) steps.push_back(s.Sql);
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "ALTER DOMAIN \"Code\" RENAME TO \"tavix_old_Code\"",
+                       "CREATE DOMAIN \"Code\" AS VARCHAR(16) CHECK (VALUE <> '')",
+                       "ALTER TABLE \"Memo\" ALTER COLUMN \"Tag\" TYPE \"Code\" USING \"Tag\"::\"Code\"",
+                       "DROP DOMAIN \"tavix_old_Code\"",
+                   }));
+}
+
+}  // namespace
+}  // namespace tavix::test
