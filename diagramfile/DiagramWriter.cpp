@@ -6,6 +6,7 @@
 #include "diagramfile/ErFile.h"
 #include "diagramfile/ErRecords.h"
 #include "platform/Rounding.h"
+#include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -18,23 +19,8 @@ constexpr double kUnixEpochDay = 25569.0;
 // A label's caption as lines: split at CR LF, CR or LF; the text ends at a character 0 or
 // 26; a break at the very end adds no empty line; each line keeps at most 255 bytes.
 std::vector<std::string> CaptionLines(const std::string& caption) {
-  std::vector<std::string> lines;
-  std::string current;
-  bool open = false;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    const char c = caption[i];
-    if (c == '\0' || c == '\x1a') break;
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < caption.size() && caption[i + 1] == '\n') ++i;
-      lines.push_back(CutText(current));
-      current.clear();
-      open = false;
-      continue;
-    }
-    current.push_back(c);
-    open = true;
-  }
-  if (open) lines.push_back(CutText(current));
+  std::vector<std::string> lines = SplitLines(caption, {.FinalBreakEndsText = true, .StopAtEndMark = true});
+  for (std::string& line : lines) line = CutText(line);
   return lines;
 }
 

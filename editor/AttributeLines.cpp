@@ -8,23 +8,7 @@
 namespace tavix {
 
 std::vector<std::string> MemoLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // a line has begun since the last break
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-    } else {
-      line += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(std::move(line));
-  return lines;
+  return SplitLines(text, {.FinalBreakEndsText = true});
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/TextRules.h"
+
 namespace tavix {
 
 thread_local TCanvas* TControlHost::thread_measure_ = nullptr;
@@ -93,23 +95,6 @@ void TControlHost::SetSize(int width, int height) {
   height_ = height;
   if (OnResize) OnResize(width, height);
   InvalidateAll();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  lines.push_back(line);
-  return lines;
 }
 
 void TTextLabel::SetCaption(const std::string& caption) {

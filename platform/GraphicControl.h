@@ -190,7 +190,4 @@ class TTextLabel : public TGraphicControl {
   TFont font_;
 };
 
-// Splits at line breaks (CR LF, LF or CR); an empty text is one empty line.
-std::vector<std::string> SplitLines(const std::string& text);
-
 }  // namespace tavix

@@ -45,4 +45,19 @@ std::string BlanksToUnderscores(std::string_view name) {
   return out;
 }
 
+std::vector<std::string> SplitLines(std::string_view text, TLineRules rules) {
+  if (rules.StopAtEndMark) text = text.substr(0, std::min(text.find('\0'), text.find('\x1a')));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size() || !rules.FinalBreakEndsText) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
 }  // namespace tavix

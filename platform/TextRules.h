@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavix {
 
@@ -22,5 +23,18 @@ bool IsValidIdentifier(std::string_view text);
 
 // The name with every blank replaced by '_' (the candidate column or table name).
 std::string BlanksToUnderscores(std::string_view name);
+
+// Where the lines of a text end besides at its line breaks (CR LF, LF or CR).
+struct TLineRules {
+  // True: a break at the very end closes the last line and an empty text has no lines (a
+  // memo, a file's caption lines). False: the text after the last break is a line even when
+  // empty, so an empty text is one empty line (a caption as drawn).
+  bool FinalBreakEndsText = false;
+  // The text ends at its first character 0 or 26 (an end-of-file mark).
+  bool StopAtEndMark = false;
+};
+
+// The lines of `text` under `rules`, without their breaks.
+std::vector<std::string> SplitLines(std::string_view text, TLineRules rules = {});
 
 }  // namespace tavix

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "diagramfile/OutputFile.h"
-#include "platform/GraphicControl.h"
+#include "platform/TextRules.h"
 
 namespace tavix {
 
@@ -39,7 +39,7 @@ void WriteTextLines(const std::string& fileName, const std::vector<std::string>&
 std::vector<std::string> TextToLines(std::string_view text) {
   // An empty box holds no line at all, unlike an empty caption, which is one empty line.
   if (text.empty()) return {};
-  return SplitLines(std::string(text));
+  return SplitLines(text);
 }
 
 }  // namespace tavix

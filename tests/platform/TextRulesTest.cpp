@@ -34,6 +34,45 @@ TEST(TextRules, ValidIdentifier) {
   EXPECT_EQ(BlanksToUnderscores("  Key"), "__Key");
 }
 
+TEST(TextRules, SplitLinesByTheCallersRules) {
+  const TLineRules drawn{};
+  const TLineRules memo{.FinalBreakEndsText = true};
+  const TLineRules file{.FinalBreakEndsText = true, .StopAtEndMark = true};
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string text;
+    TLineRules rules;
+    Lines lines;
+  } cases[] = {
+      {"", drawn, {""}},
+      {"", memo, {}},
+      {"a", drawn, {"a"}},
+      {"a", memo, {"a"}},
+      {"a\r\nb\nc\rd", drawn, {"a", "b", "c", "d"}},
+      {"a\r\nb\nc\rd", memo, {"a", "b", "c", "d"}},
+      {"a\n", drawn, {"a", ""}},
+      {"a\n", memo, {"a"}},
+      {"a\r\n", memo, {"a"}},
+      {"\n", drawn, {"", ""}},
+      {"\n", memo, {""}},
+      {"a\n\nb", memo, {"a", "", "b"}},
+      {"a\n\r\nb", drawn, {"a", "", "b"}},
+      {"a\r\rb", drawn, {"a", "", "b"}},  // CR CR is two breaks
+      {"a\n\rb", drawn, {"a", "", "b"}},  // LF CR is two breaks
+      {"a\r", drawn, {"a", ""}},
+      {std::string("a\0b", 3), drawn, {std::string("a\0b", 3)}},
+      {std::string("a\0b", 3), file, {"a"}},
+      {"a\nb\x1a\nc", file, {"a", "b"}},
+      {"a\n\x1a", file, {"a"}},
+      {std::string("\0a", 2), file, {}},
+      {"a\nb\x1a", memo, {"a", "b\x1a"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitLines(c.text, c.rules), c.lines)
+        << '"' << c.text << "\" final break ends text " << c.rules.FinalBreakEndsText << ", end mark "
+        << c.rules.StopAtEndMark;
+}
+
 TEST(Rounding, HalvesToEvenAndMulDivAwayFromZero) {
   EXPECT_EQ(RoundHalfEven(21.25), 21);
   EXPECT_EQ(RoundHalfEven(12.5), 12);
