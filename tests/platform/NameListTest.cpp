@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/NameList.h"
 
 namespace tavix {
@@ -55,6 +57,114 @@ TEST(NameList, RenamesKeepTheFirstMatchOfALinearSearch) {
       list.Delete(static_cast<std::ptrdiff_t>(list.Count()) - 1);
     }
     for (const auto& n : names) ASSERT_EQ(list.IndexOf(n), linear(n)) << "step " << step << " name " << n;
+  }
+}
+
+// Every operation of the list, in mixes that grow it past the length where lookups go
+// through the index, churn it there and shrink it below that length again, against a plain
+// vector searched linearly. After each step the entries, their order and every lookup agree.
+TEST(NameList, ScriptedOperationsMatchAPlainLinearList) {
+  struct Mix {
+    const char* what;
+    unsigned seed;
+    int add, insert, remove, removeLast, rename, setObject, clear;  // weights
+    int prefill;                                                    // appends before the script
+    int steps;
+  } mixes[] = {
+      {"growing by appends and inserts", 3, 4, 4, 1, 1, 2, 1, 0, 0, 400},
+      {"churn in the middle", 11, 2, 3, 3, 1, 4, 1, 0, 30, 3000},
+      {"shrinking through the index length", 5, 1, 1, 5, 3, 2, 1, 0, 60, 3000},
+      {"cleared now and then", 17, 4, 3, 1, 1, 2, 1, 1, 0, 3000},
+  };
+  const std::vector<std::string> names = {"a",       "A",       "b",   "B",   "Entity1",
+                                          "ENTITY1", "entity1", "x y", "X Y", ""};
+  std::vector<Obj> objs(8);
+  for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.what);
+    TNameList<Obj> list;
+    std::vector<std::pair<std::string, Obj*>> plain;
+    unsigned seed = mix.seed;
+    const auto next = [&](unsigned n) {
+      return seed = seed * 1103515245u + 12345u, ((seed >> 16) & 0x7fff) % n;
+    };
+    const int weights[] = {mix.add,    mix.insert,    mix.remove, mix.removeLast,
+                           mix.rename, mix.setObject, mix.clear};
+    int total = 0;
+    for (int w : weights) total += w;
+    for (int i = 0; i < mix.prefill; ++i) {
+      const std::string& name = names[static_cast<std::size_t>(i) % names.size()];
+      list.Add(name, &objs[0]);
+      plain.emplace_back(name, &objs[0]);
+    }
+    std::size_t largest = plain.size();
+    for (int step = 0; step < mix.steps; ++step) {
+      const std::string& name = names[next(static_cast<unsigned>(names.size()))];
+      Obj* obj = &objs[next(static_cast<unsigned>(objs.size()))];
+      int pick = static_cast<int>(next(static_cast<unsigned>(total)));
+      int op = 0;
+      while (pick >= weights[op]) pick -= weights[op++];
+      // Operations on an entry need one; an empty list takes an append instead.
+      if (plain.empty() && op != 1 && op != 6) op = 0;
+      const auto count = static_cast<unsigned>(plain.size());
+      switch (op) {
+        case 0:
+          list.Add(name, obj);
+          plain.emplace_back(name, obj);
+          break;
+        case 1: {
+          const unsigned at = next(count + 1);
+          list.Insert(at, name, obj);
+          plain.insert(plain.begin() + at, {name, obj});
+          break;
+        }
+        case 2: {
+          const unsigned at = next(count);
+          list.Delete(at);
+          plain.erase(plain.begin() + at);
+          break;
+        }
+        case 3:
+          list.Delete(count - 1);
+          plain.pop_back();
+          break;
+        case 4: {
+          const unsigned at = next(count);
+          list.SetText(at, name);
+          plain[at].first = name;
+          break;
+        }
+        case 5: {
+          const unsigned at = next(count);
+          list.SetObject(at, obj);
+          plain[at].second = obj;
+          break;
+        }
+        default:
+          list.Clear();
+          plain.clear();
+          break;
+      }
+      largest = std::max(largest, plain.size());
+      ASSERT_EQ(list.Count(), plain.size()) << "step " << step;
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(list.Text(static_cast<std::ptrdiff_t>(i)), plain[i].first)
+            << "step " << step << " at " << i;
+        ASSERT_EQ(list.Object(static_cast<std::ptrdiff_t>(i)), plain[i].second)
+            << "step " << step << " at " << i;
+      }
+      for (const std::string& n : names) {
+        auto hit =
+            std::find_if(plain.begin(), plain.end(), [&](const auto& e) { return SameText(e.first, n); });
+        const std::ptrdiff_t expected = hit == plain.end() ? -1 : hit - plain.begin();
+        ASSERT_EQ(list.IndexOf(n), expected) << "step " << step << " name \"" << n << '"';
+        ASSERT_EQ(list.Find(n), hit == plain.end() ? nullptr : hit->second) << "step " << step;
+      }
+      for (const Obj& o : objs) {
+        auto hit = std::find_if(plain.begin(), plain.end(), [&](const auto& e) { return e.second == &o; });
+        ASSERT_EQ(list.IndexOfObject(&o), hit == plain.end() ? -1 : hit - plain.begin()) << "step " << step;
+      }
+    }
+    EXPECT_GT(largest, 16u) << "the mix never reached the indexed length";
   }
 }
 
