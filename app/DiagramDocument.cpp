@@ -13,7 +13,15 @@ std::string FileNamePart(const std::string& path) {
 }
 
 TDiagramDocument::TDiagramDocument(TDrawingSurface& surface, IAppDialogs& dialogs)
-    : surface_(surface), dialogs_(dialogs) {}
+    : surface_(surface), dialogs_(dialogs) {
+  notices_ = surface_.Notices.Subscribe([this](const TChangeNotice&) { SetModified(true); });
+}
+
+void TDiagramDocument::SetModified(bool modified) {
+  if (modified == modified_) return;
+  modified_ = modified;
+  if (OnModifiedChange) OnModifiedChange(modified_);
+}
 
 std::string TDiagramDocument::Caption() const { return "Tavix - " + FileNamePart(file_name_); }
 
@@ -31,7 +39,7 @@ void TDiagramDocument::MakeUntitled() {
 }
 
 bool TDiagramDocument::AskToSave() {
-  if (surface_.Entities.Count() == 0) return true;
+  if (!modified_) return true;
   switch (Messages().Question("Save changes to \"" + file_name_ + "\"?")) {
     case TMessageAnswer::Yes:
       // A save that was cancelled or failed keeps the diagram: going on would lose it.
@@ -46,6 +54,7 @@ bool TDiagramDocument::AskToSave() {
 bool TDiagramDocument::CloseDiagram() {
   if (!AskToSave()) return false;
   surface_.Clear();
+  SetModified(false);
   return true;
 }
 
@@ -78,13 +87,16 @@ void TDiagramDocument::ReadFile(const std::string& name) {
   // A file the reader rejected does not become the document's name: a later Save must
   // not turn it into the backup of whatever is left on the surface.
   // What a corrupted file gave before the fault stays on the surface, untitled.
+  // What a corrupted file gave is in no file as it is now: it counts as a change.
   if (result.outcome == TReadOutcome::Read)
     SetFileName(name);
   else if (result.outcome == TReadOutcome::Corrupted)
     file_name_ = kUntitled;
   else
     MakeUntitled();
+  SetModified(result.outcome == TReadOutcome::Corrupted);
   surface_.InvalidateAll();
+  if (result.outcome == TReadOutcome::Read && OnOpened) OnOpened(name);
 }
 
 void TDiagramDocument::Merge() {
@@ -102,6 +114,8 @@ TDiagramDocument::TSaveOutcome TDiagramDocument::Save() {
     Messages().Error(result.message);
     return TSaveOutcome::Failed;
   }
+  SetModified(false);
+  if (OnSaved) OnSaved(file_name_);
   return TSaveOutcome::Saved;
 }
 
@@ -115,7 +129,9 @@ TDiagramDocument::TSaveOutcome TDiagramDocument::SaveAs() {
     return TSaveOutcome::Failed;
   }
   SetFileName(*name);
+  SetModified(false);
   ShowCaption();
+  if (OnSaved) OnSaved(file_name_);
   return TSaveOutcome::Saved;
 }
 

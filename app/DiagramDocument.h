@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "surface/ChangeNotices.h"
+
 namespace tavix {
 
 class IAppDialogs;
@@ -23,6 +25,8 @@ class TDiagramDocument {
   enum class TSaveOutcome { Saved, Cancelled, Failed };
 
   TDiagramDocument(TDrawingSurface& surface, IAppDialogs& dialogs);
+  TDiagramDocument(const TDiagramDocument&) = delete;
+  TDiagramDocument& operator=(const TDiagramDocument&) = delete;
 
   // The full name of the diagram's file; "new.ERD" while it has none.
   const std::string& FileName() const { return file_name_; }
@@ -31,7 +35,27 @@ class TDiagramDocument {
   // Called with the new caption whenever a command sets it.
   std::function<void(const std::string&)> OnCaptionChange;
 
-  // Asks "Save changes to ..." when the diagram holds an entity; true to go on.
+  // Whether the diagram differs from its file (or, untitled, from the empty diagram): set
+  // by every change notice of the surface, cleared by a save and by a new, opened or
+  // emptied diagram. The window shows it in its title and the close query asks only when
+  // it is set.
+  //
+  // An undo history keeps it in step with its own clean point: it marks that point when
+  // OnSaved or OnOpened is called (and when a New empties the diagram), and after each
+  // undo or redo it calls SetModified(false) when it stands at the marked point again and
+  // SetModified(true) otherwise. The notices of the undone step set the flag first, so
+  // SetModified(false) must come after the step is applied.
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified);
+  // Called whenever Modified turns.
+  std::function<void(bool)> OnModifiedChange;
+  // Called after every save that wrote the diagram to its file (Save, Save As, the Yes of
+  // the question), with the file's full name; the diagram now equals that file.
+  std::function<void(const std::string&)> OnSaved;
+  // Called after a file was opened and read whole, with its full name.
+  std::function<void(const std::string&)> OnOpened;
+
+  // Asks "Save changes to ..." when the diagram was modified; true to go on.
   bool AskToSave();
   // AskToSave, then clears the surface when going on.
   bool CloseDiagram();
@@ -58,6 +82,8 @@ class TDiagramDocument {
   TDrawingSurface& surface_;
   IAppDialogs& dialogs_;
   std::string file_name_ = kUntitled;
+  bool modified_ = false;
+  TChangeNotices::TSubscription notices_;
 };
 
 // The text after the last "\", "/" or ":".

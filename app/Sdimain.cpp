@@ -104,6 +104,7 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   AttachHistory();
   notices_ = surface_->Notices.Subscribe([this](const TChangeNotice& notice) { SurfaceChange(notice); });
   document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
+  document_->OnModifiedChange = [this](bool modified) { setWindowModified(modified); };
   surface_->DiagramName = TDiagramDocument::kNewDiagramName;
   ShowCaption(document_->Caption());
 }
@@ -174,7 +175,11 @@ void TSDIAppForm::PopupAt(QMenu* menu) {
 
 void TSDIAppForm::ShowHint(const QString& hint) { StatusBar->setText(hint); }
 
-void TSDIAppForm::ShowCaption(const std::string& caption) { setWindowTitle(QString::fromUtf8(caption)); }
+// Qt shows "*" in the place of "[*]" while the window is modified; a "[*]" of the file's
+// own name is doubled, which Qt shows as it is.
+void TSDIAppForm::ShowCaption(const std::string& caption) {
+  setWindowTitle(QString::fromUtf8(caption).replace("[*]", "[*][*]") + "[*]");
+}
 
 bool TSDIAppForm::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
@@ -322,6 +327,7 @@ void TSDIAppForm::ArrangeItemClick() {
     TArrangeOptions options;
     options.SelectionOnly = true;
     ArrangeDiagram(*surface_, options);
+    surface_->Notices.Notify(ChangeOfDiagram());
     surface_->InvalidateAll();
   });
 }

@@ -127,18 +127,26 @@ void TObjectEditor::RefreshDomainsPage() {
 
 void TObjectEditor::DataTypeChange() {
   if (!PageLoaded) return;
-  if (TDomain* domain = ValidDomain()) domain->SetDataType(FromQ(DataType->text()));
+  if (TDomain* domain = ValidDomain()) {
+    domain->SetDataType(FromQ(DataType->text()));
+    Announce(ChangeOf(domain));
+  }
 }
 
 void TObjectEditor::DomainRuleChange() {
   if (!PageLoaded) return;
-  if (TDomain* domain = ValidDomain()) domain->SetValidationRule(CutText(FromQ(DomainRule->toPlainText())));
+  if (TDomain* domain = ValidDomain()) {
+    domain->SetValidationRule(CutText(FromQ(DomainRule->toPlainText())));
+    Announce(ChangeOf(domain));
+  }
 }
 
 void TObjectEditor::DomainDescChange() {
   if (!PageLoaded) return;
-  if (TDomain* domain = ValidDomain())
+  if (TDomain* domain = ValidDomain()) {
     domain->Description = CutDescription(LinesOf(DomainDesc->toPlainText()));
+    Announce(ChangeOf(domain));
+  }
 }
 
 void TObjectEditor::ComboBox2Change() {
@@ -183,7 +191,10 @@ void TObjectEditor::RefreshTextPage() {
 
 void TObjectEditor::TextDescChange() {
   if (!PageLoaded) return;
-  if (TTextLabel* label = ValidLabel()) label->SetCaption(MemoToCaption(TextDesc->toPlainText()));
+  if (TTextLabel* label = ValidLabel()) {
+    label->SetCaption(MemoToCaption(TextDesc->toPlainText()));
+    Announce(ChangeOf(label));
+  }
 }
 
 void TObjectEditor::ComboBox5Change() {

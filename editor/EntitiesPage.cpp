@@ -210,6 +210,7 @@ void TObjectEditor::MemoChange(QPlainTextEdit* memo, bool isKey) {
   if (isKey) RepaintDependents(*entity);
   FillAttributeList();
   PageLoaded = true;
+  Announce(ChangeOf(entity));
 }
 
 void TObjectEditor::Memo1Change() { MemoChange(Memo1, true); }
@@ -218,16 +219,20 @@ void TObjectEditor::Memo2Change() { MemoChange(Memo2, false); }
 
 void TObjectEditor::EntityDescChange() {
   if (!PageLoaded) return;
-  if (TEntity* entity = ValidEntity())
+  if (TEntity* entity = ValidEntity()) {
     entity->Description = CutDescription(LinesOf(EntityDesc->toPlainText()));
+    Announce(ChangeOf(entity));
+  }
 }
 
 void TObjectEditor::EntityAttrDescChange() {
   if (!PageLoaded) return;
-  const TEntity* entity = ValidEntity();
+  TEntity* entity = ValidEntity();
   if (!entity) return;
-  if (TAttribute* a = FindAttribute(*entity, FromQ(ComboBox6->currentText())))
+  if (TAttribute* a = FindAttribute(*entity, FromQ(ComboBox6->currentText()))) {
     a->Description = CutDescription(LinesOf(EntityAttrDesc->toPlainText()));
+    Announce(ChangeOf(entity));
+  }
 }
 
 void TObjectEditor::TableNameChange() {
@@ -236,6 +241,7 @@ void TObjectEditor::TableNameChange() {
   if (!entity) return;
   entity->SetTableName(FromQ(TableName->text()));
   RepaintEntity(*entity);
+  Announce(ChangeOf(entity));
 }
 
 void TObjectEditor::ComboBox1Change() {

@@ -103,6 +103,10 @@ void TObjectEditor::RefreshEntityPagesLater() {
       Qt::QueuedConnection);
 }
 
+void TObjectEditor::Announce(const TChangeNotice& notice) {
+  if (surface_) surface_->Notices.Notify(notice);
+}
+
 void TObjectEditor::ShowDomain(TDomain* domain) {
   CurrentDomain = domain;
   RefreshPage();

@@ -154,6 +154,8 @@ class TObjectEditor : public QWidget {
   void EmptyTextPage();
   void SurfaceChange(const TChangeNotice& notice);
   void RefreshEntityPagesLater();
+  // Tells the surface's subscribers of an edit written into one of its objects.
+  void Announce(const TChangeNotice& notice);
 
   void MemoChange(QPlainTextEdit* memo, bool isKey);
   void RepaintEntity(TEntity& entity);

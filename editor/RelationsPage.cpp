@@ -131,6 +131,7 @@ void TObjectEditor::RelationTypeRadioGroupChange(int item) {
   if (!relation) return;
   if (item == 0) relation->Cardinality = TCardinality::ZeroOrOne;
   if (item == 1) relation->Cardinality = TCardinality::ZeroOrMore;
+  Announce(ChangeOf(relation));
 }
 
 void TObjectEditor::RelatetoRadioGroupChange(int item) {
@@ -140,14 +141,17 @@ void TObjectEditor::RelatetoRadioGroupChange(int item) {
   if (item == 0) relation->SetRelateToPrimaryKey(true);
   if (item == 1) relation->SetRelateToPrimaryKey(false);
   if (relation->Child) RepaintEntity(*relation->Child);
+  Announce(ChangeOf(relation));
   // Shows the stored state again when the model refused the change.
   RefreshPage();
 }
 
 void TObjectEditor::RelationDescChange() {
   if (!PageLoaded) return;
-  if (TRelation* relation = ValidRelation())
+  if (TRelation* relation = ValidRelation()) {
     relation->Description = CutDescription(LinesOf(RelationDesc->toPlainText()));
+    Announce(ChangeOf(relation));
+  }
 }
 
 void TObjectEditor::ComboBox4Change() {

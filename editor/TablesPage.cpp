@@ -190,6 +190,7 @@ void TObjectEditor::StringGrid1SetEditText(int column, int row, const QString& t
     }
   }
   RepaintEntity(*entity);
+  Announce(ChangeOf(entity));
 }
 
 void TObjectEditor::ShowCopiedTypes(const TEntity& entity, int editedRow) {
@@ -216,6 +217,7 @@ void TObjectEditor::ComboBox3Change() {
   RepaintEntity(*entity);
   LoadTableNames();
   SelectItemByObject(ComboBox3, entity);
+  Announce(ChangeOf(entity));
 }
 
 void TObjectEditor::ComboBox3Select() {

@@ -107,11 +107,17 @@ TSurfaceSize MinimumSurfaceSize(const TDrawingSurface& surface, TCanvas& canvas)
 
 void ApplySurfaceSetup(TDrawingSurface& surface, int widthPixels, int heightPixels,
                        std::uint8_t displayLocation, const std::string& diagramName, TCanvas* canvas) {
-  surface.DiagramName = CutText(diagramName);
+  const std::string name = CutText(diagramName);
+  const bool changed = name != surface.DiagramName || displayLocation != surface.DisplayLocation;
+  surface.DiagramName = name;
   surface.DisplayLocation = displayLocation;
   TSurfaceSize least{1, 1};
   if (canvas) least = MinimumSurfaceSize(surface, *canvas);
+  const int width = surface.Width();
+  const int height = surface.Height();
   surface.SetSize(std::max(widthPixels, least.Width), std::max(heightPixels, least.Height));
+  // A setup confirmed as it was is no change of the diagram.
+  if (changed || width != surface.Width() || height != surface.Height()) surface.Notices.Notify(ChangeOfDiagram());
 }
 
 }  // namespace tavix

@@ -13,11 +13,13 @@ class TTextLabel;
 
 enum class TChangeKind : std::uint8_t {
   Added,     // the object has just joined its collection
-  Changed,   // the object was renamed
+  Changed,   // the object was renamed, moved or edited; with no object, the diagram itself
   Removing,  // the object is still whole and listed, and is freed right after the notice
 };
 
-// One change of one object of a diagram: exactly one of the four pointers is set.
+// One change of one object of a diagram: at most one of the four pointers is set. None is
+// set only for a Changed notice of the diagram as a whole (its name, setup or font, or a
+// move or arrangement of many objects at once).
 struct TChangeNotice {
   TChangeKind Kind;
   TDomain* Domain = nullptr;
@@ -25,6 +27,13 @@ struct TChangeNotice {
   TRelation* Relation = nullptr;
   TTextLabel* Label = nullptr;
 };
+
+// The Changed notices of a change that no surface operation announces itself.
+inline TChangeNotice ChangeOf(TDomain* d) { return {.Kind = TChangeKind::Changed, .Domain = d}; }
+inline TChangeNotice ChangeOf(TEntity* e) { return {.Kind = TChangeKind::Changed, .Entity = e}; }
+inline TChangeNotice ChangeOf(TRelation* r) { return {.Kind = TChangeKind::Changed, .Relation = r}; }
+inline TChangeNotice ChangeOf(TTextLabel* l) { return {.Kind = TChangeKind::Changed, .Label = l}; }
+inline TChangeNotice ChangeOfDiagram() { return {.Kind = TChangeKind::Changed}; }
 
 // Tells whoever holds on to objects of a diagram that one was added, changed or is about to
 // be removed, so that holders drop what is removed instead of guessing from addresses.

@@ -72,7 +72,9 @@ class TDrawingSurface : public TDiagramOwner {
   void Clear();
 
   // Told of every object added, renamed or about to be deleted through the operations
-  // above (Clear and DeleteSelected included); the surface's own destruction tells nothing.
+  // above (Clear and DeleteSelected included), of moves by the mouse and the keys and of a
+  // new diagram font; the surface's own destruction tells nothing. Whoever edits objects
+  // or the diagram's fields directly announces it here with ChangeOf.
   TChangeNotices Notices;
 
   // ---- tools and modes

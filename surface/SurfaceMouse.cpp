@@ -119,7 +119,7 @@ void TDrawingSurface::EntityMouseMove(TEntity& e, TShiftState shift, int x, int 
   InvalidateDragFigures(o.X, o.Y);
 }
 
-void TDrawingSurface::EntityMouseUp(TEntity&, TMouseButton, TShiftState, int x, int y) {
+void TDrawingSurface::EntityMouseUp(TEntity& e, TMouseButton, TShiftState, int x, int y) {
   if (PickState != psDragging) return;
   PickState = psIdle;
   InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
@@ -137,15 +137,20 @@ void TDrawingSurface::EntityMouseUp(TEntity&, TMouseButton, TShiftState, int x, 
   // The last figures lie where the boxes now are; repaint there too, in case a route
   // differs from its band.
   InvalidateDragFigures(o.X, o.Y);
+  int moved = 0;
   for (const auto& entry : Entities) {
     TEntity& d = *entry.Object;
-    if (d.Selected()) d.SetBounds(d.Left() + o.X, d.Top() + o.Y, d.Width(), d.Height());
+    if (d.Selected()) {
+      d.SetBounds(d.Left() + o.X, d.Top() + o.Y, d.Width(), d.Height());
+      ++moved;
+    }
     if (d.Dragging) {
       d.Dragging = false;
       d.Invalidate();
     }
   }
   for (const auto& entry : Relations) entry.Object->SetDetached(false);
+  if (moved > 0 && (o.X != 0 || o.Y != 0)) Notices.Notify(moved == 1 ? ChangeOf(&e) : ChangeOfDiagram());
 }
 
 void TDrawingSurface::EntityClick(TEntity& e) {
@@ -209,9 +214,12 @@ void TDrawingSurface::SegmentMouseUp(TRelationSegment& s, TMouseButton button, T
   InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
   DragCurrent = Small(x, y);
   for (const auto& seg : r.Segments()) seg->Show();
-  RouteRelation(r, DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+  const int ox = DragCurrent.X - DragStart.X;
+  const int oy = DragCurrent.Y - DragStart.Y;
+  RouteRelation(r, ox, oy);
   r.SetDetached(false);
   s.Dragging = false;
+  if (ox != 0 || oy != 0) Notices.Notify(ChangeOf(&r));
 }
 
 void TDrawingSurface::RelationDblClick(TRelation& r) {
@@ -234,6 +242,8 @@ void TDrawingSurface::LabelMouseDown(TTextLabel& l, TMouseButton button, TShiftS
   if (button != TMouseButton::Left) return;
   const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
   DragCurrent = Small(p.X, p.Y);
+  // Where the label was, for the release and for a cancel (no box drag uses it meanwhile).
+  DragStart = Small(l.Left(), l.Top());
   ClearSelection();
   SetLabelState(l, TLabelState::Pressed);
 }
@@ -251,6 +261,7 @@ void TDrawingSurface::LabelMouseUp(TTextLabel& l, TMouseButton button, TShiftSta
   const TPoint p = ClientToScreen(l.ClientToParent({x, y}));
   l.SetBounds(l.Left() + p.X - DragCurrent.X, l.Top() + p.Y - DragCurrent.Y, l.Width(), l.Height());
   DragCurrent = Small(p.X, p.Y);
+  if (l.Left() != DragStart.X || l.Top() != DragStart.Y) Notices.Notify(ChangeOf(&l));
 }
 
 void TDrawingSurface::LabelDblClick(TTextLabel& l) {

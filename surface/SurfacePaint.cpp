@@ -39,6 +39,7 @@ void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
 }
 
 void TDrawingSurface::SetDiagramFont(const TFont& font) {
+  const bool changed = !(font == font_);
   font_ = font;
   // Boxes size themselves as they paint; lay them out now too, so sizes and routes follow
   // the font at once even where nothing shows the surface.
@@ -48,6 +49,7 @@ void TDrawingSurface::SetDiagramFont(const TFont& font) {
   }
   for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());
   for (const auto& entry : Relations) entry.Object->NameLabel().SetFont(ZoomedFont());
+  if (changed) Notices.Notify(ChangeOfDiagram());
 }
 
 TRect TDrawingSurface::NameBoxRect(TCanvas& canvas) const {

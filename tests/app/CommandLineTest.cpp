@@ -106,7 +106,8 @@ TEST_F(CommandLineOpen, TheNamedDiagramIsInTheWindowAtStart) {
     EXPECT_EQ(form.FileName(), QFile::encodeName(path).toStdString());
     ASSERT_EQ(form.Surface().Entities.Count(), 2u) << name;
     EXPECT_EQ(form.Surface().Entities.Text(1), "Order");
-    EXPECT_EQ(form.windowTitle().toStdString(), std::string("Tavix - ") + name);
+    EXPECT_EQ(form.windowTitle().toStdString(), std::string("Tavix - ") + name + "[*]");
+    EXPECT_FALSE(form.isWindowModified()) << name;
     EXPECT_TRUE(messages.shown.empty()) << name;
   }
 }
@@ -119,7 +120,7 @@ TEST_F(CommandLineOpen, AMissingFileIsSaidAndTheDiagramIsNew) {
   EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Error);
   EXPECT_NE(messages.shown[0].text.find("gone.ERD"), std::string::npos);
   EXPECT_EQ(forms.SDIAppForm->FileName(), "new.ERD");
-  EXPECT_EQ(forms.SDIAppForm->windowTitle().toStdString(), "Tavix - new.ERD");
+  EXPECT_EQ(forms.SDIAppForm->windowTitle().toStdString(), "Tavix - new.ERD[*]");
   forms.Open(ReadCommandLine({"tavix"}));
   EXPECT_EQ(messages.shown.size(), 1u) << "no file named: nothing to open";
 }

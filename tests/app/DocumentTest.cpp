@@ -6,45 +6,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "AppFixture.h"
+#include "DocumentFixture.h"
 
 namespace tavix::test {
 namespace {
 
 using Answer = TMessageAnswer;
 
-class DocumentTest : public AppFixture {
- protected:
-  std::string PathOf(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
-  static bool Exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
-  static std::string Read(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll().toStdString();
-  }
-  static void Write(const std::string& path, const std::string& text) {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), static_cast<qint64>(text.size()));
-  }
-  std::string Caption() const { return form->windowTitle().toStdString(); }
-  void AddEntity(const char* name) {
-    const auto position = static_cast<std::ptrdiff_t>(Surface().Entities.Count());
-    PlaceEntity({100 + 150 * static_cast<int>(position), 120});
-    Surface().RenameEntity(position, name);
-  }
-  // Saves the diagram as `name` through Save As and clears the message record.
-  std::string SavedAs(const char* name) {
-    const std::string path = PathOf(name);
-    dialogs.saves.push_back(path);
-    form->Item("SaveAsItem")->trigger();
-    messages.shown.clear();
-    dialogs.calls.clear();
-    return path;
-  }
-
-  QTemporaryDir dir;
-};
+class DocumentTest : public DocumentFixture {};
 
 TEST_F(DocumentTest, StartsUntitled) {
   EXPECT_EQ(form->FileName(), "new.ERD");
@@ -185,13 +154,29 @@ INSTANTIATE_TEST_SUITE_P(NewOpenExit, QuestionTest,
                                            QuestionCase{"Exit", Answer::Cancel, false, false}),
                          QuestionName);
 
-TEST_F(DocumentTest, NoQuestionWithoutEntities) {
+// A diagram of text labels or domains only is work too: it is asked about, not dropped.
+TEST_F(DocumentTest, ADiagramWithoutEntitiesIsAskedAbout) {
   Surface().SetDrawingTool(dtLabel);
   Click({300, 300});
   ASSERT_EQ(Surface().Labels.Count(), 1u);
+  messages.answers = {Answer::Cancel};
   form->Item("Newitem")->trigger();
-  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Question);
+  EXPECT_EQ(Surface().Labels.Count(), 1u);
+
+  messages.shown.clear();
+  messages.answers = {Answer::No};
+  form->Item("Newitem")->trigger();
+  EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(Surface().Labels.Count(), 0u);
+
+  form->Item("AddDomainItem")->trigger();
+  ASSERT_EQ(Surface().Domains.Count(), 1u);
+  messages.shown.clear();
+  messages.answers = {Answer::Cancel};
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(DocumentTest, ACancelledSaveAsInsideTheQuestionKeepsTheDiagram) {

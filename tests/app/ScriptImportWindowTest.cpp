@@ -30,7 +30,8 @@ class ScriptImportWindow : public AppFixture {
     ASSERT_TRUE(file->actions().contains(item));
     item->trigger();
   }
-  std::string Caption() const { return form->windowTitle().toStdString(); }
+  // The title as shown, without the place of the modified mark.
+  std::string Caption() const { return form->windowTitle().remove("[*]").toStdString(); }
 
   QTemporaryDir dir;
 };
@@ -50,6 +51,8 @@ TEST_F(ScriptImportWindow, TheMenuCommandOpensTheScriptsModelUntitledAndArranged
   dialogs.saves.push_back(QDir(dir.path()).filePath("old.ERD").toStdString());
   form->Item("SaveAsItem")->trigger();
   ASSERT_EQ(Caption(), "Tavix - old.ERD");
+  // Changed since the save, so the import asks about it.
+  PlaceEntity({300, 100});
   dialogs.calls.clear();
   messages.shown.clear();
 

@@ -116,7 +116,8 @@ TEST_F(ReEngineerWindowTest, TheDocumentIsUntitledAfterwardsAndSaveAsksForAName)
     EXPECT_TRUE(shown);
     EXPECT_EQ(Surface().Entities.Count(), reverse ? 2u : 0u);
     EXPECT_EQ(form->FileName(), TDiagramDocument::kUntitled) << reverse;
-    EXPECT_EQ(form->windowTitle().toStdString(), "Tavix - new.ERD") << reverse;
+    EXPECT_EQ(form->windowTitle().toStdString(), "Tavix - new.ERD[*]") << reverse;
+    EXPECT_EQ(form->isWindowModified(), reverse) << "a reverse-engineered model is a change";
     EXPECT_EQ(Surface().DiagramName, TDiagramDocument::kNewDiagramName) << reverse;
     dialogs.calls.clear();
     form->SaveItemClick();  // the script has no name left: the Save As dialog is cancelled
