@@ -62,6 +62,7 @@ bool TDiagramDocument::New() {
   if (!CloseDiagram()) return false;
   MakeUntitled();
   ShowCaption();
+  if (OnReplaced) OnReplaced();
   return true;
 }
 
@@ -73,12 +74,14 @@ void TDiagramDocument::Open() {
   else
     ReadFile(*name);
   ShowCaption();
+  if (OnReplaced) OnReplaced();
 }
 
 void TDiagramDocument::OpenFile(const std::string& name) {
   if (!CloseDiagram()) return;
   ReadFile(name);
   ShowCaption();
+  if (OnReplaced) OnReplaced();
 }
 
 void TDiagramDocument::ReadFile(const std::string& name) {

@@ -34,6 +34,10 @@ class TDiagramDocument {
   std::string Caption() const;
   // Called with the new caption whenever a command sets it.
   std::function<void(const std::string&)> OnCaptionChange;
+  // Called when New, Open or OpenFile has put another diagram on the surface (a new, an
+  // opened or, after a failed read, an untitled one): what was done to the last one is
+  // over.
+  std::function<void()> OnReplaced;
 
   // Whether the diagram differs from its file (or, untitled, from the empty diagram): set
   // by every change notice of the surface, cleared by a save and by a new, opened or

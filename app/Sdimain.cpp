@@ -217,15 +217,9 @@ void TSDIAppForm::SurfaceChange(const TChangeNotice& notice) {
 
 // ---- File menu --------------------------------------------------------------------------
 
-void TSDIAppForm::NewitemClick() {
-  document_->New();
-  DocumentReplaced();
-}
+void TSDIAppForm::NewitemClick() { document_->New(); }
 
-void TSDIAppForm::OpenItemClick() {
-  document_->Open();
-  DocumentReplaced();
-}
+void TSDIAppForm::OpenItemClick() { document_->Open(); }
 
 void TSDIAppForm::MergeItemClick() {
   Step("Merge", [this] { document_->Merge(); });
@@ -233,8 +227,7 @@ void TSDIAppForm::MergeItemClick() {
 
 void TSDIAppForm::ImportSqlItemClick() {
   SetTool(dtPointer);
-  ImportScriptCommand(*document_, *dialogs_, *surface_);
-  DocumentReplaced();
+  Step("Import SQL Script", [this] { ImportScriptCommand(*document_, *dialogs_, *surface_); });
 }
 
 void TSDIAppForm::SaveItemClick() {
@@ -345,9 +338,7 @@ void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surfac
 void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 
 void TSDIAppForm::ReEngineerItemClick() {
-  const bool started = document_->New();
-  DocumentReplaced();
-  if (!started) return;
+  if (!document_->New()) return;
   Step("Reverse Engineer", [this] { ReEngineerCommand(*this, *surface_); });
 }
 

@@ -157,8 +157,6 @@ class TSDIAppForm : public QMainWindow {
   // Runs a change of a view (zoom, font, display mode): no step, though it may change
   // the file text (routes follow box sizes, positions round at a zoom).
   void ViewChange(const std::function<void()>& change);
-  // A New or an Open may have replaced the diagram: then its history starts again.
-  void DocumentReplaced();
   void Saved();
   // What the objects editor changes as it is typed into, named by its page.
   std::string EditorStepName() const;

@@ -36,6 +36,8 @@ class TUnderWay {
 void TSDIAppForm::AttachHistory() {
   history_ = std::make_unique<TDiagramHistory>(*surface_);
   history_->OnChange = [this] { HistoryChange(); };
+  // Another diagram: what was done to the last one cannot be undone on this one.
+  document_->OnReplaced = [this] { history_->Reset(); };
   connect(surface_widget_, &TSurfaceWidget::MouseStepBegins, this, &TSDIAppForm::MouseStepBegins);
   connect(surface_widget_, &TSurfaceWidget::MouseStepEnds, this, &TSDIAppForm::MouseStepEnds);
   // The objects editor writes every keystroke into the model; an edit of one field is one
@@ -94,10 +96,6 @@ void TSDIAppForm::ViewChange(const std::function<void()>& change) {
     change();
   }
   history_->Rebase();
-}
-
-void TSDIAppForm::DocumentReplaced() {
-  if (history_->Commit("")) history_->Reset();
 }
 
 void TSDIAppForm::Saved() { history_->MarkSaved(); }

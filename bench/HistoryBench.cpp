@@ -84,15 +84,22 @@ void BM_MemoryOfMoves(benchmark::State& state) {
     state.PauseTiming();
     TDiagram d(static_cast<int>(state.range(0)));
     TDiagramHistory history(d.surface);
+    // A few steps first, so that the buffers every step reuses are there before counting.
+    for (int i = 0; i < 10; ++i) {
+      history.Begin();
+      d.MoveBox(i, 25);
+      history.Commit("Move Entity");
+    }
     const std::size_t heap = HeapInUse();
+    const std::size_t counted = history.StepBytes();
     state.ResumeTiming();
     for (int i = 0; i < steps; ++i) {
       history.Begin();
-      d.MoveBox((i * 7) % static_cast<int>(d.surface.Entities.Count()), 25);
+      d.MoveBox((10 + i * 7) % static_cast<int>(d.surface.Entities.Count()), 25);
       history.Commit("Move Entity");
     }
     state.PauseTiming();
-    state.counters["step_bytes"] = static_cast<double>(history.StepBytes()) / steps;
+    state.counters["step_bytes"] = static_cast<double>(history.StepBytes() - counted) / steps;
     state.counters["heap_bytes_per_step"] = static_cast<double>(HeapInUse() - heap) / steps;
     state.counters["total_MB_1000_steps"] = static_cast<double>(history.StepBytes()) / (1 << 20);
     state.ResumeTiming();

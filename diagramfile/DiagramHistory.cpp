@@ -51,7 +51,10 @@ std::size_t TDiagramHistory::TStep::Bytes() const {
 TDiagramHistory::TDiagramHistory(TDrawingSurface& surface) : surface_(surface) { Reset(); }
 
 std::string TDiagramHistory::StateText() const {
-  return WriteDiagram(surface_, kStateTime) + std::to_string(surface_.DisplayLocation) + "\r\n";
+  std::string text = WriteDiagram(surface_, kStateTime);
+  text += std::to_string(surface_.DisplayLocation);
+  text += "\r\n";
+  return text;
 }
 
 std::string TDiagramHistory::FileText() const {

@@ -27,6 +27,9 @@ void TLineText::Assign(std::string text) {
   text_ = std::move(text);
   starts_.clear();
   hashes_.clear();
+  const auto lines = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n'));
+  starts_.reserve(lines + 2);
+  hashes_.reserve(lines + 1);
   std::size_t start = 0;
   while (start < text_.size()) {
     const std::size_t lf = text_.find('\n', start);

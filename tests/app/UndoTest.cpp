@@ -304,6 +304,15 @@ TEST_F(UndoTest, SaveMarksTheStateUndoCanComeBackTo) {
   form->Item("OpenItem")->trigger();
   EXPECT_FALSE(History().CanUndo());
   EXPECT_TRUE(History().AtSaved());
+  // So does a file named on the command line, and New.
+  PlaceEntity({600, 500});
+  messages.answers = {TMessageAnswer::No};
+  form->Document().OpenFile(PathOf("saved.ERD"));
+  EXPECT_FALSE(History().CanUndo());
+  PlaceEntity({600, 500});
+  messages.answers = {TMessageAnswer::No};
+  form->Item("Newitem")->trigger();
+  EXPECT_FALSE(History().CanUndo());
 }
 
 // Long random runs of mouse steps, edits and undos and redos on a diagram opened from a
