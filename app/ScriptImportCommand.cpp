@@ -31,8 +31,6 @@ class TBusy {
 void ImportScriptCommand(TDiagramDocument& document, IAppDialogs& dialogs, TDrawingSurface& surface) {
   const auto path = dialogs.OpenFileName(kTitle, kFilter);
   if (!path) return;
-  const auto dialect = dialogs.ChooseItem(kTitle, "The script is written for:", {"SQLite", "PostgreSQL"}, 0);
-  if (!dialect) return;
   const std::string name = FileNamePart(*path);
   std::ifstream in(*path, std::ios::binary);
   if (!in) {
@@ -41,6 +39,11 @@ void ImportScriptCommand(TDiagramDocument& document, IAppDialogs& dialogs, TDraw
   }
   std::ostringstream text;
   text << in.rdbuf();
+  // The dialect the script looks like is offered first.
+  const std::size_t guess = GuessScriptDialect(text.str()) == TScriptDialect::PostgreSql ? 1 : 0;
+  const auto dialect =
+      dialogs.ChooseItem(kTitle, "The script is written for:", {"SQLite", "PostgreSQL"}, guess);
+  if (!dialect) return;
   std::vector<std::string> lines;
   try {
     std::optional<TBusy> busy(std::in_place);

@@ -19,6 +19,15 @@ std::optional<TScriptDialect> ScriptDialectNamed(const std::string& name) {
   return std::nullopt;
 }
 
+TScriptDialect GuessScriptDialect(const std::string& script) {
+  static const char* const marks[] = {"$$",          "::",         "CREATE DOMAIN", "CREATE TYPE", "SERIAL",
+                                      "SEARCH_PATH", "PG_CATALOG", "FROM STDIN",    "OWNER TO"};
+  const std::string upper = UpperAscii(script.substr(0, 1 << 20));
+  for (const char* m : marks)
+    if (upper.find(m) != std::string::npos) return TScriptDialect::PostgreSql;
+  return TScriptDialect::Sqlite;
+}
+
 void TUnusedStatements::Add(const std::string& kind, int line) {
   for (auto& k : kinds_)
     if (k.Name == kind) {

@@ -17,6 +17,11 @@ enum class TScriptDialect { Sqlite, PostgreSql };
 // "sqlite" or "postgresql" (also "postgres"), in any letter case; nothing for any other name.
 std::optional<TScriptDialect> ScriptDialectNamed(const std::string& name);
 
+// The dialect a script most likely is, for a choice shown to the user: PostgreSQL when it
+// holds something only PostgreSQL writes (dollar quotes, "::" casts, CREATE DOMAIN, CREATE
+// TYPE, SERIAL, search_path, pg_catalog, COPY ... FROM stdin), else SQLite.
+TScriptDialect GuessScriptDialect(const std::string& script);
+
 // A script that cannot be read or run: its line (1-based) and what is wrong there.
 // what() reads "line 3: syntax error at or near "CREAT"".
 class EScriptError : public EDatabaseError {

@@ -47,12 +47,12 @@ class TScriptedDialogs : public IAppDialogs {
     return f;
   }
   void PrinterSetup() override { calls.push_back({"printer", "", "", ""}); }
-  // Recorded with the items joined by '|' as the filter.
+  // Recorded with the items joined by '|' as the filter, the label and the preset item as the preset.
   std::optional<std::size_t> ChooseItem(const std::string& title, const std::string& label,
-                                        const std::vector<std::string>& items, std::size_t) override {
+                                        const std::vector<std::string>& items, std::size_t preset) override {
     std::string joined;
     for (const auto& i : items) joined += (joined.empty() ? "" : "|") + i;
-    calls.push_back({"choose", title, joined, label});
+    calls.push_back({"choose", title, joined, label + "|" + items.at(preset)});
     if (choices.empty()) return std::nullopt;
     const auto c = choices.front();
     choices.pop_front();

@@ -64,6 +64,7 @@ TEST_F(ScriptImportWindow, TheMenuCommandOpensTheScriptsModelUntitledAndArranged
   EXPECT_EQ(dialogs.calls[0].filter, "SQL Scripts (*.SQL)|*.SQL|All Files (*.*)|*.*");
   EXPECT_EQ(dialogs.calls[1].kind, "choose");
   EXPECT_EQ(dialogs.calls[1].filter, "SQLite|PostgreSQL");
+  EXPECT_EQ(dialogs.calls[1].preset, "The script is written for:|PostgreSQL") << "serial is PostgreSQL's";
 
   ASSERT_EQ(Surface().Entities.Count(), 3u);
   EXPECT_EQ(Surface().Entities.Text(0), "customer");

@@ -440,6 +440,13 @@ TEST(ScriptImportNames, DialectsAndSqliteKinds) {
       {"Pragma user_version = 3", "PRAGMA"},
   };
   for (const auto& [text, kind] : kinds) EXPECT_EQ(SqliteStatementKind(text), kind) << text;
+  EXPECT_EQ(GuessScriptDialect(kShopScript), TScriptDialect::PostgreSql);
+  EXPECT_EQ(GuessScriptDialect(kChangesScript), TScriptDialect::PostgreSql);
+  EXPECT_EQ(GuessScriptDialect(kDumpScript), TScriptDialect::PostgreSql);
+  EXPECT_EQ(GuessScriptDialect("CREATE TABLE t (id bigserial PRIMARY KEY);"), TScriptDialect::PostgreSql);
+  EXPECT_EQ(GuessScriptDialect(kLibraryScript), TScriptDialect::Sqlite);
+  EXPECT_EQ(GuessScriptDialect("CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT);"),
+            TScriptDialect::Sqlite);
 }
 
 }  // namespace
