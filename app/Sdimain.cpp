@@ -232,12 +232,12 @@ void TSDIAppForm::ImportSqlItemClick() {
 
 void TSDIAppForm::SaveItemClick() {
   history_->Begin(EditorStepName());
-  if (document_->Save() == TDiagramDocument::TSaveOutcome::Saved) Saved();
+  document_->Save();
 }
 
 void TSDIAppForm::SaveAsItemClick() {
   history_->Begin(EditorStepName());
-  if (document_->SaveAs() == TDiagramDocument::TSaveOutcome::Saved) Saved();
+  document_->SaveAs();
 }
 
 void TSDIAppForm::ExportItemClick() { ExportCommand(*this, *surface_, *dialogs_, document_->FileName()); }

@@ -157,7 +157,6 @@ class TSDIAppForm : public QMainWindow {
   // Runs a change of a view (zoom, font, display mode): no step, though it may change
   // the file text (routes follow box sizes, positions round at a zoom).
   void ViewChange(const std::function<void()>& change);
-  void Saved();
   // What the objects editor changes as it is typed into, named by its page.
   std::string EditorStepName() const;
   // The objects editor, once it is made, is watched: its hiding ends the edit of a field.

@@ -38,6 +38,9 @@ void TSDIAppForm::AttachHistory() {
   history_->OnChange = [this] { HistoryChange(); };
   // Another diagram: what was done to the last one cannot be undone on this one.
   document_->OnReplaced = [this] { history_->Reset(); };
+  // The diagram equals its file here: undo and redo coming back to this step clear the
+  // modified flag.
+  document_->OnSaved = [this](const std::string&) { history_->MarkSaved(); };
   connect(surface_widget_, &TSurfaceWidget::MouseStepBegins, this, &TSDIAppForm::MouseStepBegins);
   connect(surface_widget_, &TSurfaceWidget::MouseStepEnds, this, &TSDIAppForm::MouseStepEnds);
   // The objects editor writes every keystroke into the model; an edit of one field is one
@@ -98,8 +101,6 @@ void TSDIAppForm::ViewChange(const std::function<void()>& change) {
   history_->Rebase();
 }
 
-void TSDIAppForm::Saved() { history_->MarkSaved(); }
-
 void TSDIAppForm::MouseStepBegins(TGraphicControl* control) {
   history_->Begin(EditorStepName());
   mouse_step_.Open = true;
@@ -157,6 +158,8 @@ void TSDIAppForm::GoInHistory(bool back) {
     if (editor->CurrentLabel) shown.label = surface_->Labels.IndexOfObject(editor->CurrentLabel);
   }
   if (!(back ? history_->Undo() : history_->Redo())) return;
+  // After the step's notices, which set the flag.
+  document_->SetModified(!history_->AtSaved());
   if (!editor) return;
   auto again = [](const auto& list, std::ptrdiff_t at, auto* current) {
     return !current && at >= 0 && at < static_cast<std::ptrdiff_t>(list.Count()) ? list.Object(at) : nullptr;

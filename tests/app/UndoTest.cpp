@@ -290,13 +290,32 @@ TEST_F(UndoTest, TheObjectsEditorShowsTheDiagramAsUndoLeavesIt) {
 // Saved is where undo can come back to: the history knows it as the saved state.
 TEST_F(UndoTest, SaveMarksTheStateUndoCanComeBackTo) {
   Start();
+  PlaceEntity({400, 500});
   dialogs.saves.push_back(PathOf("saved.ERD"));
   form->Item("SaveAsItem")->trigger();
   EXPECT_TRUE(History().AtSaved());
+  EXPECT_FALSE(form->Document().Modified());
   PlaceEntity({600, 500});
+  Editor()->hide();
   EXPECT_FALSE(History().AtSaved());
+  EXPECT_TRUE(form->Document().Modified());
+  EXPECT_TRUE(form->isWindowModified());
   Undo();
   EXPECT_TRUE(History().AtSaved());
+  EXPECT_FALSE(form->Document().Modified()) << "undo back to the saved diagram clears the flag";
+  EXPECT_FALSE(form->isWindowModified());
+  Undo();
+  EXPECT_TRUE(form->Document().Modified()) << "and past it sets it again";
+  Redo();
+  EXPECT_FALSE(form->Document().Modified());
+  Redo();
+  EXPECT_TRUE(form->Document().Modified());
+  // Nothing to ask about when closing after undoing to the saved diagram.
+  Undo();
+  messages.answers.clear();
+  EXPECT_TRUE(form->FormCloseQuery());
+  EXPECT_TRUE(messages.shown.empty());
+  Redo();
   // Opening a file starts a new history.
   Redo();
   messages.answers = {TMessageAnswer::No};
