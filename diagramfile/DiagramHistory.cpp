@@ -48,7 +48,10 @@ std::size_t TDiagramHistory::TStep::Bytes() const {
   return sizeof(TStep) + (Name.capacity() > 15 ? Name.capacity() + 1 : 0) + Delta.Bytes() + Moves.Bytes();
 }
 
-TDiagramHistory::TDiagramHistory(TDrawingSurface& surface) : surface_(surface) { Reset(); }
+TDiagramHistory::TDiagramHistory(TDrawingSurface& surface) : surface_(surface) {
+  notices_ = surface_.Notices.Subscribe([this](const TChangeNotice&) { noticed_ = true; });
+  Reset();
+}
 
 std::string TDiagramHistory::StateText() const {
   std::string text = WriteDiagram(surface_, kStateTime);
@@ -66,6 +69,7 @@ void TDiagramHistory::Reset() {
   steps_.clear();
   first_ = position_ = saved_ = bytes_ = 0;
   snapshot_ = {};
+  noticed_ = false;
   try {
     state_.Assign(StateText());
   } catch (const TFileRangeError&) {
@@ -76,6 +80,7 @@ void TDiagramHistory::Reset() {
 
 void TDiagramHistory::Rebase() {
   if (going_) return;
+  noticed_ = false;
   try {
     state_.Assign(StateText());
   } catch (const TFileRangeError&) {
@@ -94,7 +99,7 @@ TDiagramHistory::TSnapshot TDiagramHistory::Positions() const {
 
 void TDiagramHistory::Begin(const std::string& leftover) {
   if (going_) return;
-  Commit(leftover);
+  if (noticed_) Commit(leftover);
   snapshot_ = surface_.Zoom == 1.0 ? Positions() : TSnapshot{};
 }
 
@@ -121,6 +126,7 @@ TDiagramHistory::TMoves TDiagramHistory::MovesSince(const TSnapshot& before) con
 
 bool TDiagramHistory::Commit(const std::string& name) {
   if (going_) return false;
+  noticed_ = false;
   TLineText after;
   try {
     after.Assign(StateText());
@@ -188,6 +194,7 @@ void TDiagramHistory::Go(const TStep& step, bool back) {
     SetPositions(step.Moves, back);
   else
     ReadState();
+  noticed_ = false;
 }
 
 void TDiagramHistory::SetPositions(const TMoves& moves, bool back) {

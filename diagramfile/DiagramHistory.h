@@ -11,6 +11,7 @@
 
 #include "diagramfile/LineDelta.h"
 #include "platform/Geometry.h"
+#include "surface/ChangeNotices.h"
 
 namespace tavix {
 
@@ -35,7 +36,9 @@ class TDiagramHistory {
   void Reset();
   // Before a user's step: records what changed since the last step and was not recorded
   // yet (as a step named `leftover`), and notes the positions of every box, route and
-  // label, so that a step that only moves them undoes quickly.
+  // label, so that a step that only moves them undoes quickly. What changed is looked for
+  // only when the surface gave a change notice since; a change made without one is not
+  // lost, it goes with the next step.
   void Begin(const std::string& leftover = "Edit");
   // After a user's step: records it under `name` when the diagram changed; returns whether
   // it did. Redo steps are dropped by a new one. Begin, Commit, Rebase, Undo and Redo do
@@ -113,6 +116,9 @@ class TDiagramHistory {
   // Set while undo or redo rebuilds the diagram: whoever hears its notices and asks for a
   // step then (the objects editor's fields losing focus) gets none.
   bool going_ = false;
+  // A change notice came since the state was last taken from the surface.
+  bool noticed_ = false;
+  TChangeNotices::TSubscription notices_;
   struct TGoing {
     explicit TGoing(bool& flag);
     ~TGoing();

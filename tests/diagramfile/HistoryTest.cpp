@@ -185,6 +185,22 @@ TEST_F(HistoryTest, BeginRecordsWhatChangedBeforeIt) {
   EXPECT_EQ(surface.Entities.Count(), 1u);
 }
 
+// Begin looks for what is left unrecorded only after a change notice; a change that gave
+// none goes with the next step instead of being lost.
+TEST_F(HistoryTest, AChangeWithoutANoticeGoesWithTheNextStep) {
+  TEntity* a = Entity("A", 10, 10);
+  TDiagramHistory history(surface);
+  const std::string start = Write();
+  a->SetBounds(50, 50, a->Width(), a->Height());
+  history.Begin("Edit");
+  EXPECT_EQ(history.StepCount(), 0u);
+  Entity("B", 200, 10);
+  ASSERT_TRUE(history.Commit("Place Entity"));
+  EXPECT_EQ(history.StepCount(), 1u);
+  history.Undo();
+  EXPECT_EQ(Write(), start);
+}
+
 TEST_F(HistoryTest, AMoveGoesBackByItsPositionsAndAnythingElseByReading) {
   TEntity* a = Entity("A", 10, 10);
   TEntity* b = Entity("B", 300, 200);
