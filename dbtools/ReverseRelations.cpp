@@ -232,11 +232,11 @@ class TRelationMaker {
       copy->SetColumnType(column->ColumnType());
       copy->AllowNulls = column->AllowNulls;
       copy->Description = column->Description;
+      // The column's attribute goes; the copy takes its place.
       if (c.Primary)
         child.UnlinkKeyAttribute(at);
       else
         child.UnlinkNonKeyAttribute(at);
-      delete column;
       const std::ptrdiff_t from = list.IndexOfObject(copy);
       child.SetListText(c.Primary, from, copy->Name());
       child.MoveAttribute(c.Primary, from, at);

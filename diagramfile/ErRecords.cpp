@@ -58,11 +58,11 @@ void ReadAttributes(TTextFileReader& file, TEntity& entity, int count, bool key)
   for (int i = 0; i < count && !file.AtEnd(); ++i) {
     auto attribute = std::make_unique<TAttribute>();
     ReadRecord(file, *attribute);
-    TAttribute* a = attribute.release();
+    const std::string name = attribute->Name();
     if (key)
-      entity.AddKeyAttribute(a->Name(), a);
+      entity.AddKeyAttribute(name, std::move(attribute));
     else
-      entity.AddNonKeyAttribute(a->Name(), a);
+      entity.AddNonKeyAttribute(name, std::move(attribute));
   }
 }
 

@@ -103,20 +103,22 @@ std::ptrdiff_t TDiagramOwner::RelationPosition(const TRelation& relation) const 
   return Relations.IndexOfObject(&relation);
 }
 
-void TDiagramOwner::LinkRelation(TRelation& relation) {
-  relation.order_ = ++next_order_;
-  Relations.Add(relation.RelationName(), &relation);
-  from_[relation.Parent].push_back(&relation);
-  to_[relation.Child].push_back(&relation);
+TRelation* TDiagramOwner::LinkRelation(std::unique_ptr<TRelation> relation) {
+  TRelation* r = relation.get();
+  r->order_ = ++next_order_;
+  Relations.Add(r->RelationName(), std::move(relation));
+  from_[r->Parent].push_back(r);
+  to_[r->Child].push_back(r);
   ++linked_;
+  return r;
 }
 
-void TDiagramOwner::UnlinkRelation(std::ptrdiff_t position) {
+std::unique_ptr<TRelation> TDiagramOwner::UnlinkRelation(std::ptrdiff_t position) {
   const TRelation* r = Relations.Object(position);
   const bool linked = DropFromIndex(from_, r->Parent, r);
   DropFromIndex(to_, r->Child, r);
-  Relations.Delete(position);
   if (linked) --linked_;
+  return Relations.Take(position);
 }
 
 void TDiagramOwner::ForgetRelations() {
@@ -130,13 +132,9 @@ void TDiagramOwner::ForgetRelations() {
 
 TEntity::TEntity(TDiagramOwner* owner) : owner_(owner) { SetBounds(0, 0, 60, 20); }
 
+// The non-key attributes go first, then the key, each list from its last entry.
 TEntity::~TEntity() {
-  Description.clear();
-  for (auto i = static_cast<std::ptrdiff_t>(attributes_.Count()) - 1; i >= 0; --i)
-    delete attributes_.Object(i);
   attributes_.Clear();
-  for (auto i = static_cast<std::ptrdiff_t>(primary_key_.Count()) - 1; i >= 0; --i)
-    delete primary_key_.Object(i);
   primary_key_.Clear();
 }
 
@@ -185,9 +183,10 @@ std::vector<TRelation*> RelationsOf(const TEntity& entity) {
 
 }  // namespace
 
-void TEntity::AddKeyAttribute(const std::string& name, TAttribute* attribute) {
-  primary_key_.Add(name, attribute);
-  for (TRelation* r : RelationsOf(*this)) r->CarryNewKey(*attribute);
+TAttribute* TEntity::AddKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute) {
+  TAttribute* a = primary_key_.Add(name, std::move(attribute));
+  for (TRelation* r : RelationsOf(*this)) r->CarryNewKey(*a);
+  return a;
 }
 
 TAttribute* TEntity::InsertKeyAttribute(std::ptrdiff_t position, const std::string& name) {
@@ -195,8 +194,8 @@ TAttribute* TEntity::InsertKeyAttribute(std::ptrdiff_t position, const std::stri
   auto attribute = std::make_unique<TAttribute>();
   attribute->SetName(name);
   attribute->DeriveColumnName(attribute->Name());
-  TAttribute* a = attribute.release();
-  primary_key_.Insert(position, a->Name(), a);
+  const std::string text = attribute->Name();
+  TAttribute* a = primary_key_.Insert(position, text, std::move(attribute));
   for (TRelation* r : RelationsOf(*this)) r->CarryNewKey(*a);
   return a;
 }
@@ -210,22 +209,21 @@ void TEntity::RenameKeyAttribute(std::ptrdiff_t position, const std::string& nam
   primary_key_.SetText(position, a->Name());
 }
 
-TAttribute* TEntity::UnlinkKeyAttribute(std::ptrdiff_t position) {
+std::unique_ptr<TAttribute> TEntity::UnlinkKeyAttribute(std::ptrdiff_t position) {
   TAttribute* a = primary_key_.Object(position);
   for (TRelation* r : RelationsOf(*this)) r->CarryRemoval(*a);
   // The carrying never touches this entity's key unless a relation joins the entity to
   // itself, which is never a primary relation; the position is still that of `a`.
-  primary_key_.Delete(primary_key_.IndexOfObject(a));
-  return a;
+  return primary_key_.Take(primary_key_.IndexOfObject(a));
 }
 
 void TEntity::DeleteKeyAttribute(std::ptrdiff_t position) {
   if (primary_key_.Object(position)->IsForeignKey) return;
-  delete UnlinkKeyAttribute(position);
+  UnlinkKeyAttribute(position);  // freed as the result goes
 }
 
-void TEntity::AddNonKeyAttribute(const std::string& name, TAttribute* attribute) {
-  attributes_.Add(name, attribute);
+TAttribute* TEntity::AddNonKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute) {
+  return attributes_.Add(name, std::move(attribute));
 }
 
 TAttribute* TEntity::InsertNonKeyAttribute(std::ptrdiff_t position, const std::string& name) {
@@ -233,9 +231,8 @@ TAttribute* TEntity::InsertNonKeyAttribute(std::ptrdiff_t position, const std::s
   auto attribute = std::make_unique<TAttribute>();
   attribute->SetName(name);
   attribute->DeriveColumnName(attribute->Name());
-  TAttribute* a = attribute.release();
-  attributes_.Insert(position, a->Name(), a);
-  return a;
+  const std::string text = attribute->Name();
+  return attributes_.Insert(position, text, std::move(attribute));
 }
 
 void TEntity::RenameNonKeyAttribute(std::ptrdiff_t position, const std::string& name) {
@@ -245,15 +242,13 @@ void TEntity::RenameNonKeyAttribute(std::ptrdiff_t position, const std::string& 
   attributes_.SetText(position, a->Name());
 }
 
-TAttribute* TEntity::UnlinkNonKeyAttribute(std::ptrdiff_t position) {
-  TAttribute* a = attributes_.Object(position);
-  attributes_.Delete(position);
-  return a;
+std::unique_ptr<TAttribute> TEntity::UnlinkNonKeyAttribute(std::ptrdiff_t position) {
+  return attributes_.Take(position);
 }
 
 void TEntity::DeleteNonKeyAttribute(std::ptrdiff_t position) {
   if (attributes_.Object(position)->IsForeignKey) return;
-  delete UnlinkNonKeyAttribute(position);
+  attributes_.Delete(position);
 }
 
 void TEntity::SetColumnType(bool isKey, std::ptrdiff_t position, const std::string& type) {
@@ -325,13 +320,14 @@ std::ptrdiff_t TRelation::ForeignKeyEntryOf(const TAttribute* source) const {
 }
 
 void TRelation::AddCopy(TAttribute& source) {
-  TAttribute* copy = TAttribute::MakeForeignKeyCopy(source).release();
+  std::unique_ptr<TAttribute> made = TAttribute::MakeForeignKeyCopy(source);
+  TAttribute* copy = made.get();
   foreign_keys_.Add(source.Name(), copy);
   sources_.push_back(&source);
   if (relate_to_primary_key_)
-    Child->AddKeyAttribute(copy->Name(), copy);
+    Child->AddKeyAttribute(copy->Name(), std::move(made));
   else
-    Child->AddNonKeyAttribute(copy->Name(), copy);
+    Child->AddNonKeyAttribute(copy->Name(), std::move(made));
 }
 
 void TEntity::SetListText(bool isKey, std::ptrdiff_t position, const std::string& text) {
@@ -345,9 +341,8 @@ void TEntity::MoveAttribute(bool isKey, std::ptrdiff_t from, std::ptrdiff_t to) 
   CheckPosition("TEntity::MoveAttribute", to, list.Count());
   if (from == to) return;
   std::string text = list.Text(from);
-  TAttribute* a = list.Object(from);
-  list.Delete(from);
-  list.Insert(to, std::move(text), a);
+  std::unique_ptr<TAttribute> a = list.Take(from);
+  list.Insert(to, std::move(text), std::move(a));
 }
 
 void TRelation::MigrateParentKeys() {
@@ -386,18 +381,16 @@ void TRelation::CarryColumnType(const TAttribute& source, const std::string& typ
   Child->SetColumnType(relate_to_primary_key_, list.IndexOfObject(copy), type);
 }
 
-TAttribute* TRelation::UnlinkCopy(TAttribute* copy) {
+std::unique_ptr<TAttribute> TRelation::UnlinkCopy(TAttribute* copy) {
   if (relate_to_primary_key_) return Child->UnlinkKeyAttribute(Child->PrimaryKey().IndexOfObject(copy));
   return Child->UnlinkNonKeyAttribute(Child->Attributes().IndexOfObject(copy));
 }
 
 void TRelation::DropEntry(std::ptrdiff_t position) {
-  TAttribute* copy = foreign_keys_.Object(position);
-  UnlinkCopy(copy);
+  const std::unique_ptr<TAttribute> copy = UnlinkCopy(foreign_keys_.Object(position));
   Child->Invalidate();
   foreign_keys_.Delete(position);
   sources_.erase(sources_.begin() + position);
-  delete copy;
 }
 
 void TRelation::CarryRemoval(const TAttribute& source) {
@@ -444,11 +437,11 @@ void TRelation::SetRelateToPrimaryKey(bool value) {
   for (const auto& entry : foreign_keys_) copies.push_back(entry.Object);
   for (TAttribute* copy : copies) {
     if (value) {
-      Child->UnlinkNonKeyAttribute(Child->Attributes().IndexOfObject(copy));
-      Child->AddKeyAttribute(copy->Name(), copy);
+      auto moved = Child->UnlinkNonKeyAttribute(Child->Attributes().IndexOfObject(copy));
+      Child->AddKeyAttribute(copy->Name(), std::move(moved));
     } else {
-      Child->UnlinkKeyAttribute(Child->PrimaryKey().IndexOfObject(copy));
-      Child->AddNonKeyAttribute(copy->Name(), copy);
+      auto moved = Child->UnlinkKeyAttribute(Child->PrimaryKey().IndexOfObject(copy));
+      Child->AddNonKeyAttribute(copy->Name(), std::move(moved));
     }
   }
   Child->Invalidate();

@@ -116,11 +116,11 @@ class TDiagramOwner : public TControlHost {
   std::ptrdiff_t RelationPosition(const TRelation& relation) const;
 
  protected:
-  // Appends to Relations and indexes the relation.
-  void LinkRelation(TRelation& relation);
-  // Deletes entry `position` of Relations and drops it from the index.
-  void UnlinkRelation(std::ptrdiff_t position);
-  // Empties Relations and the index (the caller frees the relations).
+  // Appends to Relations, which takes the relation over, and indexes it.
+  TRelation* LinkRelation(std::unique_ptr<TRelation> relation);
+  // Takes entry `position` out of Relations and the index.
+  std::unique_ptr<TRelation> UnlinkRelation(std::ptrdiff_t position);
+  // Empties Relations, freeing every relation, and the index.
   void ForgetRelations();
 
  private:
@@ -132,7 +132,8 @@ class TDiagramOwner : public TControlHost {
   std::uint64_t next_order_ = 0;
 };
 
-// An entity box: the model side of a table. Owns its attributes.
+// An entity box: the model side of a table. Its two attribute lists own the attributes,
+// foreign-key copies included.
 class TEntity : public TGraphicControl {
  public:
   explicit TEntity(TDiagramOwner* owner);
@@ -156,16 +157,17 @@ class TEntity : public TGraphicControl {
   const TAttributeList& PrimaryKey() const { return primary_key_; }
   const TAttributeList& Attributes() const { return attributes_; }
 
-  void AddKeyAttribute(const std::string& name, TAttribute* attribute);
+  TAttribute* AddKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute);
   TAttribute* InsertKeyAttribute(std::ptrdiff_t position, const std::string& name);
   void RenameKeyAttribute(std::ptrdiff_t position, const std::string& name);
-  TAttribute* UnlinkKeyAttribute(std::ptrdiff_t position);
+  // Takes the attribute out of the key (its copies go) and hands it to the caller.
+  std::unique_ptr<TAttribute> UnlinkKeyAttribute(std::ptrdiff_t position);
   void DeleteKeyAttribute(std::ptrdiff_t position);
 
-  void AddNonKeyAttribute(const std::string& name, TAttribute* attribute);
+  TAttribute* AddNonKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute);
   TAttribute* InsertNonKeyAttribute(std::ptrdiff_t position, const std::string& name);
   void RenameNonKeyAttribute(std::ptrdiff_t position, const std::string& name);
-  TAttribute* UnlinkNonKeyAttribute(std::ptrdiff_t position);
+  std::unique_ptr<TAttribute> UnlinkNonKeyAttribute(std::ptrdiff_t position);
   void DeleteNonKeyAttribute(std::ptrdiff_t position);
 
   void SetColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
@@ -235,7 +237,8 @@ class TRelation {
   // The tools make ZeroOrOne ("Zero or One") and ZeroOrMore ("Zero or One or More").
   TCardinality Cardinality = TCardinality::One;
 
-  // (parent key name, its copy in the child), one per parent key attribute.
+  // (parent key name, its copy in the child), one per parent key attribute. The child's
+  // attribute list owns each copy; this list only refers to it.
   const TAttributeList& ForeignKeys() const { return foreign_keys_; }
   // The parent key attribute each entry was made from (same positions as ForeignKeys).
   TAttribute* ForeignKeySource(std::ptrdiff_t position) const;
@@ -251,7 +254,7 @@ class TRelation {
 
   // Model step of adding the relation to the surface (it is already in Relations).
   void MigrateParentKeys();
-  // Model step of deleting: removes and frees every copy, last entry first.
+  // Model step of deleting: the child frees every copy, last entry first.
   void RemoveForeignKeys();
 
   // Carrying steps, called by the parent's key attribute operations.
@@ -273,7 +276,7 @@ class TRelation {
  private:
   void AddCopy(TAttribute& source);
   void DropEntry(std::ptrdiff_t position);
-  TAttribute* UnlinkCopy(TAttribute* copy);
+  std::unique_ptr<TAttribute> UnlinkCopy(TAttribute* copy);
 
   friend class TDiagramOwner;
   // Rises with every relation linked to the owner: Relations is sorted by it.

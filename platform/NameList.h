@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +14,12 @@
 namespace tavix {
 
 // An ordered list of (text, object) pairs in insertion order, never sorted. Lookups by
-// text fold ASCII letters only and find the first match. The list does not own its objects.
+// text fold ASCII letters only and find the first match.
+//
+// An object added as a std::unique_ptr belongs to the list: deleting its entry, clearing
+// the list or destroying it frees the object (entries last to first), and Take hands it
+// out. An object added as a plain pointer is only referred to (a relation's entries name
+// copies that the child's attribute lists own).
 //
 // Lookups go through a hash index from folded text to the positions holding it, in
 // ascending order, so that long lists (a reader filling a diagram, a reverse-engineering
@@ -29,6 +35,25 @@ class TNameList {
     T* Object;
   };
 
+  TNameList() = default;
+  ~TNameList() { Clear(); }
+  TNameList(TNameList&&) noexcept = default;
+  TNameList& operator=(TNameList&& other) noexcept {
+    if (this == &other) return *this;
+    Clear();
+    entries_ = std::move(other.entries_);
+    owned_ = std::move(other.owned_);
+    index_ = std::move(other.index_);
+    index_valid_ = other.index_valid_;
+    other.entries_.clear();
+    other.owned_.clear();
+    other.index_.clear();
+    other.index_valid_ = true;
+    return *this;
+  }
+  TNameList(const TNameList&) = delete;
+  TNameList& operator=(const TNameList&) = delete;
+
   std::size_t Count() const { return entries_.size(); }
   bool Empty() const { return entries_.empty(); }
 
@@ -41,28 +66,47 @@ class TNameList {
     return entries_[static_cast<std::size_t>(pos)].Object;
   }
 
-  void Add(std::string text, T* object) {
-    const std::size_t pos = entries_.size();
-    if (index_valid_) index_[UpperAscii(text)].push_back(pos);
-    entries_.push_back({std::move(text), object});
+  // Refers to `object`, which the caller keeps alive while it is listed.
+  T* Add(std::string text, T* object) { return Place(entries_.size(), std::move(text), object, nullptr); }
+  // Takes `object` over.
+  T* Add(std::string text, std::unique_ptr<T> object) {
+    T* raw = object.get();
+    return Place(entries_.size(), std::move(text), raw, std::move(object));
   }
 
   // Position == Count() appends.
-  void Insert(std::ptrdiff_t pos, std::string text, T* object) {
+  T* Insert(std::ptrdiff_t pos, std::string text, T* object) {
     CheckPosition("TNameList::Insert", pos, entries_.size() + 1);
-    if (static_cast<std::size_t>(pos) == entries_.size()) return Add(std::move(text), object);
-    entries_.insert(entries_.begin() + pos, {std::move(text), object});
-    index_valid_ = false;
+    return Place(static_cast<std::size_t>(pos), std::move(text), object, nullptr);
+  }
+  T* Insert(std::ptrdiff_t pos, std::string text, std::unique_ptr<T> object) {
+    CheckPosition("TNameList::Insert", pos, entries_.size() + 1);
+    T* raw = object.get();
+    return Place(static_cast<std::size_t>(pos), std::move(text), raw, std::move(object));
   }
 
-  void Delete(std::ptrdiff_t pos) {
+  // Removes entry `pos`; an object the list owns is freed after it has left the list.
+  void Delete(std::ptrdiff_t pos) { Take(pos); }
+
+  // Removes entry `pos` and hands out its object when the list owns it (nullptr otherwise).
+  std::unique_ptr<T> Take(std::ptrdiff_t pos) {
     CheckPosition("TNameList::Delete", pos, entries_.size());
-    const bool last = static_cast<std::size_t>(pos) + 1 == entries_.size();
+    const auto at = static_cast<std::size_t>(pos);
+    const bool last = at + 1 == entries_.size();
     if (last && index_valid_)
-      Unindex(entries_.back().Text, static_cast<std::size_t>(pos));
+      Unindex(entries_.back().Text, at);
     else
       index_valid_ = false;
     entries_.erase(entries_.begin() + pos);
+    std::unique_ptr<T> object = std::move(owned_[at]);
+    owned_.erase(owned_.begin() + pos);
+    return object;
+  }
+
+  // Whether the list owns the object of entry `pos`.
+  bool Owns(std::ptrdiff_t pos) const {
+    CheckPosition("TNameList::Owns", pos, entries_.size());
+    return owned_[static_cast<std::size_t>(pos)] != nullptr;
   }
 
   void SetText(std::ptrdiff_t pos, std::string text) {
@@ -78,12 +122,9 @@ class TNameList {
     entry.Text = std::move(text);
   }
 
-  void SetObject(std::ptrdiff_t pos, T* object) {
-    CheckPosition("TNameList::SetObject", pos, entries_.size());
-    entries_[static_cast<std::size_t>(pos)].Object = object;
-  }
-
+  // Empties the list, freeing the objects it owns from the last entry to the first.
   void Clear() {
+    while (!owned_.empty()) owned_.pop_back();
     entries_.clear();
     index_.clear();
     index_valid_ = true;
@@ -122,6 +163,17 @@ class TNameList {
   // Short lists (attribute lists, foreign keys) are searched directly.
   static constexpr std::size_t kIndexThreshold = 16;
 
+  T* Place(std::size_t pos, std::string text, T* object, std::unique_ptr<T> owned) {
+    if (pos == entries_.size()) {
+      if (index_valid_) index_[UpperAscii(text)].push_back(pos);
+    } else {
+      index_valid_ = false;
+    }
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(pos), {std::move(text), object});
+    owned_.insert(owned_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(owned));
+    return object;
+  }
+
   void Rebuild() const {
     index_.clear();
     index_.reserve(entries_.size());
@@ -140,6 +192,8 @@ class TNameList {
   }
 
   std::vector<Entry> entries_;
+  // At the positions of entries_: the owned object, or nullptr for one referred to.
+  std::vector<std::unique_ptr<T>> owned_;
   // Never holds an empty position list.
   mutable std::unordered_map<std::string, std::vector<std::size_t>> index_;
   mutable bool index_valid_ = true;

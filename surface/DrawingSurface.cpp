@@ -8,13 +8,9 @@ TDrawingSurface::TDrawingSurface() { SetDrawingTool(dtPointer); }
 
 TDrawingSurface::~TDrawingSurface() {
   // Labels, then relations, then entities, then domains, each list from last to first.
-  for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i) delete Labels.Object(i);
   Labels.Clear();
-  for (auto i = static_cast<std::ptrdiff_t>(Relations.Count()) - 1; i >= 0; --i) delete Relations.Object(i);
   ForgetRelations();
-  for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i) delete Entities.Object(i);
   Entities.Clear();
-  for (auto i = static_cast<std::ptrdiff_t>(Domains.Count()) - 1; i >= 0; --i) delete Domains.Object(i);
   Domains.Clear();
 }
 
@@ -52,16 +48,16 @@ void TDrawingSurface::SetEntityDisplayMode(TEntityDisplayMode mode) {
 // ---- adding ---------------------------------------------------------------------------
 
 TDomain* TDrawingSurface::AddDomain(std::unique_ptr<TDomain> domain) {
-  TDomain* d = domain.release();
+  TDomain* d = domain.get();
   if (d->Name().empty()) d->SetName("Domain" + std::to_string(DomainCounter));
-  Domains.Add(d->Name(), d);
+  Domains.Add(d->Name(), std::move(domain));
   DomainCounter = Next(DomainCounter);
   Notices.Notify(About(TChangeKind::Added, d));
   return d;
 }
 
 TEntity* TDrawingSurface::AddEntity(std::unique_ptr<TEntity> entity) {
-  TEntity* e = entity.release();
+  TEntity* e = entity.get();
   e->OnMouseDown = [this, e](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
     EntityMouseDown(*e, b, s, x, y);
   };
@@ -73,14 +69,14 @@ TEntity* TDrawingSurface::AddEntity(std::unique_ptr<TEntity> entity) {
   e->OnDblClick = [this, e](TGraphicControl&) { EntityDblClick(*e); };
   e->SetParent(this);
   if (e->EntityName().empty()) e->SetDefaultNames("Entity" + std::to_string(EntityCounter));
-  Entities.Add(e->EntityName(), e);
+  Entities.Add(e->EntityName(), std::move(entity));
   EntityCounter = Next(EntityCounter);
   Notices.Notify(About(TChangeKind::Added, e));
   return e;
 }
 
 TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
-  TRelation* r = relation.release();
+  TRelation* r = relation.get();
   TTextLabel& label = r->NameLabel();
   label.OnDblClick = [this, r](TGraphicControl&) { RelationDblClick(*r); };
   label.OnMouseDown = [this, r](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
@@ -103,7 +99,7 @@ TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
   for (const auto& seg : r->Segments()) seg->SetParent(this);
   label.SetFont(ZoomedFont());
   if (r->RelationName().empty()) r->SetRelationName("Relation" + std::to_string(RelationCounter));
-  LinkRelation(*r);
+  LinkRelation(std::move(relation));
   RelationCounter = Next(RelationCounter);
   r->MigrateParentKeys();  // lays the child out again
   Notices.Notify(About(TChangeKind::Added, r));
@@ -111,7 +107,7 @@ TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
 }
 
 TTextLabel* TDrawingSurface::AddLabel(std::unique_ptr<TTextLabel> label) {
-  TTextLabel* l = label.release();
+  TTextLabel* l = label.get();
   l->OnMouseDown = [this, l](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
     LabelMouseDown(*l, b, s, x, y);
   };
@@ -125,7 +121,7 @@ TTextLabel* TDrawingSurface::AddLabel(std::unique_ptr<TTextLabel> label) {
   l->Name = "Label" + std::to_string(LabelCounter);
   if (l->Caption().empty()) l->SetCaption(l->Name);
   l->SendToBack();
-  Labels.Add(l->Name, l);
+  Labels.Add(l->Name, std::move(label));
   LabelCounter = Next(LabelCounter);
   Notices.Notify(About(TChangeKind::Added, l));
   return l;
@@ -162,10 +158,8 @@ void TDrawingSurface::RenameLabel(std::ptrdiff_t position, const std::string& te
 // ---- deleting -------------------------------------------------------------------------
 
 void TDrawingSurface::DeleteDomain(std::ptrdiff_t position) {
-  TDomain* d = Domains.Object(position);
-  Notices.Notify(About(TChangeKind::Removing, d));
+  Notices.Notify(About(TChangeKind::Removing, Domains.Object(position)));
   Domains.Delete(position);
-  delete d;
 }
 
 void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
@@ -175,24 +169,20 @@ void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
   // every relation (Clear deletes every entity).
   const std::vector<TRelation*> relations = RelationsTouching(*e);
   for (auto it = relations.rbegin(); it != relations.rend(); ++it) DeleteRelation(RelationPosition(**it));
-  Entities.Delete(position);
   if (PickedParent == e) PickedParent = nullptr;
-  delete e;
+  Entities.Delete(position);
 }
 
 void TDrawingSurface::DeleteRelation(std::ptrdiff_t position) {
   TRelation* r = Relations.Object(position);
   Notices.Notify(About(TChangeKind::Removing, r));
   r->RemoveForeignKeys();
-  UnlinkRelation(position);
-  delete r;
+  UnlinkRelation(position);  // freed as the result goes
 }
 
 void TDrawingSurface::DeleteLabel(std::ptrdiff_t position) {
-  TTextLabel* l = Labels.Object(position);
-  Notices.Notify(About(TChangeKind::Removing, l));
+  Notices.Notify(About(TChangeKind::Removing, Labels.Object(position)));
   Labels.Delete(position);
-  delete l;
 }
 
 void TDrawingSurface::DeleteSelected() {

@@ -132,8 +132,7 @@ TEST_F(Migration, ARelationAddedToTheListDirectlyStillCarriesKeys) {
   auto r = std::make_unique<TRelation>(&surface);
   r->Parent = customer;
   r->Child = order;
-  TRelation* direct = r.release();
-  surface.Relations.Add("Direct", direct);  // the surface frees it
+  TRelation* direct = surface.Relations.Add("Direct", std::move(r));
   Key(customer, "Id");
   EXPECT_EQ(NonKeys(order), (Strings{"Id", "Id"}));
   EXPECT_EQ(added->ForeignKeys().Count(), 1u);

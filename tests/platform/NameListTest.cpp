@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/NameList.h"
 
@@ -67,14 +68,14 @@ TEST(NameList, ScriptedOperationsMatchAPlainLinearList) {
   struct Mix {
     const char* what;
     unsigned seed;
-    int add, insert, remove, removeLast, rename, setObject, clear;  // weights
+    int add, insert, remove, removeLast, rename, clear;             // weights
     int prefill;                                                    // appends before the script
     int steps;
   } mixes[] = {
-      {"growing by appends and inserts", 3, 4, 4, 1, 1, 2, 1, 0, 0, 400},
-      {"churn in the middle", 11, 2, 3, 3, 1, 4, 1, 0, 30, 3000},
-      {"shrinking through the index length", 5, 1, 1, 5, 3, 2, 1, 0, 60, 3000},
-      {"cleared now and then", 17, 4, 3, 1, 1, 2, 1, 1, 0, 3000},
+      {"growing by appends and inserts", 3, 4, 4, 1, 1, 2, 0, 0, 400},
+      {"churn in the middle", 11, 2, 3, 3, 1, 4, 0, 30, 3000},
+      {"shrinking through the index length", 5, 1, 1, 5, 3, 2, 0, 60, 3000},
+      {"cleared now and then", 17, 4, 3, 1, 1, 2, 1, 0, 3000},
   };
   const std::vector<std::string> names = {"a",       "A",       "b",   "B",   "Entity1",
                                           "ENTITY1", "entity1", "x y", "X Y", ""};
@@ -87,8 +88,7 @@ TEST(NameList, ScriptedOperationsMatchAPlainLinearList) {
     const auto next = [&](unsigned n) {
       return seed = seed * 1103515245u + 12345u, ((seed >> 16) & 0x7fff) % n;
     };
-    const int weights[] = {mix.add,    mix.insert,    mix.remove, mix.removeLast,
-                           mix.rename, mix.setObject, mix.clear};
+    const int weights[] = {mix.add, mix.insert, mix.remove, mix.removeLast, mix.rename, mix.clear};
     int total = 0;
     for (int w : weights) total += w;
     for (int i = 0; i < mix.prefill; ++i) {
@@ -104,7 +104,7 @@ TEST(NameList, ScriptedOperationsMatchAPlainLinearList) {
       int op = 0;
       while (pick >= weights[op]) pick -= weights[op++];
       // Operations on an entry need one; an empty list takes an append instead.
-      if (plain.empty() && op != 1 && op != 6) op = 0;
+      if (plain.empty() && op != 1 && op != 5) op = 0;
       const auto count = static_cast<unsigned>(plain.size());
       switch (op) {
         case 0:
@@ -131,12 +131,6 @@ TEST(NameList, ScriptedOperationsMatchAPlainLinearList) {
           const unsigned at = next(count);
           list.SetText(at, name);
           plain[at].first = name;
-          break;
-        }
-        case 5: {
-          const unsigned at = next(count);
-          list.SetObject(at, obj);
-          plain[at].second = obj;
           break;
         }
         default:
@@ -166,6 +160,45 @@ TEST(NameList, ScriptedOperationsMatchAPlainLinearList) {
     }
     EXPECT_GT(largest, 16u) << "the mix never reached the indexed length";
   }
+}
+
+// Objects added as unique_ptr belong to the list; plain pointers are only referred to.
+TEST(NameList, OwnedObjectsAreFreedLastToFirstAndTakeHandsThemOut) {
+  std::vector<int> freed;
+  struct Logged {
+    int id;
+    std::vector<int>* log;
+    ~Logged() { log->push_back(id); }
+  };
+  auto make = [&](int id) { return std::make_unique<Logged>(id, &freed); };
+  Logged kept{99, &freed};
+  {
+    TNameList<Logged> list;
+    for (int id = 1; id <= 20; ++id) list.Add("n" + std::to_string(id), make(id));
+    list.Insert(0, "kept", &kept);
+    EXPECT_FALSE(list.Owns(0));
+    EXPECT_TRUE(list.Owns(1));
+    list.Delete(5);  // n5
+    EXPECT_EQ(freed, (std::vector<int>{5}));
+    std::unique_ptr<Logged> taken = list.Take(list.IndexOf("N7"));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->id, 7);
+    EXPECT_EQ(list.IndexOf("n7"), -1);
+    EXPECT_EQ(list.IndexOf("n8"), 6);
+    EXPECT_EQ(list.Take(0), nullptr) << "a referred object is not handed out";
+    EXPECT_EQ(freed, (std::vector<int>{5}));
+    TNameList<Logged> moved = std::move(list);
+    EXPECT_EQ(freed, (std::vector<int>{5})) << "moving frees nothing";
+    EXPECT_EQ(moved.Count(), 18u);
+    moved.Delete(17);  // n20
+    freed.clear();
+  }
+  std::vector<int> lastToFirst;
+  for (int id = 19; id >= 1; --id)
+    if (id != 5 && id != 7) lastToFirst.push_back(id);
+  lastToFirst.push_back(7);  // `taken` goes when the scope ends
+  EXPECT_EQ(freed, lastToFirst);
+  freed.clear();
 }
 
 TEST(NameList, InsertAtCountAppendsAndOrderIsKept) {
