@@ -6,6 +6,7 @@
 #include "dbtools/DdlModel.h"
 #include "dbtools/DdlScript.h"
 #include "dbtools/DdlSelection.h"
+#include "dbtools/MySqlTypes.h"
 #include "platform/TextRules.h"
 #include "surface/DrawingSurface.h"
 
@@ -151,6 +152,22 @@ class TComparer {
     return key + ")";
   }
 
+  // A column's type as compared: what the build writes for it where that is known and is
+  // no domain's name (so an enum a target cannot hold is the text type it is built as),
+  // label lists label by label, else ComparableType.
+  std::string ColumnType(const TModelColumn& c) const {
+    const bool domains = options_.Target && TargetInfo(*options_.Target).CreateDomain;
+    const std::string& type = !c.Built.empty() && (!domains || c.Type == c.Resolved) ? c.Built : c.Resolved;
+    std::string kind;
+    std::vector<std::string> labels;
+    if (ParseLabelList(type, kind, labels)) {
+      std::string out = kind + ":";
+      for (const auto& l : labels) out += l + '\x1f';
+      return out;
+    }
+    return &type == &c.Built ? UpperAscii(type) : ComparableType(type, options_.Target);
+  }
+
   TTableDiff CompareTable(const TModelTable& was, const TModelTable& now) {
     TTableDiff d = Made(TTableDiff::tdChanged, &was, &now);
     d.Renamed = renamed_[static_cast<std::size_t>(&was - diff_.Old.Tables.data())] || was.Name != now.Name;
@@ -175,8 +192,7 @@ class TComparer {
       const TModelColumn& oc = was.Columns[static_cast<std::size_t>(newToOld[j])];
       TColumnDiff c{TColumnDiff::cdChanged, &oc, &nc};
       c.Renamed = oc.Name != nc.Name;
-      c.TypeChanged =
-          ComparableType(oc.Resolved, options_.Target) != ComparableType(nc.Resolved, options_.Target);
+      c.TypeChanged = ColumnType(oc) != ColumnType(nc);
       c.Narrowing = c.TypeChanged && IsNarrowing(oc.Resolved, nc.Resolved);
       c.NullChanged = oc.NotNull != nc.NotNull;
       if (c.Renamed || c.TypeChanged || c.NullChanged) d.Columns.push_back(c);

@@ -190,6 +190,17 @@ inline const std::vector<TChangeCase>& ChangeCases() {
        {"Column type changed: Memo.Tag Code = VarChar(8) to Code = VarChar(16)",
         "Domain changed: Code VarChar(8) to VarChar(16)"},
        false},
+      {"AddEnum",
+       [](TModel& m) {
+         auto d = std::make_unique<TDomain>();
+         d->SetName("Status");
+         d->SetDataType("Enum('open','closed')");
+         m.surface.AddDomain(std::move(d));
+         TModel::Column(m.Find("Order"), "State", "Status");
+       },
+       {},
+       {"Column added: Order.State Status null", "Domain added: Status Enum('open','closed')"},
+       false},
       {"DomainRule",
        [](TModel& m) { m.surface.Domains.Find("Code")->SetValidationRule("VALUE <> ''"); },
        {},

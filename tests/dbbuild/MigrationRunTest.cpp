@@ -57,6 +57,7 @@ std::string Canonical(std::string type) {
   for (const auto& [from, to] : same)
     if (type.rfind(from, 0) == 0) type = to + type.substr(std::string(from).size());
   if (type == "INT(11)") type = "INT";
+  for (std::size_t at; (at = type.find(", ")) != std::string::npos;) type.erase(at + 1, 1);
   return type;
 }
 
@@ -179,7 +180,8 @@ class MigrationRunTest : public SurfaceFixture, public ::testing::WithParamInter
       }
       for (const auto& c : t.Columns) {
         const bool domain = target_ == TBuildTarget::PostgreSQL && c.Type != c.Resolved;
-        wanted[c.Name] = Canonical(domain ? c.Type : ComparableType(c.Resolved, target_)) +
+        // As the build writes it (an enum SQLite cannot hold is text).
+        wanted[c.Name] = Canonical(domain ? c.Type : !c.Built.empty() ? c.Built : ComparableType(c.Resolved, target_)) +
                          (c.NotNull ? " not null" : " null");
       }
       EXPECT_EQ(columns, wanted);
@@ -252,7 +254,7 @@ TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
   ExpectCatalogIsTheModel(diff.New);
   ExpectRowsKept(diff);
   // Read back, the database is the new model.
-  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), SchemaOf(now.surface), {target_, {}})),
+  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), SchemaOf(now.surface, target_), {target_, {}})),
             std::vector<std::string>{"No differences."});
   if (HasFailure()) ADD_FAILURE() << script.Text();
 }
