@@ -239,9 +239,13 @@ int main(int argc, char** argv) {
     if (arg.rfind("--pg-tables=", 0) == 0) {
       const long n = std::stol(arg.substr(12));
       benchmark::RegisterBenchmark("BM_PostgresCatalog", BM_PostgresCatalog)
-          ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+          ->Arg(n)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_ReverseEngineerPostgres", BM_ReverseEngineerPostgres)
-          ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
+          ->Arg(n)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
     } else {
       rest.push_back(argv[i]);
     }

@@ -144,7 +144,8 @@ void AddDomains(const TTableDef& def, TRun& run) {
 
 // The unique keys other than the primary key (and than an index over its columns), which the
 // model holds only as the Zero or One cardinality of a relation on their columns.
-void NoteUniqueKeys(const std::vector<std::pair<const TTableDef*, TEntity*>>& built, TReverseSummary& summary) {
+void NoteUniqueKeys(const std::vector<std::pair<const TTableDef*, TEntity*>>& built,
+                    TReverseSummary& summary) {
   for (const auto& [def, entity] : built) {
     std::set<std::string> primary;
     for (const auto& f : def->Fields)

@@ -264,11 +264,12 @@ void TMariaDbDatabase::LoadCatalog(bool system) {
   // (MySQL has a JSON type of its own, and no table names in this view.)
   if (mariaDb_) {
     // Filtered on the view's own schema column, which the server narrows its reading by.
-    TResult checks = query("checks", std::string("SELECT CONSTRAINT_SCHEMA, TABLE_NAME, ") + kIsConstraintDefault +
-                                         ", CONSTRAINT_NAME, CHECK_CLAUSE FROM information_schema.CHECK_CONSTRAINTS"
-                                         " WHERE " +
-                                         whereOn("CONSTRAINT_SCHEMA") +
-                                         " AND LEVEL = 'Column' AND CHECK_CLAUSE LIKE 'json\\_valid(%'");
+    TResult checks =
+        query("checks", std::string("SELECT CONSTRAINT_SCHEMA, TABLE_NAME, ") + kIsConstraintDefault +
+                            ", CONSTRAINT_NAME, CHECK_CLAUSE FROM information_schema.CHECK_CONSTRAINTS"
+                            " WHERE " +
+                            whereOn("CONSTRAINT_SCHEMA") +
+                            " AND LEVEL = 'Column' AND CHECK_CLAUSE LIKE 'json\\_valid(%'");
     while (MYSQL_ROW row = mysql_fetch_row(checks.get())) {
       const unsigned long* lengths = mysql_fetch_lengths(checks.get());
       std::string name;

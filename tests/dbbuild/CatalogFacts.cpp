@@ -24,15 +24,14 @@ using TRows = std::vector<std::vector<std::string>>;
 TFacts Shape(const TRows& relations, const TRows& columns, const TRows& keys) {
   TFacts facts;
   for (const auto& r : relations)
-    facts.insert(r[1] == "table" ? "table " + r[0] : r[1].rfind("partition of ", 0) == 0
-                                                       ? "partition " + r[0] + r[1].substr(9)
+    facts.insert(r[1] == "table"                       ? "table " + r[0]
+                 : r[1].rfind("partition of ", 0) == 0 ? "partition " + r[0] + r[1].substr(9)
                                                        : r[1] + " " + r[0]);
   // Column places counted from 1 in the table's order, whatever the catalog numbers.
   std::map<std::string, std::vector<std::pair<long, const std::vector<std::string>*>>> byTable;
   for (const auto& c : columns) byTable[c[0]].emplace_back(std::stol(c[2]), &c);
   for (auto& [table, list] : byTable) {
-    std::sort(list.begin(), list.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < list.size(); ++i) {
       const auto& c = *list[i].second;
       const std::string column = "column " + table + "." + c[1];
@@ -71,7 +70,8 @@ TFacts Shape(const TRows& relations, const TRows& columns, const TRows& keys) {
     if (key.kind == "p")
       facts.insert("primary key " + key.table + " (" + own + ")");
     else if (key.kind == "f")
-      facts.insert("foreign key " + key.table + " (" + own + ") references " + key.parent + " (" + refs + ")");
+      facts.insert("foreign key " + key.table + " (" + own + ") references " + key.parent + " (" + refs +
+                   ")");
     else if (columns != primary[key.table])
       facts.insert("unique " + key.table + " (" + own + ")");
   }
@@ -110,16 +110,19 @@ class TSqliteCatalog : public TCatalogSource {
   TFacts Facts() override {
     const std::string from = " FROM sqlite_master m, ";
     const std::string where = " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
-    return Shape(Rows("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE "
-                      "'sqlite\\_%' ESCAPE '\\'"),
-                 Rows("SELECT m.name, p.name, p.cid, upper(p.type), CASE WHEN p.\"notnull\" THEN 0 ELSE 1 END" +
-                      from + "pragma_table_info(m.name) p" + where),
-                 Rows("SELECT m.name, 'primary', 'p', p.pk, p.name, '', ''" + from + "pragma_table_info(m.name) p" +
-                      where + " AND p.pk > 0 UNION ALL SELECT m.name, f.id, 'f', f.seq, f.\"from\", f.\"table\", "
-                      "f.\"to\"" + from + "pragma_foreign_key_list(m.name) f" + where +
-                      " UNION ALL SELECT m.name, l.name, 'u', i.seqno, i.name, '', ''" + from +
-                      "pragma_index_list(m.name) l, pragma_index_info(l.name) i" + where +
-                      " AND l.\"unique\" AND l.origin <> 'pk'"));
+    return Shape(
+        Rows("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE "
+             "'sqlite\\_%' ESCAPE '\\'"),
+        Rows("SELECT m.name, p.name, p.cid, upper(p.type), CASE WHEN p.\"notnull\" THEN 0 ELSE 1 END" + from +
+             "pragma_table_info(m.name) p" + where),
+        Rows("SELECT m.name, 'primary', 'p', p.pk, p.name, '', ''" + from + "pragma_table_info(m.name) p" +
+             where +
+             " AND p.pk > 0 UNION ALL SELECT m.name, f.id, 'f', f.seq, f.\"from\", f.\"table\", "
+             "f.\"to\"" +
+             from + "pragma_foreign_key_list(m.name) f" + where +
+             " UNION ALL SELECT m.name, l.name, 'u', i.seqno, i.name, '', ''" + from +
+             "pragma_index_list(m.name) l, pragma_index_info(l.name) i" + where +
+             " AND l.\"unique\" AND l.origin <> 'pk'"));
   }
 
  private:
@@ -162,34 +165,40 @@ class TPostgresCatalog : public TCatalogSource {
     // A partition's columns and keys are its table's: only the partition itself is a fact.
     const std::string whole = " AND c.relkind IN ('r', 'p') AND NOT c.relispartition";
     TFacts facts = Shape(
-        Rows("SELECT c.relname, CASE WHEN c.relispartition THEN 'partition of ' || (SELECT p.relname FROM "
-             "pg_inherits i JOIN pg_class p ON p.oid = i.inhparent WHERE i.inhrelid = c.oid) WHEN c.relkind = "
-             "'p' THEN 'partitioned table' WHEN c.relkind = 'v' THEN 'view' WHEN c.relkind = 'm' THEN "
-             "'materialized view' WHEN c.relkind = 'f' THEN 'foreign table' ELSE 'table' END FROM pg_class c" +
-             user + " AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"),
+        Rows(
+            "SELECT c.relname, CASE WHEN c.relispartition THEN 'partition of ' || (SELECT p.relname FROM "
+            "pg_inherits i JOIN pg_class p ON p.oid = i.inhparent WHERE i.inhrelid = c.oid) WHEN c.relkind = "
+            "'p' THEN 'partitioned table' WHEN c.relkind = 'v' THEN 'view' WHEN c.relkind = 'm' THEN "
+            "'materialized view' WHEN c.relkind = 'f' THEN 'foreign table' ELSE 'table' END FROM pg_class c" +
+            user + " AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"),
         Rows("SELECT c.relname, a.attname, a.attnum, format_type(a.atttypid, a.atttypmod), CASE WHEN "
              "a.attnotnull THEN 0 ELSE 1 END FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid" +
              user + whole + " AND a.attnum > 0 AND NOT a.attisdropped"),
-        Rows("SELECT c.relname, k.conname, k.contype, x.n, a.attname, coalesce(r.relname, ''), "
-             "coalesce(ra.attname, '') FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid CROSS JOIN "
-             "LATERAL unnest(k.conkey) WITH ORDINALITY AS x(attnum, n) JOIN pg_attribute a ON a.attrelid = "
-             "k.conrelid AND a.attnum = x.attnum LEFT JOIN pg_class r ON r.oid = k.confrelid LEFT JOIN "
-             "pg_attribute ra ON ra.attrelid = k.confrelid AND ra.attnum = k.confkey[x.n]" +
-             user + whole + " AND k.contype IN ('p', 'f') UNION ALL SELECT c.relname, ic.relname, 'u', x.n, "
-             "a.attname, '', '' FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid JOIN pg_class ic ON ic.oid "
-             "= i.indexrelid CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS x(attnum, n) JOIN "
-             "pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = x.attnum" +
-             user + whole + " AND i.indisunique AND NOT i.indisprimary"));
-    for (const auto& d : Rows("SELECT t.typname, format_type(t.typbasetype, t.typtypmod), t.typnotnull, "
-                              "coalesce(string_agg(pg_get_constraintdef(k.oid), ' AND ' ORDER BY k.conname), '') "
-                              "FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace LEFT JOIN "
-                              "pg_constraint k ON k.contypid = t.oid WHERE t.typtype = 'd' AND n.nspname = "
-                              "'public' GROUP BY 1, 2, 3"))
+        Rows(
+            "SELECT c.relname, k.conname, k.contype, x.n, a.attname, coalesce(r.relname, ''), "
+            "coalesce(ra.attname, '') FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid CROSS JOIN "
+            "LATERAL unnest(k.conkey) WITH ORDINALITY AS x(attnum, n) JOIN pg_attribute a ON a.attrelid = "
+            "k.conrelid AND a.attnum = x.attnum LEFT JOIN pg_class r ON r.oid = k.confrelid LEFT JOIN "
+            "pg_attribute ra ON ra.attrelid = k.confrelid AND ra.attnum = k.confkey[x.n]" +
+            user + whole +
+            " AND k.contype IN ('p', 'f') UNION ALL SELECT c.relname, ic.relname, 'u', x.n, "
+            "a.attname, '', '' FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid JOIN pg_class ic ON "
+            "ic.oid "
+            "= i.indexrelid CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS x(attnum, n) JOIN "
+            "pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = x.attnum" +
+            user + whole + " AND i.indisunique AND NOT i.indisprimary"));
+    for (const auto& d :
+         Rows("SELECT t.typname, format_type(t.typbasetype, t.typtypmod), t.typnotnull, "
+              "coalesce(string_agg(pg_get_constraintdef(k.oid), ' AND ' ORDER BY k.conname), '') "
+              "FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace LEFT JOIN "
+              "pg_constraint k ON k.contypid = t.oid WHERE t.typtype = 'd' AND n.nspname = "
+              "'public' GROUP BY 1, 2, 3"))
       facts.insert("domain " + d[0] + " type " + d[1] + (d[2] == "t" ? " not null" : "") +
                    (d[3].empty() ? "" : " " + d[3]));
-    for (const auto& e : Rows("SELECT t.typname, string_agg(quote_literal(e.enumlabel), ', ' ORDER BY "
-                              "e.enumsortorder) FROM pg_type t JOIN pg_enum e ON e.enumtypid = t.oid JOIN "
-                              "pg_namespace n ON n.oid = t.typnamespace WHERE n.nspname = 'public' GROUP BY 1"))
+    for (const auto& e :
+         Rows("SELECT t.typname, string_agg(quote_literal(e.enumlabel), ', ' ORDER BY "
+              "e.enumsortorder) FROM pg_type t JOIN pg_enum e ON e.enumtypid = t.oid JOIN "
+              "pg_namespace n ON n.oid = t.typnamespace WHERE n.nspname = 'public' GROUP BY 1"))
       facts.insert("enum " + e[0] + " (" + e[1] + ")");
     return facts;
   }
@@ -241,18 +250,19 @@ class TMariaDbCatalog : public TCatalogSource {
     std::string escaped(db_.size() * 2 + 1, '\0');
     escaped.resize(mysql_real_escape_string(conn_, escaped.data(), db_.data(), db_.size()));
     const std::string schema = "'" + escaped + "'";
-    TFacts facts = Shape(Rows("SELECT TABLE_NAME, IF(TABLE_TYPE = 'VIEW', 'view', 'table') FROM "
-                      "information_schema.TABLES WHERE TABLE_SCHEMA = " +
-                      schema),
-                 Rows("SELECT c.TABLE_NAME, c.COLUMN_NAME, c.ORDINAL_POSITION, c.COLUMN_TYPE, IF(c.IS_NULLABLE "
-                      "= 'YES', 1, 0) FROM information_schema.COLUMNS c JOIN information_schema.TABLES t ON "
-                      "t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = " +
-                      schema + " AND t.TABLE_TYPE = 'BASE TABLE'"),
-                 Rows("SELECT TABLE_NAME, CONSTRAINT_NAME, IF(CONSTRAINT_NAME = 'PRIMARY', 'p', "
-                      "IF(REFERENCED_TABLE_NAME IS NULL, 'u', 'f')), ORDINAL_POSITION, COLUMN_NAME, "
-                      "coalesce(REFERENCED_TABLE_NAME, ''), coalesce(REFERENCED_COLUMN_NAME, '') FROM "
-                      "information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = " +
-                      schema));
+    TFacts facts =
+        Shape(Rows("SELECT TABLE_NAME, IF(TABLE_TYPE = 'VIEW', 'view', 'table') FROM "
+                   "information_schema.TABLES WHERE TABLE_SCHEMA = " +
+                   schema),
+              Rows("SELECT c.TABLE_NAME, c.COLUMN_NAME, c.ORDINAL_POSITION, c.COLUMN_TYPE, IF(c.IS_NULLABLE "
+                   "= 'YES', 1, 0) FROM information_schema.COLUMNS c JOIN information_schema.TABLES t ON "
+                   "t.TABLE_SCHEMA = c.TABLE_SCHEMA AND t.TABLE_NAME = c.TABLE_NAME WHERE c.TABLE_SCHEMA = " +
+                   schema + " AND t.TABLE_TYPE = 'BASE TABLE'"),
+              Rows("SELECT TABLE_NAME, CONSTRAINT_NAME, IF(CONSTRAINT_NAME = 'PRIMARY', 'p', "
+                   "IF(REFERENCED_TABLE_NAME IS NULL, 'u', 'f')), ORDINAL_POSITION, COLUMN_NAME, "
+                   "coalesce(REFERENCED_TABLE_NAME, ''), coalesce(REFERENCED_COLUMN_NAME, '') FROM "
+                   "information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = " +
+                   schema));
     // A JSON column is a LONGTEXT column with a check of its own.
     for (const auto& c : Rows("SELECT TABLE_NAME, CONSTRAINT_NAME, LEVEL, CHECK_CLAUSE FROM "
                               "information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
@@ -301,9 +311,11 @@ void ExpectSameSchema(const TFacts& source, const TFacts& copy, const std::vecto
   for (const auto& a : allowed) {
     EXPECT_NE(std::find(found.begin(), found.end(), a.Difference), found.end())
         << "allowed, but the copy does not differ so: " << a.Difference;
-    const bool named = std::any_of(summary.begin(), summary.end(),
-                                   [&](const std::string& l) { return l.find(a.NamedBy) != std::string::npos; });
-    EXPECT_TRUE(named) << a.Difference << ": no summary line says \"" << a.NamedBy << "\"\nsummary:\n" << lines;
+    const bool named = std::any_of(summary.begin(), summary.end(), [&](const std::string& l) {
+      return l.find(a.NamedBy) != std::string::npos;
+    });
+    EXPECT_TRUE(named) << a.Difference << ": no summary line says \"" << a.NamedBy << "\"\nsummary:\n"
+                       << lines;
   }
 }
 

@@ -16,8 +16,8 @@
 namespace tavix::test {
 namespace {
 
-// One kind of database (by its name in the test's name): its build target, its schema in the test data and the differences
-// its round trip may make, each with the summary line that names it.
+// One kind of database (by its name in the test's name): its build target, its schema in the test data and
+// the differences its round trip may make, each with the summary line that names it.
 struct TRoundTripKind {
   const char* Name;
   TBuildTarget Target;
@@ -32,7 +32,8 @@ const TAllowedDifference kViewSkipped = {"- view customer_orders",
 // A unique key on a foreign key's columns, and one on a column of its own.
 const TAllowedDifference kInvoiceUnique = {"- unique invoice (order_id)",
                                            "Table \"invoice\": its unique key (order_id) is not built again"};
-const TAllowedDifference kTagUnique = {"- unique tag (label)", "Table \"tag\": its unique key (label) is not built again"};
+const TAllowedDifference kTagUnique = {"- unique tag (label)",
+                                       "Table \"tag\": its unique key (label) is not built again"};
 
 std::vector<TRoundTripKind> Kinds() {
   return {
@@ -40,8 +41,11 @@ std::vector<TRoundTripKind> Kinds() {
       {"PostgreSQL",
        TBuildTarget::PostgreSQL,
        "roundtrip_postgres.sql",
-       {kViewSkipped, kInvoiceUnique, kTagUnique,
-        {"- domain stock_code type character varying(12) not null CHECK (((VALUE)::text ~ '^[A-Z0-9$]+$'::text))",
+       {kViewSkipped,
+        kInvoiceUnique,
+        kTagUnique,
+        {"- domain stock_code type character varying(12) not null CHECK (((VALUE)::text ~ "
+         "'^[A-Z0-9$]+$'::text))",
          "Domain \"stock_code\" is NOT NULL in the database"},
         {"+ domain stock_code type character varying(12) CHECK (((VALUE)::text ~ '^[A-Z0-9$]+$'::text))",
          "Domain \"stock_code\" is NOT NULL in the database"},
@@ -131,7 +135,8 @@ TEST_P(DatabaseRoundTrip, TheBuiltDatabaseIsTheOneReadFactByFact) {
   const std::string from = Fresh("rt_source", source);
   source->Execute(TestData(GetParam().Schema));
   const TFacts before = source->Facts();
-  ASSERT_GE(std::count_if(before.begin(), before.end(), [](const std::string& f) { return f.rfind("table ", 0) == 0; }),
+  ASSERT_GE(std::count_if(before.begin(), before.end(),
+                          [](const std::string& f) { return f.rfind("table ", 0) == 0; }),
             12);
   std::unique_ptr<TCatalogSource> copy;
   const std::vector<std::string> summary = RoundTrip(from, copy);
@@ -149,8 +154,9 @@ TEST_P(DatabaseRoundTrip, ADropTableBuildRunsAgainOverItsRows) {
   TBuildOptions options;
   options.DropTable = true;
   RoundTrip(from, copy, options);
-  copy->Execute("INSERT INTO region VALUES (1, 'north');"
-                "INSERT INTO customer (customer_id, company, region_id, active) VALUES (1, 'Hill Farm', 1, true)");
+  copy->Execute(
+      "INSERT INTO region VALUES (1, 'north');"
+      "INSERT INTO customer (customer_id, company, region_id, active) VALUES (1, 'Hill Farm', 1, true)");
   ASSERT_EQ(copy->Rows("SELECT count(*) FROM customer"), (std::vector<std::vector<std::string>>{{"1"}}));
   EXPECT_TRUE(RunAgain().Ok);
   EXPECT_EQ(copy->Rows("SELECT count(*) FROM customer"), (std::vector<std::vector<std::string>>{{"0"}}));
@@ -160,9 +166,21 @@ TEST_P(DatabaseRoundTrip, ADropTableBuildRunsAgainOverItsRows) {
 // with a comment, reserved words, blanks, letters outside ASCII, a backslash and names at
 // the server's length limit (PostgreSQL keeps 63 bytes, the others 64 characters and more).
 std::vector<std::string> HostileNames(TBuildTarget target) {
-  std::vector<std::string> names = {"a'b",    "x\"y",  "p.q",       "t; DROP TABLE x; --", "select",
-                                    "order",  "table", "Order Lines", "MixedCase", "\xC3\xBCn\xC3\xAF" "c\xC3\xB6" "de",
-                                    "back\\slash", "b`q",   "[br]"};
+  std::vector<std::string> names = {"a'b",
+                                    "x\"y",
+                                    "p.q",
+                                    "t; DROP TABLE x; --",
+                                    "select",
+                                    "order",
+                                    "table",
+                                    "Order Lines",
+                                    "MixedCase",
+                                    "\xC3\xBCn\xC3\xAF"
+                                    "c\xC3\xB6"
+                                    "de",
+                                    "back\\slash",
+                                    "b`q",
+                                    "[br]"};
   names.push_back(std::string(target == TBuildTarget::PostgreSQL ? 63 : 64, 'l'));
   names.push_back(std::string(target == TBuildTarget::PostgreSQL ? 62 : 63, 'l') + "m");
   return names;
@@ -189,15 +207,17 @@ TEST_P(DatabaseRoundTrip, HostileNamesComeBackAsTheyWere) {
     sql += "CREATE TABLE " + Quoted(t, name) + " (" + Quoted(t, name) + " integer NOT NULL PRIMARY KEY)" +
            engine + ";\n";
     links += ", " + Quoted(t, name) + " integer";
-    keys += ", FOREIGN KEY (" + Quoted(t, name) + ") REFERENCES " + Quoted(t, name) + " (" + Quoted(t, name) + ")";
+    keys += ", FOREIGN KEY (" + Quoted(t, name) + ") REFERENCES " + Quoted(t, name) + " (" + Quoted(t, name) +
+            ")";
   }
   sql += links + keys + ")" + engine + ";\n";
   std::unique_ptr<TCatalogSource> source;
   const std::string from = Fresh("rt_hostile", source);
   source->Execute(sql);
   const TFacts before = source->Facts();
-  ASSERT_TRUE(before.count("foreign key links (t; DROP TABLE x; --) references t; DROP TABLE x; -- "
-                           "(t; DROP TABLE x; --)"))
+  ASSERT_TRUE(
+      before.count("foreign key links (t; DROP TABLE x; --) references t; DROP TABLE x; -- "
+                   "(t; DROP TABLE x; --)"))
       << sql;
   std::unique_ptr<TCatalogSource> copy;
   const std::vector<std::string> summary = RoundTrip(from, copy);

@@ -342,8 +342,9 @@ TEST_F(ScriptTest, NamesTooLongForTheServerAreReported) {
   TEntity* e = Entity("Very Long Entity Name");
   Key(e, "Id");
   const TDdlScript s = Script(TBuildTarget::SqlBase);
-  EXPECT_TRUE(Contains(s.Notes, "Name \"Very_Long_Entity_Name\" is longer than 18 characters for SqlBase; "
-                                "built as \"Very_Long_"))
+  EXPECT_TRUE(Contains(s.Notes,
+                       "Name \"Very_Long_Entity_Name\" is longer than 18 characters for SqlBase; "
+                       "built as \"Very_Long_"))
       << "shortened, not left to the server";
   EXPECT_EQ(s.Statements[0].rfind("CREATE TABLE Very_Long_", 0), 0u) << s.Statements[0];
   EXPECT_TRUE(Script(TBuildTarget::PostgreSQL).Notes.empty());
@@ -414,7 +415,8 @@ TEST_F(ScriptTest, MySqlNameLimitsCountCharacters) {
   NonKey(e, "Id");  // no key: no index named after the table
   EXPECT_EQ(Script(TBuildTarget::MySQL).Notes, std::vector<std::string>{});
   e->SetTableName(wide + "x");
-  EXPECT_TRUE(Contains(Script(TBuildTarget::MySQL).Notes, "is longer than 64 characters for MySQL; built as"));
+  EXPECT_TRUE(
+      Contains(Script(TBuildTarget::MySQL).Notes, "is longer than 64 characters for MySQL; built as"));
   e->SetTableName("Item ");
   EXPECT_TRUE(
       Contains(Script(TBuildTarget::MySQL).Notes, "Name \"Item \" ends with a blank, which MySQL refuses."));
@@ -470,9 +472,7 @@ TEST_F(ScriptTest, ArraysAndServerTypesAsTheyWereRead) {
   }
   const std::string pg = Script(TBuildTarget::PostgreSQL).Statements[0];
   for (std::size_t i = 0; i < cases.size(); ++i)
-    EXPECT_NE(
-        pg.find("c" + std::to_string(i) + " " + cases[i].second + ",\n"),
-        std::string::npos)
+    EXPECT_NE(pg.find("c" + std::to_string(i) + " " + cases[i].second + ",\n"), std::string::npos)
         << cases[i].first << "\n"
         << pg;
   const TDdlScript sqlite = Script(TBuildTarget::SQLite);
