@@ -141,10 +141,12 @@ class TEntity : public TGraphicControl {
 
   TDiagramOwner* Owner() const { return owner_; }
 
+  // The operations that can refuse (a duplicate name, a foreign-key copy, a cycle of primary
+  // relations) return false when they refused and changed nothing.
   const std::string& EntityName() const { return entity_name_; }
-  void SetEntityName(const std::string& name);
+  bool SetEntityName(const std::string& name);
   const std::string& TableName() const { return table_name_; }
-  void SetTableName(const std::string& name);
+  bool SetTableName(const std::string& name);
   // Unchecked assignment of both names: by the surface when it gives a default, and by
   // reverse engineering, which gives a table its real name (blanks and quotes kept) once
   // the entity's rename to that name has passed the duplicate check.
@@ -162,16 +164,16 @@ class TEntity : public TGraphicControl {
   void RenameKeyAttribute(std::ptrdiff_t position, const std::string& name);
   // Takes the attribute out of the key (its copies go) and hands it to the caller.
   std::unique_ptr<TAttribute> UnlinkKeyAttribute(std::ptrdiff_t position);
-  void DeleteKeyAttribute(std::ptrdiff_t position);
+  bool DeleteKeyAttribute(std::ptrdiff_t position);
 
   TAttribute* AddNonKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute);
   TAttribute* InsertNonKeyAttribute(std::ptrdiff_t position, const std::string& name);
   void RenameNonKeyAttribute(std::ptrdiff_t position, const std::string& name);
   std::unique_ptr<TAttribute> UnlinkNonKeyAttribute(std::ptrdiff_t position);
-  void DeleteNonKeyAttribute(std::ptrdiff_t position);
+  bool DeleteNonKeyAttribute(std::ptrdiff_t position);
 
   void SetColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
-  void ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
+  bool ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::string& type);
 
   // For the file reader, which restores what the file says about the copies: the text of
   // a list entry, and an entry moved to another position (those between shift by one).
@@ -246,7 +248,7 @@ class TRelation {
   std::ptrdiff_t ForeignKeyEntryOf(const TAttribute* source) const;
 
   bool RelateToPrimaryKey() const { return relate_to_primary_key_; }
-  void SetRelateToPrimaryKey(bool value);
+  bool SetRelateToPrimaryKey(bool value);
   // For a relation not yet added to its surface (a file record): sets the field without
   // moving copies, when the check of CanBePrimaryRelation allows it. Returns whether it did.
   bool PresetRelateToPrimaryKey(bool value);

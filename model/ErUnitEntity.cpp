@@ -16,27 +16,29 @@ TEntity::~TEntity() {
   primary_key_.Clear();
 }
 
-void TEntity::SetEntityName(const std::string& name) {
+bool TEntity::SetEntityName(const std::string& name) {
   const std::string n = CutText(name);
-  if (SameText(n, entity_name_)) return;
+  if (SameText(n, entity_name_)) return true;
   if (owner_ && owner_->Entities.IndexOf(n) >= 0) {
     Messages().Error("Duplicate Entity Name \"" + n + "\".");
-    return;
+    return false;
   }
   if (table_name_ == BlanksToUnderscores(entity_name_)) table_name_ = BlanksToUnderscores(n);
   entity_name_ = n;
   Invalidate();
+  return true;
 }
 
-void TEntity::SetTableName(const std::string& name) {
+bool TEntity::SetTableName(const std::string& name) {
   const std::string n = CutText(name);
-  if (n == table_name_) return;
+  if (n == table_name_) return true;
   if (owner_ && owner_->Entities.IndexOf(n) >= 0) {
     Messages().Error("Duplicate Table Name \"" + n + "\".");
-    return;
+    return false;
   }
   table_name_ = n;
   Invalidate();
+  return true;
 }
 
 void TEntity::SetDefaultNames(const std::string& name) {
@@ -95,9 +97,10 @@ std::unique_ptr<TAttribute> TEntity::UnlinkKeyAttribute(std::ptrdiff_t position)
   return primary_key_.Take(primary_key_.IndexOfObject(a));
 }
 
-void TEntity::DeleteKeyAttribute(std::ptrdiff_t position) {
-  if (primary_key_.Object(position)->IsForeignKey) return;
+bool TEntity::DeleteKeyAttribute(std::ptrdiff_t position) {
+  if (primary_key_.Object(position)->IsForeignKey) return false;
   UnlinkKeyAttribute(position);  // freed as the result goes
+  return true;
 }
 
 TAttribute* TEntity::AddNonKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute) {
@@ -124,9 +127,10 @@ std::unique_ptr<TAttribute> TEntity::UnlinkNonKeyAttribute(std::ptrdiff_t positi
   return attributes_.Take(position);
 }
 
-void TEntity::DeleteNonKeyAttribute(std::ptrdiff_t position) {
-  if (attributes_.Object(position)->IsForeignKey) return;
+bool TEntity::DeleteNonKeyAttribute(std::ptrdiff_t position) {
+  if (attributes_.Object(position)->IsForeignKey) return false;
   attributes_.Delete(position);
+  return true;
 }
 
 void TEntity::SetColumnType(bool isKey, std::ptrdiff_t position, const std::string& type) {
@@ -139,10 +143,11 @@ void TEntity::SetColumnType(bool isKey, std::ptrdiff_t position, const std::stri
   for (TRelation* r : RelationsOf(*this)) r->CarryColumnType(*a, a->ColumnType());
 }
 
-void TEntity::ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::string& type) {
+bool TEntity::ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::string& type) {
   const TAttributeList& list = isKey ? primary_key_ : attributes_;
-  if (list.Object(position)->IsForeignKey) return;
+  if (list.Object(position)->IsForeignKey) return false;
   SetColumnType(isKey, position, type);
+  return true;
 }
 
 void TEntity::Paint(TCanvas& canvas) {

@@ -151,11 +151,11 @@ bool TRelation::PresetRelateToPrimaryKey(bool value) {
   return true;
 }
 
-void TRelation::SetRelateToPrimaryKey(bool value) {
-  if (value == relate_to_primary_key_) return;
+bool TRelation::SetRelateToPrimaryKey(bool value) {
+  if (value == relate_to_primary_key_) return true;
   if (value && !(owner_ && CanBePrimaryRelation(Parent, Child, *owner_))) {
     Messages().Error("This cannot be a Primary Relation.");
-    return;
+    return false;
   }
   relate_to_primary_key_ = value;
   std::vector<TAttribute*> copies;
@@ -170,6 +170,7 @@ void TRelation::SetRelateToPrimaryKey(bool value) {
     }
   }
   Child->Invalidate();
+  return true;
 }
 
 }  // namespace tavix

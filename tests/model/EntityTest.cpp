@@ -179,6 +179,67 @@ TEST_F(EntityModel, ForeignKeyCopiesResistDeleteAndTypeChangeButNotRename) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// An operation that can refuse says whether it did: true exactly when the entity or the
+// relation changed.
+TEST_F(EntityModel, RefusingOperationsReturnWhetherTheyChangedAnything) {
+  using Run = std::function<bool(TEntity & order, TRelation & toOrder, TRelation & back)>;
+  struct Case {
+    const char* what;
+    bool toOrderPrimary;  // made primary before the operation
+    Run run;
+    bool done;
+  } cases[] = {
+      {"entity name taken", false,
+       [](TEntity& o, TRelation&, TRelation&) { return o.SetEntityName("CUSTOMER"); }, false},
+      {"entity name free", false, [](TEntity& o, TRelation&, TRelation&) { return o.SetEntityName("Sale"); },
+       true},
+      {"table name taken", false,
+       [](TEntity& o, TRelation&, TRelation&) { return o.SetTableName("Customer"); }, false},
+      {"table name free", false, [](TEntity& o, TRelation&, TRelation&) { return o.SetTableName("Orders"); },
+       true},
+      {"delete a copy", false, [](TEntity& o, TRelation&, TRelation&) { return o.DeleteNonKeyAttribute(1); },
+       false},
+      {"delete a non-key", false,
+       [](TEntity& o, TRelation&, TRelation&) { return o.DeleteNonKeyAttribute(0); }, true},
+      {"delete a key", false, [](TEntity& o, TRelation&, TRelation&) { return o.DeleteKeyAttribute(0); },
+       true},
+      {"retype a copy", false,
+       [](TEntity& o, TRelation&, TRelation&) { return o.ChangeColumnType(false, 1, "Integer"); }, false},
+      {"retype a non-key", false,
+       [](TEntity& o, TRelation&, TRelation&) { return o.ChangeColumnType(false, 0, "Integer"); }, true},
+      {"primary relation", false,
+       [](TEntity&, TRelation& r, TRelation&) { return r.SetRelateToPrimaryKey(true); }, true},
+      {"primary relation closing a cycle", true,
+       [](TEntity&, TRelation&, TRelation& back) { return back.SetRelateToPrimaryKey(true); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    surface.Clear();
+    TEntity* customer = Entity("Customer");
+    TEntity* order = Entity("Order");
+    Key(customer, "Id");
+    Key(order, "OrderNo");
+    NonKey(order, "Note");
+    TRelation* toOrder = Relate(customer, order);  // its copy is Order's second non-key
+    TRelation* back = Relate(order, customer);
+    ASSERT_TRUE(order->Attributes().Object(1)->IsForeignKey);
+    if (c.toOrderPrimary) {
+      ASSERT_TRUE(toOrder->SetRelateToPrimaryKey(true));
+    }
+    const auto state = [&] {
+      std::vector<std::string> out{order->EntityName(), order->TableName(),
+                                   toOrder->RelateToPrimaryKey() ? "primary" : "plain",
+                                   back->RelateToPrimaryKey() ? "back primary" : "back plain"};
+      for (const TAttributeList* list : {&order->PrimaryKey(), &order->Attributes(), &customer->Attributes()})
+        for (const auto& entry : *list) out.push_back(entry.Text + " " + entry.Object->ColumnType());
+      return out;
+    };
+    const std::vector<std::string> before = state();
+    EXPECT_EQ(c.run(*order, *toOrder, *back), c.done);
+    EXPECT_EQ(state() != before, c.done);
+  }
+}
+
 // The reader restores the file's order of the lists: an entry moved to a position shifts
 // those between by one.
 TEST_F(EntityModel, MovingAnAttributeShiftsThoseBetween) {
