@@ -1,6 +1,8 @@
 #include "app/AppDialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QPageSetupDialog>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/Settings.h"
 #include "platform/qt/QtCanvas.h"
 
 namespace tavix {
@@ -64,6 +67,19 @@ namespace {
 // Neither dialog adds an extension, asks before overwriting or requires an existing file.
 QFileDialog::Options FileOptions() { return QFileDialog::DontConfirmOverwrite; }
 
+// The dialogs open where the last one was left, and remember where that was.
+void StartInLastFolder(QFileDialog& dialog) {
+  const QString folder = LastFolder();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+}
+
+std::optional<std::string> Chosen(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().front();
+  SetLastFolder(QFileInfo(chosen).absolutePath());
+  return QFile::encodeName(chosen).toStdString();
+}
+
 }  // namespace
 
 TQtAppDialogs::TQtAppDialogs(QWidget* parent)
@@ -77,8 +93,8 @@ std::optional<std::string> TQtAppDialogs::OpenFileName(const std::string& title,
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QString::fromUtf8(QtFilterOf(filter)));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdString();
+  StartInLastFolder(dialog);
+  return Chosen(dialog);
 }
 
 std::optional<std::string> TQtAppDialogs::SaveFileName(const std::string& title, const std::string& filter,
@@ -88,9 +104,11 @@ std::optional<std::string> TQtAppDialogs::SaveFileName(const std::string& title,
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QString::fromUtf8(QtFilterOf(filter)));
-  dialog.selectFile(QString::fromUtf8(preset));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdString();
+  // A preset with a folder of its own (the diagram's file) starts there.
+  const QString name = QFile::decodeName(preset.c_str());
+  if (!QFileInfo(name).isAbsolute()) StartInLastFolder(dialog);
+  dialog.selectFile(name);
+  return Chosen(dialog);
 }
 
 std::optional<TFont> TQtAppDialogs::ChooseFont(const TFont& current) {

@@ -13,6 +13,7 @@
 #include "app/DiagramDocument.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
+#include "app/Recovery.h"
 #include "app/Sdimain.h"
 #include "app/TavixApplication.h"
 #include "dbtools/DbWindowCommands.h"
@@ -133,6 +134,9 @@ int RunTavix(int argc, char* argv[]) {
     TAppForms forms;
     forms.Create();
     messages.SetParent(forms.SDIAppForm.get());
+    // A copy left by a run that did not end is offered before the file named here opens
+    // (which asks, as ever, before it replaces a recovered diagram).
+    OfferRecovery(forms.SDIAppForm->Document(), forms.SDIAppForm->Recovery());
     forms.Open(line);
     code = QApplication::exec();
     messages.SetParent(nullptr);

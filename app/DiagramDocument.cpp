@@ -102,6 +102,23 @@ void TDiagramDocument::ReadFile(const std::string& name) {
   if (result.outcome == TReadOutcome::Read && OnOpened) OnOpened(name);
 }
 
+bool TDiagramDocument::OpenCopy(const std::string& copy, const std::string& original) {
+  if (!CloseDiagram()) return false;
+  const TReadResult result = ReadDiagramFile(surface_, copy);
+  if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
+  const bool whole = result.outcome == TReadOutcome::Read;
+  if (!whole && result.outcome != TReadOutcome::Corrupted) {
+    MakeUntitled();
+  } else {
+    file_name_ = whole && !original.empty() ? original : kUntitled;
+    SetModified(true);
+  }
+  surface_.InvalidateAll();
+  ShowCaption();
+  if (OnReplaced) OnReplaced();
+  return whole;
+}
+
 void TDiagramDocument::Merge() {
   const auto name = dialogs_.OpenFileName(kOpenTitle, kFilter);
   if (!name) return;

@@ -74,6 +74,10 @@ class TDiagramDocument {
   // Open without the dialog: the file named on the command line.
   void OpenFile(const std::string& name);
   void Merge();
+  // Opens a recovery copy in place of the diagram (through the question): the diagram is
+  // modified, under `original` (untitled when empty), so that a Save writes the work back
+  // to its own file. False when the copy could not be read whole.
+  bool OpenCopy(const std::string& copy, const std::string& original);
   TSaveOutcome Save();
   TSaveOutcome SaveAs();
 

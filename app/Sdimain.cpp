@@ -19,6 +19,7 @@
 #include "app/ExportDlg.h"
 #include "app/Glyphs.h"
 #include "app/HelpWindow.h"
+#include "app/Recovery.h"
 #include "app/ScriptImportCommand.h"
 #include "arrange/Arrange.h"
 #include "dbtools/CompareDialog.h"
@@ -37,8 +38,11 @@ namespace tavix {
 // once (at start-up, or when a window made without the other forms first needs it) and
 // only hidden when closed, so its current objects last.
 TObjectEditor& ObjectEditorOf(QWidget& main) {
-  auto* editor = main.findChild<TObjectEditor*>(QString(), Qt::FindDirectChildrenOnly);
-  return editor ? *editor : *new TObjectEditor(&main);
+  if (auto* editor = main.findChild<TObjectEditor*>(QString(), Qt::FindDirectChildrenOnly)) return *editor;
+  auto* editor = new TObjectEditor(&main);
+  // Ctrl+S and the other commands of the main window work while the editor has the focus.
+  if (auto* form = qobject_cast<TSDIAppForm*>(&main)) form->ShareShortcutsWith(*editor);
+  return *editor;
 }
 
 namespace {
@@ -102,9 +106,16 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
 
   AttachSurfaceEvents();
   AttachHistory();
+  AttachKeys();
+  AttachFiles();
   notices_ = surface_->Notices.Subscribe([this](const TChangeNotice& notice) { SurfaceChange(notice); });
   document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
-  document_->OnModifiedChange = [this](bool modified) { setWindowModified(modified); };
+  recovery_ = std::make_unique<TRecovery>(*document_, *surface_, TRecovery::DefaultFolder(),
+                                          TRecovery::IntervalSetting());
+  document_->OnModifiedChange = [this](bool modified) {
+    setWindowModified(modified);
+    recovery_->ModifiedChange(modified);
+  };
   surface_->DiagramName = TDiagramDocument::kNewDiagramName;
   ShowCaption(document_->Caption());
 }
@@ -193,10 +204,13 @@ bool TSDIAppForm::event(QEvent* event) {
 bool TSDIAppForm::FormCloseQuery() { return document_->CloseQuery(); }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery())
+  if (FormCloseQuery()) {
+    // Saved, or let go by the user's No: nothing is left to recover.
+    recovery_->RemoveCopy();
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
 }
 
 void TSDIAppForm::SetTool(TDrawingTool tool) { surface_->SetDrawingTool(tool); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ class THelpWindow;
 class TQtMeasureCanvas;
 class TSurfaceWidget;
 class TObjectEditor;
+class TRecovery;
 
 // The main window: the one drawing surface in a scroll box, the tool bar, the status line,
 // the main menu, the three pop-up menus and the commands behind them.
@@ -42,6 +44,8 @@ class TSDIAppForm : public QMainWindow {
   TDrawingSurface& Surface() const { return *surface_; }
   TSurfaceWidget& SurfaceWidget() const { return *surface_widget_; }
   TDiagramDocument& Document() const { return *document_; }
+  // The recovery copies of this window's diagram.
+  TRecovery& Recovery() const { return *recovery_; }
   // The undo and redo steps of the diagram shown.
   TDiagramHistory& History() const { return *history_; }
   const std::string& FileName() const;
@@ -61,6 +65,8 @@ class TSDIAppForm : public QMainWindow {
   QMenu* EntityPopupMenu = nullptr;
   QMenu* RelationPopupMenu = nullptr;
   QButtonGroup* ToolGroup = nullptr;
+  // File | Recent Files: the diagrams opened or saved last, from the settings.
+  QMenu* RecentFilesMenu = nullptr;
 
   // Menu items and tool buttons by their names ("OpenItem", "PointerBtn", ...).
   QAction* Item(const std::string& name) const;
@@ -130,6 +136,9 @@ class TSDIAppForm : public QMainWindow {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // A diagram file dropped on the window opens, as Open does.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildSpeedPanel();
@@ -149,6 +158,23 @@ class TSDIAppForm : public QMainWindow {
   // The box of a command whose dialog or page comes with a later part of the program.
   void NotAvailable(const std::string& command);
   void SurfaceChange(const TChangeNotice& notice);
+
+  // ---- recent files and dropped files (SdimainFiles.cpp)
+  void AttachFiles();
+  void FillRecentFiles();
+  void OpenRecentFile(const QString& path);
+
+  // ---- standard keys and mouse habits (SdimainKeys.cpp)
+ public:
+  // Lets the window's commands that no text field uses reach it from `window` too.
+  void ShareShortcutsWith(QWidget& window);
+
+ private:
+  void AttachKeys();
+  void EscapeClick();
+  void Nudge(int dx, int dy);
+  // Ctrl+wheel and the middle button on the surface; true when the event was taken.
+  bool ViewEvent(QEvent* event);
 
   // ---- undo and redo (SdimainUndo.cpp)
   void AttachHistory();
@@ -181,12 +207,21 @@ class TSDIAppForm : public QMainWindow {
   // Commands under way as steps: the objects editor's losing the focus while one runs ends
   // no edit of its own.
   int commands_under_way_ = 0;
+  // A middle-button pan: where it began, on the screen, and the scroll box's position then.
+  struct TPan {
+    bool Active = false;
+    QPoint From;
+    QPoint Scroll;
+  } pan_;
+  int wheel_ = 0;  // wheel turns not yet a whole zoom step, in eighths of a degree
   TSurfaceWidget* surface_widget_ = nullptr;
   THelpWindow* help_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   std::map<std::string, QAction*> items_;
   std::map<std::string, QToolButton*> buttons_;
   TChangeNotices::TSubscription notices_;
+  // Goes before the document and the surface it watches.
+  std::unique_ptr<TRecovery> recovery_;
 };
 
 // The objects editor of a main window (made on first call).

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include "app/DiagramDocument.h"
@@ -58,6 +59,8 @@ void TSDIAppForm::WatchEditor(QObject* child) {
 }
 
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == surface_widget_ || (ScrollBox1 && watched == ScrollBox1->viewport())) && ViewEvent(event))
+    return true;
   if (event->type() == QEvent::Hide && history_ && !mouse_step_.Open && !commands_under_way_ &&
       qobject_cast<TObjectEditor*>(watched))
     history_->Commit(EditorStepName());

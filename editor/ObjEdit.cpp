@@ -13,7 +13,9 @@
 
 namespace tavix {
 
-TObjectEditor::TObjectEditor(QWidget* parent) : QWidget(parent, Qt::Window) {
+// A tool window: it stays above the main window it belongs to instead of falling behind it
+// on every click there.
+TObjectEditor::TObjectEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName(QStringLiteral("ObjectEditor"));
   setWindowTitle(QStringLiteral("Tavix - Objects Editor"));
   Notebook = new QStackedWidget(this);

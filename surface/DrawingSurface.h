@@ -171,6 +171,14 @@ class TDrawingSurface : public TDiagramOwner {
 
   // Deselects every entity and relation and every text label.
   void ClearSelection();
+  // Whether a box drag, a strip slide or a text label move is under way.
+  bool DragInProgress() const;
+  // Ends the drag under way with nothing moved: the boxes and strips are shown where they
+  // were, a text label goes back to where it was pressed (and stays selected).
+  void CancelDrag();
+  // Moves the selected boxes by (dx, dy), limited so that all stay on the surface, with
+  // the relations that hang on them, as a drag by that offset would; true when they moved.
+  bool NudgeSelected(int dx, int dy);
 
  private:
   void FireToolChange();

@@ -268,4 +268,88 @@ void TDrawingSurface::LabelDblClick(TTextLabel& l) {
   if (OnLabelDblClick) OnLabelDblClick(l);
 }
 
+// ---- keys -----------------------------------------------------------------------------
+
+bool TDrawingSurface::DragInProgress() const {
+  if (PickState == psDragging) return true;
+  for (const auto& entry : Relations)
+    for (const auto& seg : entry.Object->Segments())
+      if (seg->Dragging) return true;
+  for (const auto& entry : Labels)
+    if (LabelState(*entry.Object) == TLabelState::Pressed) return true;
+  return false;
+}
+
+void TDrawingSurface::CancelDrag() {
+  InvalidateDragFigures(DragCurrent.X - DragStart.X, DragCurrent.Y - DragStart.Y);
+  if (PickState == psDragging) PickState = psIdle;
+  for (const auto& entry : Entities) {
+    TEntity& d = *entry.Object;
+    if (d.Dragging) {
+      d.Dragging = false;
+      d.Invalidate();
+    }
+  }
+  for (const auto& entry : Relations) {
+    TRelation& r = *entry.Object;
+    bool slid = false;
+    for (const auto& seg : r.Segments()) {
+      slid = slid || seg->Dragging;
+      seg->Dragging = false;
+    }
+    if (r.Detached || slid) {
+      for (const auto& seg : r.Segments()) seg->Show();
+      r.SetDetached(false);
+    }
+  }
+  for (const auto& entry : Labels) {
+    TTextLabel& l = *entry.Object;
+    if (LabelState(l) != TLabelState::Pressed) continue;
+    l.SetBounds(DragStart.X, DragStart.Y, l.Width(), l.Height());
+    SetLabelState(l, TLabelState::Selected);
+  }
+  DragCurrent = DragStart;
+}
+
+bool TDrawingSurface::NudgeSelected(int dx, int dy) {
+  if (DragInProgress()) return false;
+  bool any = false;
+  for (const auto& entry : Entities) {
+    TEntity& d = *entry.Object;
+    d.Dragging = d.Selected();
+    any = any || d.Dragging;
+  }
+  const TPoint o = any ? ClampDragOffset(dx, dy) : TPoint{0, 0};
+  auto add = [](TSmallPoint& p, TPoint o) { p = Small(p.X + o.X, p.Y + o.Y); };
+  const bool moves = o.X != 0 || o.Y != 0;
+  if (moves) {
+    for (const auto& entry : Relations) {
+      TRelation& r = *entry.Object;
+      if (r.Parent->Dragging && r.Child->Dragging) add(r.RoutePoint2, o);
+      if (r.Parent->Dragging) add(r.RoutePoint1, o);
+      if (r.Child->Dragging) add(r.RoutePoint3, o);
+    }
+  }
+  int moved = 0;
+  TEntity* last = nullptr;
+  for (const auto& entry : Entities) {
+    TEntity& d = *entry.Object;
+    if (!d.Dragging) continue;
+    d.Dragging = false;
+    if (!moves) continue;
+    d.Invalidate();
+    d.SetBounds(d.Left() + o.X, d.Top() + o.Y, d.Width(), d.Height());
+    d.Invalidate();
+    ++moved;
+    last = &d;
+  }
+  if (!moves) return false;
+  for (const auto& entry : Relations) {
+    TRelation& r = *entry.Object;
+    if (r.Parent->Selected() || r.Child->Selected()) r.SetDetached(false);
+  }
+  Notices.Notify(moved == 1 ? ChangeOf(last) : ChangeOfDiagram());
+  return true;
+}
+
 }  // namespace tavix

@@ -85,7 +85,7 @@ class AppFixture : public ::testing::Test {
   }
   ~AppFixture() override {
     // Closing asks the question; a test that left entities answers it here.
-    form->hide();
+    if (form) form->hide();
   }
 
   TDrawingSurface& Surface() { return form->Surface(); }

@@ -42,10 +42,10 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
       {"OneToManyItem", "OneTo&Many", "", "Add a new one to many relation"},
       {"OneToOneItem", "OneTo&One", "", "Add a new one to one relation"},
       {"AddTextItem", "Add &Text", "", "Add a new Text label"},
-      {"DeleteCurrentItem", "Delete &Current", "", "Delete selected object"},
+      {"DeleteCurrentItem", "Delete &Current", "Del", "Delete selected object"},
       {"DeleteItem", "&Delete", "", "Delete an object"},
       {"PointerItem", "&Pointer", "", "Clear selected tool"},
-      {"SelectAllItem", "Select &All", "", "Select all entities"},
+      {"SelectAllItem", "Select &All", "Ctrl+A", "Select all entities"},
       {"ZoomInItem", "Zoom &In", "", "Zoom in the diagram"},
       {"ZoomOutItem", "Zoom &Out", "", "Zoom out the diagram"},
       {"DisplayModeMenu", "Display &Mode", "", ""},
@@ -62,7 +62,7 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
       {"FormsBuildItem", "&Forms", "", "Create Application Forms from Model"},
       {"ReEngineerItem", "&ReEngineer", "", "Reverse Engineer an Existing Database"},
       {"CompareItem", "&Compare with Database\u2026", "", "Compare the Model with a Database and Migrate It"},
-      {"ContentItem", "&Content", "", "Show Help Content"},
+      {"ContentItem", "&Content", "F1", "Show Help Content"},
       {"SearchItem", "&Search", "", "Search Help on a Topic"},
       {"AboutItem", "&About Tavix", "", ""},
       {"AddDomain2", "Add Domain", "", ""},
@@ -79,6 +79,9 @@ TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text().toStdString(), r.caption);
     EXPECT_EQ(a->shortcut(), QKeySequence(QString(r.shortcut)));
+    if (std::string(r.name) == "ExitItem") {
+      EXPECT_TRUE(a->shortcuts().contains(QKeySequence("Ctrl+Q")));
+    }
     EXPECT_EQ(a->statusTip().toStdString(), r.hint);
   }
   QStringList menus;

@@ -122,6 +122,8 @@ TEST_F(HelpCommandsTest, EveryMenuCommandIsDescribedAsItIsNow) {
   const QString squeezed = Squeezed(text);
   int commands = 0;
   for (const QMenu* menu : form->findChildren<QMenu*>()) {
+    // Its entries are the names of files, not commands.
+    if (menu == form->RecentFilesMenu) continue;
     for (const QAction* action : menu->actions()) {
       if (action->isSeparator() || action->text().isEmpty()) continue;
       ++commands;

@@ -1,8 +1,8 @@
 // The modified flag: every change of the diagram sets it, a save clears it, views leave it
 // alone; the title marks it and the close query asks exactly when it is set.
 #include <QAction>
-#include <QButtonGroup>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,6 +100,7 @@ struct ChangeCase {
 class EveryChange : public ModifiedTest, public ::testing::WithParamInterface<ChangeCase> {
  public:
   // The cases reach the fixture's protected helpers through these.
+  using AppFixture::Centre;
   using ModifiedTest::child;
   using ModifiedTest::dialogs;
   using ModifiedTest::domain;
@@ -109,7 +110,6 @@ class EveryChange : public ModifiedTest, public ::testing::WithParamInterface<Ch
   using ModifiedTest::parent;
   using ModifiedTest::relation;
   using ModifiedTest::Retype;
-  using AppFixture::Centre;
   void DoDrag(QPoint from, QPoint to) { Drag(from, to); }
   void DoClick(QPoint at) { Click(at); }
   TEntity* DoPlace(QPoint at) { return PlaceEntity(at); }
@@ -143,21 +143,30 @@ TEST_P(EveryChange, SetsTheFlagMarksTheTitleAndIsAskedAbout) {
 }
 
 const ChangeCase kChanges[] = {
-    {"PlaceEntity", [](EveryChange& t) { t.DoPlace({600, 100}); }},
+    {"PlaceEntity",
+     [](EveryChange& t) {
+       t.DoPlace({600, 100});
+     }},
     {"PlaceLabel",
      [](EveryChange& t) {
        QTest::mouseClick(t.form->Button("TextBtn"), Qt::LeftButton);
        t.DoClick({600, 700});
      }},
     {"AddDomain", [](EveryChange& t) { t.form->Item("AddDomainItem")->trigger(); }},
-    {"DragBox", [](EveryChange& t) { t.DoDrag(EveryChange::Centre(*t.child), EveryChange::Centre(*t.child) + QPoint(40, 30)); }},
+    {"DragBox",
+     [](EveryChange& t) {
+       t.DoDrag(EveryChange::Centre(*t.child), EveryChange::Centre(*t.child) + QPoint(40, 30));
+     }},
     {"SlideStrip",
      [](EveryChange& t) {
        const TRelationSegment& s = t.relation->MiddleSegment();
        const QPoint on(s.Left() + s.Width() / 4, s.Top() + s.Height() / 2);
        t.DoDrag(on, on + QPoint(0, 25));
      }},
-    {"MoveLabel", [](EveryChange& t) { t.DoDrag(EveryChange::Centre(*t.label), EveryChange::Centre(*t.label) + QPoint(30, 10)); }},
+    {"MoveLabel",
+     [](EveryChange& t) {
+       t.DoDrag(EveryChange::Centre(*t.label), EveryChange::Centre(*t.label) + QPoint(30, 10));
+     }},
     {"DeleteCurrent",
      [](EveryChange& t) {
        t.DoClick(EveryChange::Centre(*t.child));

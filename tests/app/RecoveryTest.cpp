@@ -1,0 +1,267 @@
+// Recovery copies: written while the diagram is modified, never over its file, gone after a
+// save or a clean end; a run that is killed leaves one, which the next start offers.
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "DocumentFixture.h"
+#include "app/Recovery.h"
+#include "app/Settings.h"
+#include "diagramfile/ErFile.h"
+
+namespace tavix::test {
+
+namespace {
+
+using Answer = TMessageAnswer;
+
+std::string ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+// The entity names a diagram file holds, read into a surface of its own.
+std::vector<std::string> EntitiesIn(const QString& path) {
+  TRecordingMessageService quiet;
+  TScopedMessageService scope(quiet);
+  TDrawingSurface surface;
+  ReadDiagramFile(surface, QFile::encodeName(path).toStdString());
+  std::vector<std::string> names;
+  for (const auto& entry : surface.Entities) names.push_back(entry.Object->EntityName());
+  return names;
+}
+
+void SetInterval(const QVariant& seconds) {
+  auto settings = OpenSettings();
+  if (seconds.isValid())
+    settings->setValue(TRecovery::kIntervalKey, seconds);
+  else
+    settings->remove(TRecovery::kIntervalKey);
+  settings->sync();
+}
+
+// Each test's window keeps its copies under a state folder of the test's own.
+class RecoveryTest : public DocumentFixture {
+ protected:
+  RecoveryTest() : state_(qgetenv("XDG_STATE_HOME")) {
+    qputenv("XDG_STATE_HOME", QFile::encodeName(QDir(dir.path()).filePath("state")));
+    Renew();
+  }
+  ~RecoveryTest() override { qputenv("XDG_STATE_HOME", state_); }
+  // A window made anew, as a start of the program makes it.
+  void Renew() {
+    form.reset();
+    form = std::make_unique<TSDIAppForm>(&dialogs);
+    form->resize(1000, 800);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+  TRecovery& Recovery() { return form->Recovery(); }
+
+ private:
+  QByteArray state_;
+
+ protected:
+  QString Copy() { return Recovery().CopyPath(); }
+  QString NameFile() {
+    QString path = Copy();
+    return path.replace(path.size() - 4, 4, ".name");
+  }
+  QString LockFile() {
+    QString path = Copy();
+    return path.replace(path.size() - 4, 4, ".lock");
+  }
+};
+
+TEST_F(RecoveryTest, ACopyIsWrittenWhileModifiedAndOnlyAfterAChange) {
+  EXPECT_TRUE(Recovery().Folder().startsWith(StateFolder())) << Recovery().Folder().toStdString();
+  EXPECT_TRUE(Recovery().Folder().endsWith("tavix/recovery"));
+  EXPECT_FALSE(Recovery().WriteCopy()) << "an unchanged diagram needs no copy";
+  EXPECT_FALSE(QFile::exists(Copy()));
+  EXPECT_FALSE(QFile::exists(LockFile())) << "a run that wrote no copy leaves no trace";
+
+  AddEntity("Customer");
+  ASSERT_TRUE(Recovery().WriteCopy());
+  EXPECT_EQ(EntitiesIn(Copy()), std::vector<std::string>{"Customer"});
+  EXPECT_EQ(ReadBytes(NameFile()), "") << "an untitled diagram";
+  EXPECT_TRUE(QFile::exists(LockFile()));
+  EXPECT_FALSE(Recovery().WriteCopy()) << "nothing changed since the last copy";
+
+  AddEntity("Order");
+  EXPECT_TRUE(Recovery().WriteCopy());
+  EXPECT_EQ(EntitiesIn(Copy()), (std::vector<std::string>{"Customer", "Order"}));
+}
+
+TEST_F(RecoveryTest, NeverOverTheDiagramsFileAndGoneAfterASave) {
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop.ERD");
+  EXPECT_FALSE(QFile::exists(Copy())) << "saved: nothing to recover";
+  const std::string saved = Read(path);
+
+  AddEntity("Order");
+  ASSERT_TRUE(Recovery().WriteCopy());
+  EXPECT_EQ(Read(path), saved) << "the diagram's own file is untouched";
+  EXPECT_FALSE(Exists(PathOf("shop.BAK")));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"shop.ERD"}) << "nothing written beside it";
+  EXPECT_EQ(ReadBytes(NameFile()), path) << "the copy knows whose work it holds";
+
+  form->Item("SaveItem")->trigger();
+  EXPECT_FALSE(QFile::exists(Copy()));
+  EXPECT_FALSE(QFile::exists(NameFile()));
+
+  // New with No: the abandoned work needs no copy either.
+  AddEntity("Invoice");
+  ASSERT_TRUE(Recovery().WriteCopy());
+  messages.answers = {Answer::No};
+  form->Item("Newitem")->trigger();
+  EXPECT_FALSE(QFile::exists(Copy()));
+}
+
+TEST_F(RecoveryTest, ACleanEndRemovesCopyAndLock) {
+  AddEntity("Customer");
+  ASSERT_TRUE(Recovery().WriteCopy());
+  const QString copy = Copy();
+  const QString lock = LockFile();
+  messages.answers = {Answer::No};
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(QFile::exists(copy)) << "closed without saving: the user let the work go";
+  form.reset();
+  EXPECT_FALSE(QFile::exists(lock));
+  form = std::make_unique<TSDIAppForm>(&dialogs);
+  EXPECT_TRUE(TRecovery::Leftovers(TRecovery::DefaultFolder()).empty());
+  EXPECT_TRUE(QDir(TRecovery::DefaultFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// The interval comes from the settings file under XDG_CONFIG_HOME, in seconds.
+TEST(RecoverySettings, TheIntervalIsASetting) {
+  const struct {
+    QVariant seconds;
+    int ms;
+  } rows[] = {{QVariant(), 120000}, {30, 30000}, {0, 0}, {-5, 0}, {"soon", 120000}};
+  for (const auto& row : rows) {
+    SetInterval(row.seconds);
+    EXPECT_EQ(TRecovery::IntervalSetting(), row.ms) << row.seconds.toString().toStdString();
+  }
+  SetInterval(QVariant());
+  EXPECT_TRUE(SettingsFile().endsWith("tavix/tavix.conf"));
+}
+
+TEST_F(RecoveryTest, TheTimerWritesTheCopy) {
+  SetInterval(1);
+  Renew();  // a window made now takes the setting
+  SetInterval(QVariant());
+  EXPECT_EQ(Recovery().IntervalMs(), 1000);
+  PlaceEntity({100, 100});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Copy()); }, 5000));
+}
+
+// A copy whose run lives is that run's own: it is not offered.
+TEST_F(RecoveryTest, ACopyOfALivingRunIsNotOffered) {
+  AddEntity("Customer");
+  ASSERT_TRUE(Recovery().WriteCopy());
+  EXPECT_TRUE(TRecovery::Leftovers(Recovery().Folder()).empty());
+  TSDIAppForm second(&dialogs);
+  EXPECT_FALSE(OfferRecovery(second.Document(), second.Recovery()));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The child run: saves a diagram, changes it, waits for its copy and says so, then waits to
+// be killed.
+class KilledRunTest : public RecoveryTest {
+ protected:
+  // Starts this test program as the child and kills it once its copy is written.
+  void RunAndKill() {
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--recovery-child", dir.path()});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The child's copies go where this test looks: the same XDG_STATE_HOME.
+    child.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    SetInterval(1);
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains("ready\n") && child.waitForReadyRead(20000)) said += child.readAllStandardOutput();
+    SetInterval(QVariant());
+    ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
+    child.kill();  // SIGKILL: nothing of the child's own ending runs
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  }
+  std::string Original() const { return PathOf("shop.ERD"); }
+};
+
+TEST_F(KilledRunTest, TheNextStartOffersTheCopyAndYesOpensIt) {
+  RunAndKill();
+  const auto leftovers = TRecovery::Leftovers(form->Recovery().Folder());
+  ASSERT_EQ(leftovers.size(), 1u);
+  EXPECT_EQ(leftovers[0].original.toStdString(), Original());
+  EXPECT_EQ(EntitiesIn(QString::fromStdString(Original())), std::vector<std::string>{"Customer"})
+      << "the killed run's file holds only what it saved";
+
+  messages.answers = {Answer::Yes};
+  EXPECT_TRUE(OfferRecovery(form->Document(), form->Recovery()));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Question);
+  EXPECT_NE(messages.shown[0].text.find("\"shop.ERD\""), std::string::npos) << messages.shown[0].text;
+  ASSERT_EQ(Surface().Entities.Count(), 2u);
+  EXPECT_EQ(Surface().Entities.Text(1), "Order");
+  EXPECT_EQ(form->FileName(), Original()) << "Save writes the work back to its file";
+  EXPECT_TRUE(form->Document().Modified());
+  EXPECT_TRUE(form->isWindowModified());
+  EXPECT_FALSE(QFile::exists(leftovers[0].copy)) << "the left copy goes";
+  EXPECT_TRUE(QFile::exists(form->Recovery().CopyPath())) << "this run's copy holds the work now";
+  EXPECT_TRUE(TRecovery::Leftovers(form->Recovery().Folder()).empty());
+
+  form->Item("SaveItem")->trigger();
+  EXPECT_EQ(EntitiesIn(QString::fromStdString(Original())), (std::vector<std::string>{"Customer", "Order"}));
+}
+
+TEST_F(KilledRunTest, NoDeletesTheCopyAndCancelKeepsIt) {
+  RunAndKill();
+  const QString folder = form->Recovery().Folder();
+  messages.answers = {Answer::Cancel};
+  EXPECT_FALSE(OfferRecovery(form->Document(), form->Recovery()));
+  EXPECT_EQ(Surface().Entities.Count(), 0u);
+  ASSERT_EQ(TRecovery::Leftovers(folder).size(), 1u) << "kept for the next start";
+
+  messages.answers = {Answer::No};
+  EXPECT_FALSE(OfferRecovery(form->Document(), form->Recovery()));
+  EXPECT_EQ(messages.shown.size(), 2u);
+  EXPECT_TRUE(TRecovery::Leftovers(folder).empty());
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "copy, name and lock are gone";
+  EXPECT_FALSE(form->Document().Modified());
+}
+
+}  // namespace
+
+// The child's part (see KilledRunTest): runs in its own process, from main.
+int RecoveryChild(const char* folder) {
+  TRecordingMessageService messages;
+  TScopedMessageService scope(messages);
+  TScriptedDialogs dialogs;
+  TSDIAppForm form(&dialogs);
+  form.show();
+  const QString original = QDir(QString::fromLocal8Bit(folder)).filePath("shop.ERD");
+  auto place = [&](const char* name, QPoint at) {
+    QTest::mouseClick(form.Button("EntityBtn"), Qt::LeftButton);
+    QTest::mouseClick(&form.SurfaceWidget(), Qt::LeftButton, Qt::NoModifier, at);
+    form.Surface().RenameEntity(static_cast<std::ptrdiff_t>(form.Surface().Entities.Count()) - 1, name);
+  };
+  place("Customer", {100, 100});
+  dialogs.saves.push_back(original.toStdString());
+  form.SaveAsItemClick();
+  place("Order", {300, 100});
+  if (!QTest::qWaitFor([&] { return QFile::exists(form.Recovery().CopyPath()); }, 10000)) return 1;
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  QTest::qWait(60000);
+  return 2;
+}
+
+}  // namespace tavix::test
