@@ -38,7 +38,12 @@ void TSDIAppForm::AttachHistory() {
   history_ = std::make_unique<TDiagramHistory>(*surface_);
   history_->OnChange = [this] { HistoryChange(); };
   // Another diagram: what was done to the last one cannot be undone on this one.
-  document_->OnReplaced = [this] { history_->Reset(); };
+  // A diagram that opens modified (a recovery copy, a file read in part) is not its file
+  // at any step: undo never clears the flag then.
+  document_->OnReplaced = [this] {
+    history_->Reset();
+    if (document_->Modified()) history_->MarkUnsaved();
+  };
   // The diagram equals its file here: undo and redo coming back to this step clear the
   // modified flag.
   document_->OnSaved = [this](const std::string&) { history_->MarkSaved(); };

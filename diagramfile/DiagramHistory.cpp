@@ -82,9 +82,12 @@ void TDiagramHistory::Rebase() {
   if (going_) return;
   noticed_ = false;
   try {
+    const std::string before = FileText();
     state_.Assign(StateText());
+    if (FileText() != before) saved_ = kNoSavedState;
   } catch (const TFileRangeError&) {
     // Kept as it was: the next step that can be written takes the difference.
+    saved_ = kNoSavedState;
   }
 }
 

@@ -45,7 +45,9 @@ class TDiagramHistory {
   // nothing while an undo or redo is under way.
   bool Commit(const std::string& name);
   // A view changed the file text (a zoom rounds positions, a font is written in the file):
-  // the surface as it is becomes the state, with no step.
+  // the surface as it is becomes the state, with no step. Views are kept through undo and
+  // redo, so when the file text changed no state of the history equals the saved file any
+  // more.
   void Rebase();
 
   bool CanUndo() const { return position_ > first_; }
@@ -58,6 +60,8 @@ class TDiagramHistory {
 
   // The state as it is counts as saved; AtSaved tells whether the state is that again.
   void MarkSaved() { saved_ = position_; }
+  // No state of the history is the saved file (a recovery copy, a file read in part).
+  void MarkUnsaved() { saved_ = kNoSavedState; }
   bool AtSaved() const { return saved_ == position_; }
 
   // The recorded diagram text (without the line the file does not hold).
@@ -110,6 +114,7 @@ class TDiagramHistory {
   // step position_ - 1.
   std::size_t first_ = 0;
   std::size_t position_ = 0;
+  static constexpr std::size_t kNoSavedState = static_cast<std::size_t>(-1);
   std::size_t saved_ = 0;
   std::size_t bytes_ = 0;
   TSnapshot snapshot_;

@@ -218,6 +218,15 @@ TEST_F(KilledRunTest, TheNextStartOffersTheCopyAndYesOpensIt) {
   EXPECT_TRUE(QFile::exists(form->Recovery().CopyPath())) << "this run's copy holds the work now";
   EXPECT_TRUE(TRecovery::Leftovers(form->Recovery().Folder()).empty());
 
+  // Undone back to the copy as it opened, the diagram is still not its file.
+  const std::size_t domains = Surface().Domains.Count();
+  form->Item("AddDomainItem")->trigger();
+  ASSERT_EQ(Surface().Domains.Count(), domains + 1);
+  form->Item("UndoItem")->trigger();
+  EXPECT_EQ(Surface().Domains.Count(), domains);
+  EXPECT_TRUE(form->Document().Modified());
+  EXPECT_TRUE(form->isWindowModified());
+
   form->Item("SaveItem")->trigger();
   EXPECT_EQ(EntitiesIn(QString::fromStdString(Original())), (std::vector<std::string>{"Customer", "Order"}));
 }

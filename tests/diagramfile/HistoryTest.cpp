@@ -337,6 +337,37 @@ TEST_F(HistoryTest, TheSavedStateIsKnownAgainAfterUndoAndLostWhenItsStepIsDroppe
   EXPECT_FALSE(history.CanUndo());
 }
 
+// A font is written in the file but kept through undo, and a diagram may open as no state
+// of its file: undo must then never say the diagram is its file again.
+TEST_F(HistoryTest, NoStateIsTheSavedFileAfterAFontChangeOrWhenMarkedUnsaved) {
+  struct TCase {
+    const char* what;
+    std::function<void(TDiagramHistory&)> between;
+  };
+  const std::vector<TCase> cases = {
+      {"font", [this](TDiagramHistory& h) {
+         TFont font = surface.Font();
+         font.Size += 2;
+         surface.SetDiagramFont(font);
+         h.Rebase();
+       }},
+      {"unsaved", [](TDiagramHistory& h) { h.MarkUnsaved(); }},
+  };
+  for (const auto& c : cases) {
+    surface.Clear();
+    TDiagramHistory history(surface);
+    history.MarkSaved();
+    c.between(history);
+    history.Begin();
+    Entity("A", 10, 10);
+    history.Commit("Place Entity");
+    ASSERT_TRUE(history.Undo()) << c.what;
+    EXPECT_FALSE(history.AtSaved()) << c.what;
+    history.MarkSaved();
+    EXPECT_TRUE(history.AtSaved()) << c.what << ": a save makes it known again";
+  }
+}
+
 TEST_F(HistoryTest, TheOldestStepsGoWhenTheStepsHoldTooMuch) {
   TDiagramHistory history(surface);
   history.MemoryLimit = 2000;
