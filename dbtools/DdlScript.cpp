@@ -125,6 +125,29 @@ std::string Shortened(TBuildTarget target, const std::string& name, unsigned see
   return name.substr(0, keep) + "_" + tag;
 }
 
+// Names of tables (or of one table's columns) as the build fits them to the target's limit:
+// one too long is shortened as the made-up names are, apart from every other name of the
+// list (folded), and hashed again in the rare case that the shortened name is taken. A table
+// placed in a schema of its own keeps its name.
+std::vector<std::string> FittedNames(TBuildTarget target, const std::vector<std::string>& names, bool tables) {
+  const TDialect dialect(target);
+  const std::size_t max = dialect.MaxNameLength();
+  const auto tooLong = [&](const std::string& n) {
+    return max != 0 && (target == TBuildTarget::MySQL ? CharacterCount(n) : n.size()) > max;
+  };
+  std::unordered_set<std::string> used;  // folded
+  for (const auto& n : names)
+    if (!tooLong(n)) used.insert(UpperAscii(n));
+  std::vector<std::string> out = names;
+  for (auto& n : out) {
+    if (!tooLong(n) || (tables && !dialect.SchemaOf(n).empty())) continue;
+    std::string fitted = Shortened(target, n, 0);
+    for (unsigned seed = 1; !used.insert(UpperAscii(fitted)).second; ++seed) fitted = Shortened(target, n, seed);
+    n = std::move(fitted);
+  }
+  return out;
+}
+
 // The tables parents first (a foreign key's table after the one it refers to), otherwise in
 // plan order; tables on a cycle of foreign keys keep plan order among themselves.
 std::vector<const TTablePlan*> ReferenceOrder(const TBuildPlan& plan) {
@@ -467,43 +490,31 @@ class TScriptWriter {
     }
   }
 
-  std::size_t Length(const std::string& name) const {
-    return target_ == TBuildTarget::MySQL ? CharacterCount(name) : name.size();
-  }
-  bool TooLong(const std::string& name) const {
-    return dialect_.MaxNameLength() != 0 && Length(name) > dialect_.MaxNameLength();
-  }
-
-  // A table or column name within the target's limit and apart from the names in `used`
-  // (folded), which it joins: shortened as the made-up names are, and hashed again in the
-  // rare case that the shortened name is taken.
-  std::string Fit(const std::string& name, std::unordered_set<std::string>& used) {
-    std::string fitted = MadeUpName(target_, name);
-    for (unsigned seed = 1; !used.insert(UpperAscii(fitted)).second; ++seed)
-      fitted = Shortened(target_, name, seed);
+  void NoteFitted(const std::string& name, const std::string& fitted) {
     if (fitted != name)
       Note("Name \"" + name + "\" is longer than " + std::to_string(dialect_.MaxNameLength()) +
            " characters for " + TargetInfo(target_).Name + "; built as \"" + fitted + "\".");
-    return fitted;
   }
 
   // Tables and columns whose names pass the target's length limit get shortened names that
   // stay distinct; the foreign keys follow them.
   void FitNames(TBuildPlan& plan) {
     std::unordered_map<const TTablePlan*, std::unordered_map<std::string, std::string>> renamed;
-    std::unordered_set<std::string> tables;  // folded
-    for (auto& table : plan.Tables)
-      if (!TooLong(table.Name)) tables.insert(UpperAscii(table.Name));
-    for (auto& table : plan.Tables) {
-      if (TooLong(table.Name) && dialect_.SchemaOf(table.Name).empty()) table.Name = Fit(table.Name, tables);
-      std::unordered_set<std::string> columns;
-      for (auto& c : table.Columns)
-        if (!TooLong(c.Name)) columns.insert(UpperAscii(c.Name));
-      for (auto& c : table.Columns) {
-        if (!TooLong(c.Name)) continue;
-        const std::string fitted = Fit(c.Name, columns);
-        renamed[&table][c.Name] = fitted;
-        c.Name = fitted;
+    std::vector<std::string> names;
+    for (const auto& table : plan.Tables) names.push_back(table.Name);
+    const std::vector<std::string> tables = FittedNames(target_, names, true);
+    for (std::size_t i = 0; i < plan.Tables.size(); ++i) {
+      TTablePlan& table = plan.Tables[i];
+      NoteFitted(table.Name, tables[i]);
+      table.Name = tables[i];
+      std::vector<std::string> columnNames;
+      for (const auto& c : table.Columns) columnNames.push_back(c.Name);
+      const std::vector<std::string> columns = FittedNames(target_, columnNames, false);
+      for (std::size_t j = 0; j < table.Columns.size(); ++j) {
+        if (columns[j] == table.Columns[j].Name) continue;
+        NoteFitted(table.Columns[j].Name, columns[j]);
+        renamed[&table][table.Columns[j].Name] = columns[j];
+        table.Columns[j].Name = columns[j];
       }
     }
     const auto follow = [&](const TTablePlan* t, std::vector<std::string>& names) {
@@ -535,6 +546,10 @@ std::string MadeUpName(TBuildTarget target, const std::string& name) {
   const std::size_t length = target == TBuildTarget::MySQL ? CharacterCount(name) : name.size();
   if (max == 0 || length <= max) return name;
   return Shortened(target, name, 0);
+}
+
+std::vector<std::string> BuiltNames(TBuildTarget target, const std::vector<std::string>& names, bool tables) {
+  return FittedNames(target, names, tables);
 }
 
 std::string BuiltColumnType(const TDrawingSurface& surface, TBuildTarget target, const std::string& modelType) {

@@ -34,6 +34,13 @@ struct TDdlScript {
 // names stay apart (and the server makes up none of its own that is too long).
 std::string MadeUpName(TBuildTarget target, const std::string& name);
 
+// The names the build gives tables or columns on a target: `names` are a model's table
+// names in the order of its Entities list (`tables`), or the column names of one table; the
+// result holds each as built, in the same order. A name within the target's limit stays as
+// it is; one too long is shortened as MadeUpName does, hashed again while the shortened name
+// is taken by another of the list.
+std::vector<std::string> BuiltNames(TBuildTarget target, const std::vector<std::string>& names, bool tables);
+
 // What the database build writes for one type of a model, for scripts that change a
 // database built from it: the type of a column of `modelType` (a domain's name where the
 // target has domains), and the statements that create a domain (none where the target has

@@ -561,9 +561,85 @@ TRunResult RunMigration(ISqlExecutor& executor, const TMigrationScript& script,
 
 namespace tavix {
 
+namespace {
+
+// A model's schema under the names the database build gives its tables and columns on the
+// target (those too long for it shortened); a schema read from a database has its own.
+void UseBuiltNames(TModelSchema& schema, TBuildTarget target) {
+  if (schema.FromDatabase) return;
+  std::vector<std::string> names;
+  for (const auto& t : schema.Tables) names.push_back(t.Name);
+  const std::vector<std::string> tables = BuiltNames(target, names, true);
+  std::unordered_map<std::string, std::string> tableAs;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> columnAs;  // by model table
+  for (std::size_t i = 0; i < schema.Tables.size(); ++i) {
+    const TModelTable& t = schema.Tables[i];
+    tableAs.try_emplace(t.Name, tables[i]);
+    std::vector<std::string> columnNames;
+    for (const auto& c : t.Columns) columnNames.push_back(c.Name);
+    const std::vector<std::string> columns = BuiltNames(target, columnNames, false);
+    auto& as = columnAs[t.Name];
+    for (std::size_t j = 0; j < columns.size(); ++j) as.try_emplace(columnNames[j], columns[j]);
+  }
+  const auto column = [&](const std::string& table, std::string& name) {
+    const auto t = columnAs.find(table);
+    if (t == columnAs.end()) return;
+    if (const auto c = t->second.find(name); c != t->second.end()) name = c->second;
+  };
+  for (auto& t : schema.Tables) {
+    const std::string model = t.Name;
+    for (auto& c : t.Columns) column(model, c.Name);
+    for (auto& k : t.PrimaryKey) column(model, k);
+    for (auto& fk : t.ForeignKeys) {
+      for (auto& c : fk.Columns) column(model, c);
+      for (auto& c : fk.RefColumns) column(fk.RefTable, c);
+      if (const auto r = tableAs.find(fk.RefTable); r != tableAs.end()) fk.RefTable = r->second;
+    }
+    t.Name = tableAs.at(model);
+  }
+}
+
+template <typename T>
+const T* Moved(const T* p, const std::vector<T>& from, const std::vector<T>& to) {
+  return p == nullptr ? nullptr : &to[static_cast<std::size_t>(p - from.data())];
+}
+
+// The difference between the schemas as the build names them on the target: the same
+// changes, the names those the migration has to address.
+TSchemaDiff WithBuiltNames(const TSchemaDiff& diff, TBuildTarget target) {
+  TSchemaDiff out;
+  out.Old = diff.Old;
+  out.New = diff.New;
+  UseBuiltNames(out.Old, target);
+  UseBuiltNames(out.New, target);
+  out.Target = diff.Target;
+  out.Notes = diff.Notes;
+  for (const TDomainDiff& d : diff.Domains)
+    out.Domains.push_back({d.Kind, Moved(d.Old, diff.Old.Domains, out.Old.Domains),
+                           Moved(d.New, diff.New.Domains, out.New.Domains)});
+  for (const TTableDiff& d : diff.Tables) {
+    TTableDiff m = d;
+    m.Old = Moved(d.Old, diff.Old.Tables, out.Old.Tables);
+    m.New = Moved(d.New, diff.New.Tables, out.New.Tables);
+    for (TColumnDiff& c : m.Columns) {
+      if (c.Old != nullptr) c.Old = Moved(c.Old, d.Old->Columns, m.Old->Columns);
+      if (c.New != nullptr) c.New = Moved(c.New, d.New->Columns, m.New->Columns);
+    }
+    for (auto& fk : m.ForeignKeysDropped) fk = Moved(fk, d.Old->ForeignKeys, m.Old->ForeignKeys);
+    for (auto& fk : m.ForeignKeysAdded) fk = Moved(fk, d.New->ForeignKeys, m.New->ForeignKeys);
+    out.Tables.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace
+
 TMigrationScript WriteMigration(const TSchemaDiff& diff, TBuildTarget target,
                                 const TMigrationOptions& options) {
-  return TMigrationWriter(diff, target, options).Write();
+  // Tables and columns are addressed as the build names them, which differs from the model
+  // only for names too long for the target.
+  const TSchemaDiff built = WithBuiltNames(diff, target);
+  return TMigrationWriter(built, target, options).Write();
 }
 
 }  // namespace tavix

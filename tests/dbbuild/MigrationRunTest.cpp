@@ -61,29 +61,28 @@ std::string Canonical(std::string type) {
   return type;
 }
 
-// Each change kind on each target: the old model is built into a fresh database and given
-// rows, the migration runs, and the catalog read back must be the new model fact by fact,
-// with the rows of every column both models have still there.
-class MigrationRunTest : public SurfaceFixture, public ::testing::WithParamInterface<TMigrationCase> {
+// Databases on a target for migrations to run on, and what the tests read back from them.
+class MigrationDatabase : public SurfaceFixture {
  protected:
-  void SetUp() override {
-    target_ = GetParam().target;
-    const std::string name = "migrate_" + std::to_string(getpid());
+  // The address of a fresh, empty database on the target's server (a file for SQLite); empty
+  // where no server runs (outside ctest, which starts them).
+  std::string Fresh(const std::string& base) {
+    const std::string name = base + "_" + std::to_string(getpid());
     if (target_ == TBuildTarget::SQLite) {
-      address_ = folder_ / "migrate.db";
+      const std::string path = folder_ / (name + ".db");
       sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(address_.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
       // A database file with its header written.
       sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
       sqlite3_close(db);
-      return;
+      return path;
     }
     const bool pg = target_ == TBuildTarget::PostgreSQL;
     const char* dir = std::getenv(pg ? "TAVIX_PG_DIR" : "TAVIX_MARIADB_DIR");
     std::ifstream in(std::string(dir ? dir : pg ? "" : TAVIX_MARIADB_DIR) + "/port");
     std::string port;
     in >> port;
-    if (port.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+    if (port.empty()) return {};
     const std::string server = (pg ? "postgresql://tavix@127.0.0.1:" : "mysql://tavix@127.0.0.1:") + port + "/";
     IDatabase& admin = session_.Database(server + (pg ? "postgres" : ""));
     if (pg) {
@@ -93,7 +92,7 @@ class MigrationRunTest : public SurfaceFixture, public ::testing::WithParamInter
       admin.ExecuteSql("DROP DATABASE IF EXISTS `" + name + "`");
       admin.ExecuteSql("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
     }
-    address_ = server + name;
+    return server + name;
   }
 
   std::string Value(const TModelColumn& c, int row) const {
@@ -204,11 +203,11 @@ class MigrationRunTest : public SurfaceFixture, public ::testing::WithParamInter
 
   // The database as reverse engineering reads it, by a session of its own (so its catalog
   // is read afresh).
-  TModelSchema Reversed() {
+  TModelSchema Reversed(const std::string& address = {}) {
     TStandardOpener opener;
     TDbSession reader{TDatabaseConfig{}, opener};
     TModel scratch;
-    return SchemaOfDatabase(address_, reader, scratch.surface);
+    return SchemaOfDatabase(address.empty() ? address_ : address, reader, scratch.surface);
   }
 
   IDatabase& Db() { return session_.Database(address_); }
@@ -218,6 +217,18 @@ class MigrationRunTest : public SurfaceFixture, public ::testing::WithParamInter
   TStandardOpener opener_;
   TDbSession session_{TDatabaseConfig{}, opener_};
   std::string address_;
+};
+
+// Each change kind on each target: the old model is built into a fresh database and given
+// rows, the migration runs, and the catalog read back must be the new model fact by fact,
+// with the rows of every column both models have still there.
+class MigrationRunTest : public MigrationDatabase, public ::testing::WithParamInterface<TMigrationCase> {
+ protected:
+  void SetUp() override {
+    target_ = GetParam().target;
+    address_ = Fresh("migrate");
+    if (address_.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+  }
 };
 
 TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
@@ -260,6 +271,102 @@ TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ChangeKinds, MigrationRunTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+// A name of 70 characters from its start: past PostgreSQL's 63 bytes and MySQL's 64
+// characters, so the build shortens it there.
+std::string Long(const std::string& start) {
+  std::string name = start;
+  while (name.size() < 70) name += "Part";
+  return name.substr(0, 70);
+}
+const std::string kShipment = Long("ShipmentRecord");
+const std::string kInstructions = Long("DeliveryInstruction");
+
+// The base model and a table of a long name with a column of a long name, which Customer
+// refers to by a foreign key.
+void BuildLongModel(TModel& m) {
+  BuildBaseModel(m);
+  TEntity* shipment = m.Entity(kShipment);
+  TModel::Key(shipment, "ShipmentId", "Integer");
+  TModel::Column(shipment, kInstructions, "VarChar(40)");
+  m.Relate(m.Find("Customer"), shipment);
+}
+
+// A change to a model with names too long for the target, on that target.
+struct TLongNameCase {
+  TBuildTarget target;
+  const char* name;
+  std::function<void(TModel&)> change;
+  friend void PrintTo(const TLongNameCase& c, std::ostream* os) { *os << TargetInfo(c.target).Name << " " << c.name; }
+};
+
+std::vector<TLongNameCase> LongNameCases() {
+  const std::pair<const char*, std::function<void(TModel&)>> changes[] = {
+      {"AddColumnAndTable",
+       [](TModel& m) {
+         TModel::Column(m.Find(kShipment), Long("ReturnAuthorization"), "VarChar(20)");
+         TEntity* contract = m.Entity(Long("CarrierContract"));
+         TModel::Key(contract, "ContractNo", "Integer");
+         TModel::Column(contract, Long("CarrierContactAddress"), "VarChar(60)");
+         m.Relate(m.Find(kShipment), contract);
+       }},
+      {"WidenLongColumn",
+       [](TModel& m) {
+         TEntity* shipment = m.Find(kShipment);
+         shipment->ChangeColumnType(false, TModel::Position(shipment->Attributes(), kInstructions), "VarChar(80)");
+       }},
+      {"RefuseNullsInLongColumn",  // SQLite rebuilds the table
+       [](TModel& m) {
+         TEntity* shipment = m.Find(kShipment);
+         shipment->Attributes().Object(TModel::Position(shipment->Attributes(), kInstructions))->AllowNulls = false;
+       }},
+  };
+  std::vector<TLongNameCase> out;
+  for (TBuildTarget t : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL})
+    for (const auto& [name, change] : changes) out.push_back({t, name, change});
+  return out;
+}
+
+// The build gives tables and columns whose names are too long for the target shorter names
+// of its own; the migration must address them by those: run on a database built from the old
+// model, it leaves the database a build of the new model makes.
+class LongNameMigrationTest : public MigrationDatabase, public ::testing::WithParamInterface<TLongNameCase> {
+ protected:
+  void SetUp() override {
+    target_ = GetParam().target;
+    address_ = Fresh("migrate_long");
+    if (address_.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+  }
+};
+
+TEST_P(LongNameMigrationTest, AddressesTablesAndColumnsByTheNamesTheBuildGave) {
+  TModel was, now;
+  BuildLongModel(was);
+  BuildLongModel(now);
+  GetParam().change(now);
+
+  TDatabaseExecutor executor(Db());
+  const TRunResult built = RunScript(executor, GenerateScript(was.surface, target_, {}, ListTexts(was.surface.Entities)), {});
+  ASSERT_TRUE(built.Ok) << built.Message;
+  const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface, target_), {target_, {}});
+  ASSERT_FALSE(diff.Empty());
+  const TMigrationScript script = WriteMigration(diff, target_, {true, true});
+  const TRunResult run = RunMigration(executor, script, {});
+  ASSERT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
+
+  const std::string fresh = Fresh("built_long");
+  TDatabaseExecutor builder(session_.Database(fresh));
+  const TRunResult direct = RunScript(builder, GenerateScript(now.surface, target_, {}, ListTexts(now.surface.Entities)), {});
+  ASSERT_TRUE(direct.Ok) << direct.Message;
+  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), Reversed(fresh), {target_, {}})),
+            std::vector<std::string>{"No differences."})
+      << script.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(LongNames, LongNameMigrationTest, ::testing::ValuesIn(LongNameCases()),
+                         [](const ::testing::TestParamInfo<TLongNameCase>& info) {
+                           return std::string(TargetInfo(info.param.target).Name) + "_" + info.param.name;
+                         });
 
 }  // namespace
 }  // namespace tavix::test
