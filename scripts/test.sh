@@ -13,17 +13,23 @@ fuzz_build="${TAVIX_FUZZ_BUILD:-$TAVIX_ROOT/build-fuzz}"
 cmake -S "$TAVIX_ROOT" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DTAVIX_FUZZ=ON -DTAVIX_BUILD_GUI=OFF -DTAVIX_BUILD_TESTS=OFF -DTAVIX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$fuzz_build" -j "$(nproc)" --target fuzz_diagram_reader fuzz_pg_script
+# The large chain and fan seeds make each run dear, so the time goes to parallel workers
+# (at most eight, each under its own memory limit); a hang or a memory overrun still fails.
+fuzz_jobs=$(nproc)
+if [ "$fuzz_jobs" -gt 8 ]; then fuzz_jobs=8; fi
 fuzz_corpus=$(mktemp -d)
 cp "$TAVIX_ROOT"/fuzz/corpus/* "$fuzz_corpus"/
 fuzz_log="$fuzz_build/fuzz_diagram_reader.log"
 echo "fuzz: diagram reader for ${TAVIX_FUZZ_SECONDS:-60} s"
-if ! "$fuzz_build/fuzz/fuzz_diagram_reader" -max_total_time="${TAVIX_FUZZ_SECONDS:-60}" -timeout=10 -max_len=65536 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$fuzz_corpus" >"$fuzz_log" 2>&1; then
+if ! "$fuzz_build/fuzz/fuzz_diagram_reader" -fork="$fuzz_jobs" -ignore_timeouts=0 -ignore_ooms=0 \
+  -max_total_time="${TAVIX_FUZZ_SECONDS:-60}" -timeout=10 -max_len=65536 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$fuzz_corpus" >"$fuzz_log" 2>&1; then
   tail -n 60 "$fuzz_log"
   echo "fuzz: the diagram reader failed; the input is in $fuzz_build/"
   exit 1
 fi
-grep -E "^Done|stat::number_of_executed_units" "$fuzz_log" || true
+# Fork mode ends with the count of runs of every worker on its last "#N:" line.
+grep -E "^#[0-9]+:" "$fuzz_log" | tail -n 1 || true
 rm -rf "$fuzz_corpus"
 
 # The PostgreSQL script import's fuzz target, the same way, on the scripts of sql-corpus/.
