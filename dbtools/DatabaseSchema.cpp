@@ -67,16 +67,16 @@ bool NamesDatabase(const std::string& operand, const TDbSession& session) {
 }
 
 std::optional<TBuildTarget> TargetOfDatabase(const std::string& database, const TDbSession& session) {
-  TDatabaseSpec spec;
+  TDatabaseSpec dbEntry;
   try {
     const TDatabaseSpec* configured = session.Config().Find(database);
-    spec = configured != nullptr ? *configured : ResolveDatabaseName(database);
+    dbEntry = configured != nullptr ? *configured : ResolveDatabaseName(database);
   } catch (const EDatabaseError&) {
     return std::nullopt;
   }
-  if (spec.Driver == "sqlite") return TBuildTarget::SQLite;
-  if (spec.Driver == "postgresql") return TBuildTarget::PostgreSQL;
-  if (spec.Driver == "mysql") return TBuildTarget::MySQL;
+  if (dbEntry.Driver == "sqlite") return TBuildTarget::SQLite;
+  if (dbEntry.Driver == "postgresql") return TBuildTarget::PostgreSQL;
+  if (dbEntry.Driver == "mysql") return TBuildTarget::MySQL;
   return std::nullopt;
 }
 

@@ -239,10 +239,10 @@ TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& su
   summary.Unused = std::move(script.Unused);
   TPreparedOpener opener(std::move(script.Database));
   TDatabaseConfig config;
-  TDatabaseSpec spec;
-  spec.Name = script.Name;
-  spec.Driver = script.Dialect == TScriptDialect::Sqlite ? "sqlite" : "postgresql";
-  config.Databases.push_back(spec);
+  TDatabaseSpec dbEntry;
+  dbEntry.Name = script.Name;
+  dbEntry.Driver = script.Dialect == TScriptDialect::Sqlite ? "sqlite" : "postgresql";
+  config.Databases.push_back(dbEntry);
   TDbSession session(config, opener);
   TDbTable table(session);
   summary.Reverse = ReverseEngineer(script.Name, session, table, surface, {}, TReversePlacement::Arranged);
