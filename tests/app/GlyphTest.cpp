@@ -5,19 +5,12 @@
 #include <QPixmap>
 
 #include "app/Glyphs.h"
+#include "qt/ImageChecks.h"
 
 namespace tavix {
 namespace {
 
-// Whether every square of factor x factor pixels has one colour: a 1x picture enlarged.
-bool MadeOfSquares(const QImage& image, int factor) {
-  for (int y = 0; y + factor <= image.height(); y += factor)
-    for (int x = 0; x + factor <= image.width(); x += factor)
-      for (int dy = 0; dy < factor; ++dy)
-        for (int dx = 0; dx < factor; ++dx)
-          if (image.pixel(x + dx, y + dy) != image.pixel(x, y)) return false;
-  return true;
-}
+using test::MadeOfSquares;
 
 TEST(Glyphs, AreDrawnAtTheScreensPixelRatio) {
   const struct {

@@ -20,6 +20,7 @@ namespace {
 
 using test::Enlarged;
 using test::InkBox;
+using test::MadeOfSquares;
 using test::MeanEdgeWidth;
 using test::WorstDifference;
 
@@ -45,17 +46,6 @@ QImage DrawnAt(int scale, Draw draw, int w = 40, int h = 40) {
     draw(canvas);
   }
   return Pixels(image);
-}
-
-// Whether every square of factor x factor device pixels has one colour: the mark of a
-// picture drawn at 1x and enlarged.
-bool MadeOfSquares(const QImage& image, int factor) {
-  for (int y = 0; y + factor <= image.height(); y += factor)
-    for (int x = 0; x + factor <= image.width(); x += factor)
-      for (int dy = 0; dy < factor; ++dy)
-        for (int dx = 0; dx < factor; ++dx)
-          if (image.pixel(x + dx, y + dy) != image.pixel(x, y)) return false;
-  return true;
 }
 
 TEST(HiDpi, TextIsAsSharpAsPlainQPainterTextAtTheSameRatio) {

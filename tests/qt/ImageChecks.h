@@ -18,6 +18,17 @@ inline bool IsWhite(const QImage& image, int x, int y) { return image.pixel(x, y
 inline bool IsBlack(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 0); }
 inline bool IsRed(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(255, 0, 0); }
 
+// Whether every square of factor x factor device pixels has one colour: the mark of a
+// picture drawn at 1x and enlarged.
+inline bool MadeOfSquares(const QImage& image, int factor) {
+  for (int y = 0; y + factor <= image.height(); y += factor)
+    for (int x = 0; x + factor <= image.width(); x += factor)
+      for (int dy = 0; dy < factor; ++dy)
+        for (int dx = 0; dx < factor; ++dx)
+          if (image.pixel(x + dx, y + dy) != image.pixel(x, y)) return false;
+  return true;
+}
+
 // The smallest rectangle that holds every pixel that is not white (null when none is).
 inline QRect InkBox(const QImage& image, const QRect& within = QRect()) {
   const QRect area = within.isNull() ? image.rect() : within.intersected(image.rect());
