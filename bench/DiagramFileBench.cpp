@@ -1,6 +1,6 @@
 // Reading (with the layout and routing that ends it) and writing generated diagrams of
-// 1,000, 4,000 and 16,000 entities with about as many relations. The cost should grow
-// about four times per step.
+// 1,000, 2,000, 4,000 and 16,000 entities with about as many relations. The cost should
+// grow about as the entity count does.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -125,7 +125,7 @@ void BM_RefuseUnstatedCopies(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RefuseUnstatedCopies)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadLayoutRoute)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Write)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLayoutRoute)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

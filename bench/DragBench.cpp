@@ -1,11 +1,13 @@
-// A box drag over a 2,000-entity diagram in its window: the time from one mouse move to
-// the repainted drag figures (outlines of the dragged boxes, bands of their relations).
-// Runs offscreen; the host widget sits in a scroll box as in the main window.
+// A box drag over a diagram of 2,000 or 16,000 entities in its window: the time from one
+// mouse move to the repainted drag figures (outlines of the dragged boxes, bands of their
+// relations), and the release that ends the drag. Runs offscreen; the host widget sits in a
+// scroll box as in the main window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <algorithm>
 #include <memory>
 
 #include "platform/MessageService.h"
@@ -16,10 +18,12 @@
 namespace tavix {
 namespace {
 
-constexpr int kEntities = 2000;
-constexpr int kColumns = 50;
 constexpr int kPitchX = 110;
 constexpr int kPitchY = 100;
+
+// Fifty columns, or more once the grid would pass 100 rows, so that 16,000 entities
+// (160 x 100 boxes, 17,620 x 10,060 pixels) stay well inside the 16-bit coordinates.
+int Columns(int n) { return std::max(50, (n + 99) / 100); }
 
 // Counts the paint events the host widget gets, so a run proves that it repainted.
 class PaintCounter : public QObject {
@@ -38,7 +42,7 @@ TSmallPoint Centre(const TEntity& b) {
           static_cast<std::int16_t>(b.Top() + b.Height() / 2)};
 }
 
-// 2,000 boxes with three attributes each on a grid; each relates to its right neighbour.
+// `n` boxes with three attributes each on a grid; each relates to its right neighbour.
 struct Window {
   TRecordingMessageService messages;
   TScopedMessageService scope{messages};
@@ -48,13 +52,14 @@ struct Window {
   TSurfaceWidget* host = nullptr;
   PaintCounter counter;
   std::vector<TEntity*> boxes;
+  int columns;
 
-  Window() {
+  explicit Window(int n) : columns(Columns(n)) {
     surface.SetMeasureCanvas(&measure);
-    surface.SetSize(kColumns * kPitchX + 20, (kEntities / kColumns) * kPitchY + 60);
-    for (int i = 0; i < kEntities; ++i) {
+    surface.SetSize(columns * kPitchX + 20, ((n + columns - 1) / columns) * kPitchY + 60);
+    for (int i = 0; i < n; ++i) {
       auto e = std::make_unique<TEntity>(&surface);
-      e->SetBounds(20 + (i % kColumns) * kPitchX, 20 + (i / kColumns) * kPitchY, 60, 20);
+      e->SetBounds(20 + (i % columns) * kPitchX, 20 + (i / columns) * kPitchY, 60, 20);
       TEntity* box = surface.AddEntity(std::move(e));
       box->InsertKeyAttribute(0, "Id");
       box->InsertNonKeyAttribute(0, "Name");
@@ -62,8 +67,8 @@ struct Window {
       surface.LayoutEntity(*box);
       boxes.push_back(box);
     }
-    for (int i = 0; i + 1 < kEntities; ++i) {
-      if (i % kColumns == kColumns - 1) continue;
+    for (int i = 0; i + 1 < n; ++i) {
+      if (i % columns == columns - 1) continue;
       auto r = std::make_unique<TRelation>(&surface);
       r->Parent = boxes[static_cast<std::size_t>(i)];
       r->Child = boxes[static_cast<std::size_t>(i + 1)];
@@ -88,13 +93,13 @@ struct Window {
   }
 };
 
-// Selects `count` boxes in the top left of the window (rows of ten) and presses on the
-// first; the drag then moves to and fro by 30 pixels.
+// Arguments: entities, selected boxes. Selects that many boxes in the top left of the
+// window (rows of ten) and presses on the first; the drag then moves to and fro by 30 pixels.
 void BM_DragMoveToRepaint(benchmark::State& state) {
-  Window w;
-  const int count = static_cast<int>(state.range(0));
+  Window w(static_cast<int>(state.range(0)));
+  const int count = static_cast<int>(state.range(1));
   for (int i = 0; i < count; ++i)
-    w.boxes[static_cast<std::size_t>((i / 10) * kColumns + i % 10)]->SetSelected(true);
+    w.boxes[static_cast<std::size_t>((i / 10) * w.columns + i % 10)]->SetSelected(true);
   const QPoint start(w.boxes[0]->Left() + 10, w.boxes[0]->Top() + 5);
   w.Send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
   w.Send(QEvent::MouseMove, start + QPoint(5, 5), Qt::NoButton, Qt::LeftButton);
@@ -111,11 +116,15 @@ void BM_DragMoveToRepaint(benchmark::State& state) {
   state.counters["figures"] = static_cast<double>(w.surface.DragFigures(0, 0).size());
   w.Send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
 }
-BENCHMARK(BM_DragMoveToRepaint)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragMoveToRepaint)
+    ->ArgsProduct({{2000, 16000}, {1, 10, 50}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The release that ends such a drag: boxes moved, every relation routed again, repainted.
+// The release that ends such a drag of ten boxes: boxes moved, every relation routed
+// again, repainted. Argument: entities.
 void BM_DragRelease(benchmark::State& state) {
-  Window w;
+  Window w(static_cast<int>(state.range(0)));
   for (int i = 0; i < 10; ++i) w.boxes[static_cast<std::size_t>(i)]->SetSelected(true);
   int step = 0;
   for (auto _ : state) {
@@ -127,7 +136,7 @@ void BM_DragRelease(benchmark::State& state) {
     QApplication::processEvents();
   }
 }
-BENCHMARK(BM_DragRelease)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragRelease)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavix

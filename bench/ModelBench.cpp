@@ -55,6 +55,9 @@ void BM_Build(benchmark::State& state) {
 }
 // Arguments: entities, measured with a canvas (boxes laid out), bottom up.
 BENCHMARK(BM_Build)
+    ->Args({2000, 0, 0})
+    ->Args({2000, 0, 1})
+    ->Args({2000, 1, 1})
     ->Args({16000, 0, 0})
     ->Args({16000, 0, 1})
     ->Args({16000, 1, 1})
@@ -70,7 +73,7 @@ void BM_Clear(benchmark::State& state) {
     benchmark::DoNotOptimize(d->surface.Entities.Count());
   }
 }
-BENCHMARK(BM_Clear)->Args({16000, 0})->Args({16000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clear)->ArgsProduct({{2000, 16000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_Destroy(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -81,7 +84,7 @@ void BM_Destroy(benchmark::State& state) {
     d.reset();
   }
 }
-BENCHMARK(BM_Destroy)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Destroy)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // One key attribute added to and removed from the root, as the objects editor does it.
 void BM_RootKeyAddAndDelete(benchmark::State& state) {
@@ -92,7 +95,7 @@ void BM_RootKeyAddAndDelete(benchmark::State& state) {
     root->DeleteKeyAttribute(2);
   }
 }
-BENCHMARK(BM_RootKeyAddAndDelete)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RootKeyAddAndDelete)->Arg(2000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 // Renaming a key of a leaf: the editor's keystroke on an entity far from the root.
 void BM_LeafKeyRename(benchmark::State& state) {
@@ -105,7 +108,7 @@ void BM_LeafKeyRename(benchmark::State& state) {
     flip = !flip;
   }
 }
-BENCHMARK(BM_LeafKeyRename)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeafKeyRename)->Arg(2000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavix

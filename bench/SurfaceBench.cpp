@@ -1,10 +1,12 @@
 // Layout, routing and painting of a generated diagram: N entities with three attributes
-// each on a grid, and N relations between neighbours, in the attributes view.
+// each on a grid, and N relations between neighbours, in the attributes view. Runs at
+// 2,000, 4,000 and 16,000 entities.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <memory>
 
 #include "platform/MessageService.h"
@@ -15,9 +17,12 @@
 namespace tavix {
 namespace {
 
-constexpr int kColumns = 50;
 constexpr int kPitchX = 110;
 constexpr int kPitchY = 100;
+
+// Fifty columns, or more once the grid would pass 100 rows, so that 16,000 entities
+// (160 x 100 boxes, 17,620 x 10,060 pixels) stay well inside the 16-bit coordinates.
+int Columns(int n) { return std::max(50, (n + 99) / 100); }
 
 struct Diagram {
   TRecordingMessageService messages;
@@ -27,14 +32,15 @@ struct Diagram {
 
   explicit Diagram(int n) {
     surface.SetMeasureCanvas(&measure);
-    const int rows = (n + kColumns - 1) / kColumns;
-    surface.SetSize(kColumns * kPitchX + 20, rows * kPitchY + 60);
+    const int columns = Columns(n);
+    const int rows = (n + columns - 1) / columns;
+    surface.SetSize(columns * kPitchX + 20, rows * kPitchY + 60);
     surface.DiagramName = "Generated";
     std::vector<TEntity*> boxes;
     for (int i = 0; i < n; ++i) {
       auto e = std::make_unique<TEntity>(&surface);
       e->SetEntityName("Entity " + std::to_string(i));
-      e->SetBounds(20 + (i % kColumns) * kPitchX, 20 + (i / kColumns) * kPitchY, 60, 20);
+      e->SetBounds(20 + (i % columns) * kPitchX, 20 + (i / columns) * kPitchY, 60, 20);
       TEntity* box = surface.AddEntity(std::move(e));
       box->InsertKeyAttribute(0, "Id" + std::to_string(i));
       box->InsertNonKeyAttribute(0, "Name");
@@ -44,7 +50,7 @@ struct Diagram {
     }
     // Each box relates to its right neighbour, or to the box below at a row's end.
     for (int i = 0; i < n; ++i) {
-      const int j = (i % kColumns == kColumns - 1 || i + 1 >= n) ? (i + kColumns) % n : i + 1;
+      const int j = (i % columns == columns - 1 || i + 1 >= n) ? (i + columns) % n : i + 1;
       auto r = std::make_unique<TRelation>(&surface);
       r->Parent = boxes[static_cast<std::size_t>(i)];
       r->Child = boxes[static_cast<std::size_t>(j)];
@@ -152,14 +158,14 @@ void BM_HitTest(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Layout)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Route)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullPaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullPaintBands)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullPaintFillOnly)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowRepaint)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowRepaint2x)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HitTest)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Layout)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Route)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaint)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaintBands)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullPaintFillOnly)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRepaint)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRepaint2x)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTest)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavix
