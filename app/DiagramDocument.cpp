@@ -86,28 +86,29 @@ void TDiagramDocument::OpenFile(const std::string& name) {
 
 void TDiagramDocument::ReadFile(const std::string& name) {
   const TReadResult result = ReadDiagramFile(surface_, name);
-  if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
+  if (result.Failed()) Messages().Error(result.Message());
   // A file the reader rejected does not become the document's name: a later Save must
   // not turn it into the backup of whatever is left on the surface.
   // What a corrupted file gave before the fault stays on the surface, untitled.
   // What a corrupted file gave is in no file as it is now: it counts as a change.
-  if (result.outcome == TReadOutcome::Read)
+  const bool corrupted = result.Value() == TReadOutcome::Corrupted;
+  if (result.Ok())
     SetFileName(name);
-  else if (result.outcome == TReadOutcome::Corrupted)
+  else if (corrupted)
     file_name_ = kUntitled;
   else
     MakeUntitled();
-  SetModified(result.outcome == TReadOutcome::Corrupted);
+  SetModified(corrupted);
   surface_.InvalidateAll();
-  if (result.outcome == TReadOutcome::Read && OnOpened) OnOpened(name);
+  if (result.Ok() && OnOpened) OnOpened(name);
 }
 
 bool TDiagramDocument::OpenCopy(const std::string& copy, const std::string& original) {
   if (!CloseDiagram()) return false;
   const TReadResult result = ReadDiagramFile(surface_, copy);
-  if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
-  const bool whole = result.outcome == TReadOutcome::Read;
-  if (!whole && result.outcome != TReadOutcome::Corrupted) {
+  if (result.Failed()) Messages().Error(result.Message());
+  const bool whole = result.Ok();
+  if (!whole && result.Value() != TReadOutcome::Corrupted) {
     MakeUntitled();
   } else {
     file_name_ = whole && !original.empty() ? original : kUntitled;
@@ -123,7 +124,7 @@ void TDiagramDocument::Merge() {
   const auto name = dialogs_.OpenFileName(kOpenTitle, kFilter);
   if (!name) return;
   const TReadResult result = ReadDiagramFile(surface_, *name);
-  if (result.outcome == TReadOutcome::CannotOpen) Messages().Error(result.message);
+  if (result.Failed()) Messages().Error(result.Message());
   surface_.InvalidateAll();
 }
 

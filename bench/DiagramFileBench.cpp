@@ -63,7 +63,7 @@ void BM_ReadLayoutRoute(benchmark::State& state) {
     auto s = std::make_unique<TDrawingSurface>();
     s->SetMeasureCanvas(&canvas);
     state.ResumeTiming();
-    if (ReadDiagram(text, *s) != TReadOutcome::Read) state.SkipWithError("not read");
+    if (ReadDiagram(text, *s).Value() != TReadOutcome::Read) state.SkipWithError("not read");
     state.PauseTiming();
     s.reset();
     state.ResumeTiming();
@@ -113,7 +113,7 @@ void BM_RefuseUnstatedCopies(benchmark::State& state) {
     TRecordingCanvas canvas;
     auto s = std::make_unique<TDrawingSurface>();
     s->SetMeasureCanvas(&canvas);
-    if (ReadDiagram(text, *s) != TReadOutcome::Corrupted) state.SkipWithError("not refused");
+    if (ReadDiagram(text, *s).Value() != TReadOutcome::Corrupted) state.SkipWithError("not refused");
     copies = 0;
     for (const auto& e : s->Entities) copies += e.Object->PrimaryKey().Count() - 1;
   }

@@ -120,7 +120,7 @@ void BM_MergeStep(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     history.Begin();
-    ReadDiagram(merged, d.surface);
+    if (ReadDiagram(merged, d.surface).Failed()) state.SkipWithError("not read");
     history.Commit("Merge");
     bytes = history.StepBytes();
     state.PauseTiming();
@@ -145,7 +145,7 @@ void BM_UndoRedoReverseRun(benchmark::State& state) {
   surface.SetMeasureCanvas(&canvas);
   TDiagramHistory history(surface);
   history.Begin();
-  ReadDiagram(reversed, surface);
+  if (ReadDiagram(reversed, surface).Failed()) state.SkipWithError("not read");
   history.Commit("Reverse Engineer");
   for (auto _ : state) {
     history.Undo();

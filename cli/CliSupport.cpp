@@ -46,11 +46,7 @@ TDatabaseConfig LoadConfigSayingWarnings() {
   return config;
 }
 
-void TCliMessageService::Error(const std::string& text) {
-  if (text == "Input file is not a TAVIX diagram. Please select another file.") notADiagram = true;
-  if (text == "Input file is corrupted. Please save the diagram content to another file.") corrupted = true;
-  Say(text);
-}
+void TCliMessageService::Error(const std::string& text) { Say(text); }
 
 void TCliMessageService::Information(const std::string& text) { Say(text); }
 
@@ -164,13 +160,14 @@ void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed) {
 
 bool ReadInto(TDrawingSurface& surface, const std::string& path) {
   const TReadResult result = ReadDiagramFile(surface, path);
-  switch (result.outcome) {
+  if (result.Failed()) Say(result.Message());
+  switch (result.Value()) {
     case TReadOutcome::CannotOpen:
-      Say(result.message);
-      return false;
     case TReadOutcome::NotADiagram:
       return false;
     case TReadOutcome::Corrupted:
+      CliMessages().corrupted = true;
+      return true;
     case TReadOutcome::Read:
       return true;
   }

@@ -25,14 +25,14 @@ class TUsageError : public std::runtime_error {
 
 // Prints "tavix-cli: TEXT" on standard error, one line per message, line breaks inside a
 // text shown as blanks. Questions are answered No: nothing is asked of a script.
-// Remembers whether a diagram file was refused or found corrupted.
+// Also keeps, for the exit status, whether a diagram file read during the run was
+// corrupted (ReadInto sets it).
 class TCliMessageService : public IMessageService {
  public:
   void Error(const std::string& text) override;
   void Information(const std::string& text) override;
   TMessageAnswer Question(const std::string& text) override;
 
-  bool notADiagram = false;
   bool corrupted = false;
 };
 
@@ -89,8 +89,9 @@ void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed);
 inline const std::vector<std::string> kZoomOptions = {"--zoom-in", "--zoom-out"};
 
 // Reads a file into the surface as Open (into an empty surface) or Merge does. False when
-// nothing usable was read (not a diagram, or the file could not be read: said on stderr).
-// A corrupted file reads what it holds and returns true; CliMessages() remembers it.
+// nothing usable was read (not a diagram, or the file could not be read). A corrupted file
+// reads what it holds and returns true; CliMessages() remembers it. A failure is said on
+// stderr.
 bool ReadInto(TDrawingSurface& surface, const std::string& path);
 
 // Writes as Save As does; false (said on stderr) on failure.

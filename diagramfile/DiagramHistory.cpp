@@ -2,6 +2,7 @@
 
 #include "diagramfile/ErFile.h"
 #include "diagramfile/TextFile.h"
+#include "platform/MessageService.h"
 #include "platform/Rounding.h"
 #include "surface/DrawingSurface.h"
 
@@ -229,7 +230,11 @@ void TDiagramHistory::ReadState() {
   surface_.Clear();
   const std::size_t lines = state_.LineCount();
   const std::string_view text(state_.Text());
-  ReadDiagram(text.substr(0, lines ? state_.Start(lines - 1) : 0), surface_);
+  // The history reads only what it wrote itself; should that ever fail, the user hears it
+  // as from Open.
+  if (const TReadResult read = ReadDiagram(text.substr(0, lines ? state_.Start(lines - 1) : 0), surface_);
+      read.Failed())
+    Messages().Error(read.Message());
   if (lines) surface_.DisplayLocation = static_cast<std::uint8_t>(std::atoi(state_.Line(lines - 1).data()));
   surface_.DomainCounter = counters[0];
   surface_.EntityCounter = counters[1];

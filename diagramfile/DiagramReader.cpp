@@ -6,7 +6,6 @@
 #include "diagramfile/ErFile.h"
 #include "diagramfile/ErRecords.h"
 #include "diagramfile/MigrationGuard.h"
-#include "platform/MessageService.h"
 #include "platform/Rounding.h"
 #include "surface/DrawingSurface.h"
 
@@ -281,15 +280,13 @@ void BringToFullSize(TDrawingSurface& surface) {
   if (z != s && z > 0) surface.ZoomBy(s, z);
 }
 
-TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface) {
+TReadResult ReadDiagram(std::string_view content, TDrawingSurface& surface) {
   BringToFullSize(surface);
   TTextFileReader file(content);
   const std::string header = file.ReadLine(10);
-  if (header != "V1.01-KT" && header != "V1.00-KT") {
-    Messages().Error(kNotADiagram);
-    return TReadOutcome::NotADiagram;
-  }
-  TReadOutcome outcome = TReadOutcome::Read;
+  if (header != "V1.01-KT" && header != "V1.00-KT")
+    return TReadResult::Failure(TReadOutcome::NotADiagram, kNotADiagram);
+  TReadResult result = TReadResult::Success(TReadOutcome::Read);
   TDeferredLayout layout(surface);
   try {
     TMigrationGuard guard(surface.Relations);
@@ -300,11 +297,10 @@ TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface) {
     if (header == "V1.01-KT") ReadOrder(file, surface, read);
     ReadLabels(file, surface);
   } catch (const TFileFormatError&) {
-    Messages().Error(kCorrupted);
-    outcome = TReadOutcome::Corrupted;
+    result = TReadResult::Failure(TReadOutcome::Corrupted, kCorrupted);
   }
   layout.Finish();
-  return outcome;
+  return result;
 }
 
 }  // namespace tavix

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "diagramfile/FileSystem.h"
+#include "platform/Result.h"
 
 namespace tavix {
 
@@ -23,23 +24,23 @@ std::string WriteDiagram(const TDrawingSurface& surface, double saveTime);
 
 enum class TReadOutcome {
   Read,         // the whole file was read
-  NotADiagram,  // unknown header: the not-a-diagram message was shown, nothing was read
-  Corrupted,    // the corrupted-file message was shown; what was read before stays
-  CannotOpen,   // the file could not be read (ReadDiagramFile only); see the message
+  NotADiagram,  // unknown header: nothing was read
+  Corrupted,    // a fault in the file: what was read before it stays
+  CannotOpen,   // the file could not be read (ReadDiagramFile only)
 };
+
+// Read is the one success; every other outcome fails with the text the user is shown:
+// "Input file is not a TAVIX diagram. Please select another file.",
+// "Input file is corrupted. Please save the diagram content to another file." or
+// Cannot open "PATH": CAUSE.
+using TReadResult = TResultOf<TReadOutcome>;
 
 // Brings the diagram to 100% (the zoom at which files hold positions), if it is not.
 void BringToFullSize(TDrawingSurface& surface);
 
 // Reads diagram text into the surface: Open clears the surface first, Merge does not.
-// Leaves the diagram at 100% and shows its messages through Messages().
-TReadOutcome ReadDiagram(std::string_view content, TDrawingSurface& surface);
-
-struct TReadResult {
-  TReadOutcome outcome = TReadOutcome::CannotOpen;
-  // For CannotOpen: names the file and the cause; the caller shows it. Empty otherwise.
-  std::string message;
-};
+// Leaves the diagram at 100%. Shows nothing: the caller shows the result's message.
+TReadResult ReadDiagram(std::string_view content, TDrawingSurface& surface);
 
 // Open and Merge: brings the diagram to 100%, reads the file and then ReadDiagram.
 TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path);

@@ -148,8 +148,8 @@ TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path, I
   BringToFullSize(surface);
   std::string content;
   if (std::string error = fs.ReadFile(path, content); !error.empty())
-    return {TReadOutcome::CannotOpen, "Cannot open " + Quoted(path) + ": " + error + "."};
-  return {ReadDiagram(content, surface), {}};
+    return TReadResult::Failure(TReadOutcome::CannotOpen, "Cannot open " + Quoted(path) + ": " + error + ".");
+  return ReadDiagram(content, surface);
 }
 
 }  // namespace tavix

@@ -1,6 +1,7 @@
 // Any input must end in one of the reader's outcomes: no crash, hang, runaway recursion or
-// allocation out of proportion. A file read without any message is also written again:
-// that must read back without a message, and its next writing must be the same text.
+// allocation out of proportion. A file read whole and without any message is also written
+// again: that must read back whole without a message, and its next writing must be the
+// same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,7 @@ std::string ReadAndWrite(std::string_view text, tavix::TReadOutcome& outcome,
                          tavix::TRecordingCanvas& canvas) {
   tavix::TDrawingSurface surface;
   surface.SetMeasureCanvas(&canvas);
-  outcome = tavix::ReadDiagram(text, surface);
+  outcome = tavix::ReadDiagram(text, surface).Value();
   return outcome == tavix::TReadOutcome::NotADiagram ? std::string() : tavix::WriteDiagram(surface, 35000.5);
 }
 

@@ -217,7 +217,9 @@ TEST_F(DocumentTest, OpenOfAFileTheReaderRejectsLeavesTheDocumentUntitled) {
   Write(junk, "Shopping list\r\nmilk\r\n");
   dialogs.opens.push_back(junk);
   form->Item("OpenItem")->trigger();
-  ASSERT_EQ(messages.shown.size(), 1u) << "the reader's own message";
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Error);
+  EXPECT_EQ(messages.shown[0].text, "Input file is not a TAVIX diagram. Please select another file.");
   EXPECT_EQ(form->FileName(), "new.ERD");
   EXPECT_EQ(Caption(), "Tavix - new.ERD");
   // A Save now asks for a name instead of replacing the rejected file.
@@ -225,6 +227,47 @@ TEST_F(DocumentTest, OpenOfAFileTheReaderRejectsLeavesTheDocumentUntitled) {
   form->Item("SaveItem")->trigger();
   EXPECT_EQ(dialogs.calls.back().kind, "save");
   EXPECT_EQ(Read(junk), "Shopping list\r\nmilk\r\n");
+}
+
+// Open and Merge show what the reader found as an error box; what a corrupted file gave
+// before the fault stays on the surface.
+TEST_F(DocumentTest, OpenAndMergeShowTheReadersMessage) {
+  const std::string corrupted = PathOf("cut.ERD");
+  Write(corrupted,
+        "V1.01-KT\r\nCut\r\n\r\n 3.50005000000000E+0004\r\n500 400\r\nMS Sans Serif\r\n8\r\n"
+        "0\r\n1\r\nKept\r\nKEPT\r\n10 10 0 0 0\r\n0\r\nnot a count\r\n");
+  const std::string junk = PathOf("notes.ERD");
+  Write(junk, "Shopping list\r\n");
+  const struct {
+    const char* command;
+    std::string path;
+    std::string text;
+    std::size_t entities;  // on the surface afterwards, a merge adding to "Before"
+  } cases[] = {
+      {"OpenItem", corrupted, "Input file is corrupted. Please save the diagram content to another file.", 1},
+      {"MergeItem", corrupted, "Input file is corrupted. Please save the diagram content to another file.",
+       2},
+      {"MergeItem", junk, "Input file is not a TAVIX diagram. Please select another file.", 1},
+      {"MergeItem", PathOf("gone.ERD"),
+       "Cannot open \"" + PathOf("gone.ERD") + "\": No such file or directory.", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.path);
+    messages.answers = {Answer::No};
+    form->Item("Newitem")->trigger();
+    AddEntity("Before");
+    messages.shown.clear();
+    messages.answers = {Answer::No};
+    dialogs.opens.push_back(c.path);
+    form->Item(c.command)->trigger();
+    const std::size_t question = std::string(c.command) == "OpenItem" ? 1 : 0;
+    ASSERT_EQ(messages.shown.size(), question + 1);
+    EXPECT_EQ(messages.shown[question].kind, TRecordingMessageService::Kind::Error);
+    EXPECT_EQ(messages.shown[question].text, c.text);
+    EXPECT_EQ(Surface().Entities.Count(), c.entities);
+    EXPECT_EQ(Surface().Entities.Find("Kept") != nullptr, c.path == corrupted);
+    EXPECT_EQ(form->FileName(), "new.ERD");
+  }
 }
 
 TEST_F(DocumentTest, OpenOfAMissingFileShowsAnErrorBox) {

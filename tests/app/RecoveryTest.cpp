@@ -30,7 +30,8 @@ std::vector<std::string> EntitiesIn(const QString& path) {
   TRecordingMessageService quiet;
   TScopedMessageService scope(quiet);
   TDrawingSurface surface;
-  ReadDiagramFile(surface, QFile::encodeName(path).toStdString());
+  if (const TReadResult read = ReadDiagramFile(surface, QFile::encodeName(path).toStdString()); read.Failed())
+    ADD_FAILURE() << read.Message();
   std::vector<std::string> names;
   for (const auto& entry : surface.Entities) names.push_back(entry.Object->EntityName());
   return names;

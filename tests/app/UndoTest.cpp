@@ -363,7 +363,7 @@ TEST_F(UndoTest, RandomStepsComeBackToTheTextsTheyHad) {
     TRecordingCanvas canvas;
     TDrawingSurface s;
     s.SetMeasureCanvas(&canvas);
-    ReadDiagram(file, s);
+    ASSERT_TRUE(ReadDiagram(file, s).Ok());
     ASSERT_EQ(WriteDiagram(s, kTime), file) << "the file reads back as it was written";
   }
   ASSERT_EQ(start, file);

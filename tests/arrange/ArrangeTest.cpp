@@ -266,7 +266,7 @@ TEST_F(ArrangeFixture, TheFileReadBackDrawsTheSamePicture) {
   const std::string text = WriteDiagram(surface, 35000.5);
   TDrawingSurface back;
   back.SetMeasureCanvas(&canvas);
-  ASSERT_EQ(ReadDiagram(text, back), TReadOutcome::Read);
+  ASSERT_EQ(ReadDiagram(text, back).Value(), TReadOutcome::Read);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(back.Width(), surface.Width());
   EXPECT_EQ(back.Height(), surface.Height());
@@ -291,7 +291,7 @@ TEST_F(ArrangeFixture, TenThousandEntitiesFitTheFileAndReadBackWithoutAMessage) 
   back.SetMeasureCanvas(&canvas);
   back.SetEntityDisplayMode(emSchema);
   messages.shown.clear();
-  ASSERT_EQ(ReadDiagram(text, back), TReadOutcome::Read);
+  ASSERT_EQ(ReadDiagram(text, back).Value(), TReadOutcome::Read);
   EXPECT_TRUE(messages.shown.empty());
   ASSERT_EQ(back.Entities.Count(), surface.Entities.Count());
   for (std::size_t i = 0; i < back.Entities.Count(); i += 97) {
@@ -309,7 +309,7 @@ TEST_F(ArrangeFixture, ZoomedOutTheLayoutStillFitsTheFileAtFullSize) {
   const std::string text = WriteDiagram(surface, 35000.5);
   TDrawingSurface back;
   back.SetMeasureCanvas(&canvas);
-  ASSERT_EQ(ReadDiagram(text, back), TReadOutcome::Read);
+  ASSERT_EQ(ReadDiagram(text, back).Value(), TReadOutcome::Read);
   EXPECT_LT(back.Width(), 32767);
   EXPECT_LT(back.Height(), 32767);
 }

@@ -74,7 +74,7 @@ TEST_F(ArrangeCliTest, EveryModeWritesAChainTopDownThatReadsBackWithoutAMessage)
     EXPECT_EQ(err, "") << mode;
     TDrawingSurface back;
     back.SetMeasureCanvas(&canvas_);
-    ASSERT_EQ(ReadDiagramFile(back, (dir_ / "out.ERD").string()).outcome, TReadOutcome::Read) << mode;
+    ASSERT_EQ(ReadDiagramFile(back, (dir_ / "out.ERD").string()).Value(), TReadOutcome::Read) << mode;
     EXPECT_TRUE(messages_.shown.empty()) << mode;
     ASSERT_EQ(back.Entities.Count(), 6u);
     for (std::size_t i = 1; i < 6; ++i)

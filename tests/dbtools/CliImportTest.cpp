@@ -50,7 +50,7 @@ TEST_F(CliImportTest, BothDialectsWriteTheDiagramAndSayWhatWasLeftOut) {
     EXPECT_NE(err.find(" statement (line 3).\n"), std::string::npos) << err;
     TDrawingSurface read;
     read.SetMeasureCanvas(&canvas);
-    ReadDiagramFile(read, dir / "out.erd");
+    ASSERT_TRUE(ReadDiagramFile(read, dir / "out.erd").Ok());
     ASSERT_EQ(read.Entities.Count(), 2u);
     EXPECT_EQ(read.Relations.Count(), 1u);
     std::filesystem::remove(dir / "out.erd");

@@ -32,8 +32,8 @@ class CliReverseTest : public SurfaceFixture {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void Read(const std::string& path) {
-    const auto result = ReadDiagramFile(surface, path);
-    (void)result;
+    const TReadResult result = ReadDiagramFile(surface, path);
+    EXPECT_TRUE(result.Ok()) << result.Message();
   }
   TTempDir dir;
   std::string err;

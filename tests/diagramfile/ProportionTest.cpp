@@ -33,7 +33,7 @@ TEST_F(SafeSaveTest, CopiesAFileDoesNotStateAreRefusedBeforeTheyAreMade) {
             ",TRUE\r\n4 0 0 0 0 0 0\r\n0\r\n";
   Put(file_, text);
   auto s = FreshSurface();
-  EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::Corrupted);
+  EXPECT_EQ(ReadDiagramFile(*s, file_.string()).Value(), TReadOutcome::Corrupted);
   EXPECT_LE(Copies(*s), text.size() / TMigrationGuard::kMinBytesPerCopy + TMigrationGuard::kSlack);
 }
 
@@ -56,7 +56,7 @@ TEST_F(SafeSaveTest, FilesThatStateTheirCopiesReadWhole) {
     ASSERT_TRUE(Save(RealFileSystem(), false).ok) << c.what;
     messages.shown.clear();
     auto s = FreshSurface();
-    EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::Read) << c.what;
+    EXPECT_EQ(ReadDiagramFile(*s, file_.string()).Value(), TReadOutcome::Read) << c.what;
     EXPECT_TRUE(messages.shown.empty()) << c.what;
     EXPECT_EQ(Copies(*s), copies) << c.what;
   }

@@ -46,12 +46,19 @@ std::vector<std::string> OrderLineFile(const std::string& version) {
 
 class ReaderTest : public FileFixture {
  protected:
-  TReadOutcome Read(const std::vector<std::string>& lines) { return ReadDiagram(Lines(lines), surface); }
+  // The outcome of reading `lines`; the result's text is kept in `message`.
+  TReadOutcome Read(const std::vector<std::string>& lines) {
+    const TReadResult result = ReadDiagram(Lines(lines), surface);
+    message = result.Message();
+    EXPECT_EQ(result.Ok(), result.Value() == TReadOutcome::Read);
+    return result.Value();
+  }
+  std::string message;
 };
 
 TEST_F(ReaderTest, OrderSectionPutsTheCopyFirstUnderTheCurrentHeaderOnly) {
   EXPECT_EQ(Read(OrderLineFile("V1.01-KT")), TReadOutcome::Read);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(message, "");
   TEntity* line = surface.Entities.Find("Order Line");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(Names(line->PrimaryKey()), (std::vector<std::string>{"OrderId", "LineNo"}));
@@ -59,7 +66,7 @@ TEST_F(ReaderTest, OrderSectionPutsTheCopyFirstUnderTheCurrentHeaderOnly) {
 
   surface.Clear();
   EXPECT_EQ(Read(OrderLineFile("V1.00-KT")), TReadOutcome::Read);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(message, "");
   line = surface.Entities.Find("Order Line");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(Names(line->PrimaryKey()), (std::vector<std::string>{"LineNo", "OrderId"}));
@@ -76,7 +83,8 @@ TEST_F(ReaderTest, UnknownHeadersAreRefusedAndTheDiagramLeftAtFullSize) {
     auto lines = OrderLineFile("V1.01-KT");
     lines[0] = header;
     EXPECT_EQ(Read(lines), TReadOutcome::NotADiagram) << header;
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kNotADiagram})) << header;
+    EXPECT_EQ(message, kNotADiagram) << header;
+    EXPECT_TRUE(messages.shown.empty()) << "the reader shows nothing itself";
     EXPECT_EQ(surface.Entities.Count(), 1u);
     EXPECT_EQ(surface.ZoomedFontSize(), 8);
     EXPECT_EQ(surface.Entities.Object(0)->Left(), 40);
@@ -101,7 +109,8 @@ TEST_F(ReaderTest, RelationWithMissingParentStopsReadingAndKeepsWhatCameBefore) 
   for (auto& l : lines)
     if (l == "R1,Order,Order Line,TRUE") l = "R1,Nobody,Order Line,TRUE";
   EXPECT_EQ(Read(lines), TReadOutcome::Corrupted);
-  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kCorrupted}));
+  EXPECT_EQ(message, kCorrupted);
+  EXPECT_TRUE(messages.shown.empty()) << "the reader shows nothing itself";
   EXPECT_EQ(surface.Domains.Count(), 1u);
   EXPECT_EQ(surface.Entities.Count(), 2u);
   EXPECT_EQ(surface.Relations.Count(), 0u);
@@ -115,7 +124,8 @@ TEST_F(ReaderTest, MalformedNumbersAreCorruption) {
     auto lines = OrderLineFile("V1.01-KT");
     lines[7] = bad;  // the domain count
     EXPECT_EQ(Read(lines), TReadOutcome::Corrupted) << bad;
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kCorrupted})) << bad;
+    EXPECT_EQ(message, kCorrupted) << bad;
+    EXPECT_TRUE(messages.shown.empty()) << "the reader shows nothing itself";
   }
   surface.Clear();
   messages.shown.clear();
@@ -321,7 +331,8 @@ TEST_F(ReaderTest, PrimaryCyclesAndSelfRelationsAreCorruption) {
                                  "0", "B", "B", "0 0 0 1 0", "L,L,TRUE,Char(10)", "0"} +
         rel + std::vector<std::string>{"0", "0", "0"};
     EXPECT_EQ(Read(lines), TReadOutcome::Corrupted) << rel[1];
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{kCorrupted}));
+    EXPECT_EQ(message, kCorrupted);
+    EXPECT_TRUE(messages.shown.empty()) << "the reader shows nothing itself";
     EXPECT_EQ(surface.Relations.Count(), rel.size() > 4 ? 1u : 0u);
   }
 }

@@ -124,10 +124,10 @@ TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
     build();
     const std::string first = Write();
     auto a = FreshSurface();
-    ASSERT_EQ(ReadDiagram(first, *a), TReadOutcome::Read) << name;
+    ASSERT_EQ(ReadDiagram(first, *a).Value(), TReadOutcome::Read) << name;
     const std::string second = WriteDiagram(*a, kSaveTime);
     auto b = FreshSurface();
-    ASSERT_EQ(ReadDiagram(second, *b), TReadOutcome::Read) << name;
+    ASSERT_EQ(ReadDiagram(second, *b).Value(), TReadOutcome::Read) << name;
     EXPECT_EQ(WriteDiagram(*b, kSaveTime), second) << name;
     EXPECT_EQ(second, first) << name;
     EXPECT_TRUE(messages.shown.empty()) << name << ": " << messages.Texts().front();
@@ -137,7 +137,7 @@ TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
 TEST_F(RoundTripTest, RenamedCopiesComeBackWithTheirOwnValues) {
   RenamedCopies();
   auto s = FreshSurface();
-  ASSERT_EQ(ReadDiagram(Write(), *s), TReadOutcome::Read);
+  ASSERT_EQ(ReadDiagram(Write(), *s).Value(), TReadOutcome::Read);
   TEntity* store = s->Entities.Find("Store");
   EXPECT_EQ(Names(store->PrimaryKey()), (std::vector<std::string>{"StoreNo", "StoreRegion"}));
   const TAttribute* copy = store->PrimaryKey().Object(1);

@@ -104,20 +104,26 @@ TEST_F(SafeSaveTest, RealFailureNamesTheFileAndTheCause) {
 TEST_F(SafeSaveTest, ReadingAFileBackAndTheReadOutcomes) {
   ASSERT_TRUE(Save(RealFileSystem()).ok);
   auto s = FreshSurface();
-  EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::Read);
+  EXPECT_EQ(ReadDiagramFile(*s, file_.string()).Value(), TReadOutcome::Read);
   EXPECT_EQ(s->Entities.Text(0), "Customer");
 
   const TReadResult missing = ReadDiagramFile(*s, (dir_ / "none.ERD").string());
-  EXPECT_EQ(missing.outcome, TReadOutcome::CannotOpen);
-  EXPECT_EQ(missing.message,
+  EXPECT_EQ(missing.Value(), TReadOutcome::CannotOpen);
+  EXPECT_EQ(missing.Message(),
             "Cannot open \"" + (dir_ / "none.ERD").string() + "\": No such file or directory.");
-  EXPECT_EQ(ReadDiagramFile(*s, dir_.string()).outcome, TReadOutcome::CannotOpen);
-  EXPECT_EQ(ReadDiagramFile(*s, "/dev/zero").message, "Cannot open \"/dev/zero\": not a regular file.");
+  EXPECT_EQ(ReadDiagramFile(*s, dir_.string()).Value(), TReadOutcome::CannotOpen);
+  EXPECT_EQ(ReadDiagramFile(*s, "/dev/zero").Message(), "Cannot open \"/dev/zero\": not a regular file.");
 
   Put(file_, "hello\r\n");
-  EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::NotADiagram);
+  const TReadResult other = ReadDiagramFile(*s, file_.string());
+  EXPECT_EQ(other.Value(), TReadOutcome::NotADiagram);
+  EXPECT_EQ(other.Message(), "Input file is not a TAVIX diagram. Please select another file.");
   Put(file_, "V1.01-KT\r\nx\r\n\r\n1.0\r\nwide\r\n");
-  EXPECT_EQ(ReadDiagramFile(*s, file_.string()).outcome, TReadOutcome::Corrupted);
+  const TReadResult corrupted = ReadDiagramFile(*s, file_.string());
+  EXPECT_EQ(corrupted.Value(), TReadOutcome::Corrupted);
+  EXPECT_EQ(corrupted.Message(), "Input file is corrupted. Please save the diagram content to another file.");
+  EXPECT_EQ(s->DiagramName, "x") << "what was read before the fault stays";
+  EXPECT_TRUE(messages.shown.empty()) << "the reader shows nothing itself";
 }
 
 // A save works out the 100% numbers without zooming the diagram there and back, which
@@ -166,7 +172,7 @@ TEST_F(SafeSaveTest, SavingAtAnyZoomLeavesTheDiagramWhereItWas) {
     EXPECT_DOUBLE_EQ(surface.Zoom, zoom) << c.zoom;
 
     auto read = FreshSurface();
-    ASSERT_EQ(ReadDiagramFile(*read, file_.string()).outcome, TReadOutcome::Read) << c.zoom;
+    ASSERT_EQ(ReadDiagramFile(*read, file_.string()).Value(), TReadOutcome::Read) << c.zoom;
     const TEntity* ra = read->Entities.Object(0);
     EXPECT_EQ(std::make_pair(ra->Left(), ra->Top()), std::make_pair(c.fileEdge, c.fileEdge)) << c.zoom;
     EXPECT_EQ(read->Labels.Object(0)->Left(), c.fileEdge) << c.zoom;
@@ -190,9 +196,9 @@ TEST_F(SafeSaveTest, MergingAFileIntoItselfDoublesItExactly) {
   const std::string once = Slurp(file_);
 
   auto merged = FreshSurface();
-  ASSERT_EQ(ReadDiagramFile(*merged, file_.string()).outcome, TReadOutcome::Read);
+  ASSERT_EQ(ReadDiagramFile(*merged, file_.string()).Value(), TReadOutcome::Read);
   messages.shown.clear();
-  ASSERT_EQ(ReadDiagramFile(*merged, file_.string()).outcome, TReadOutcome::Read);
+  ASSERT_EQ(ReadDiagramFile(*merged, file_.string()).Value(), TReadOutcome::Read);
   for (const std::string& text : messages.Texts()) EXPECT_TRUE(text.starts_with("Duplicate ")) << text;
   ASSERT_EQ(merged->Entities.Count(), 6u);
   ASSERT_EQ(merged->Relations.Count(), 4u);

@@ -47,9 +47,9 @@ TEST_F(SafeSaveTest, WhatIsNotARegularFileIsNeitherReplacedNorReadFrom) {
     EXPECT_EQ(fs::symlink_status(path).type(), type) << path;
     auto s = FreshSurface();
     const TReadResult read = ReadWithoutWaiting(*s, path);
-    EXPECT_EQ(read.outcome, TReadOutcome::CannotOpen) << path;
-    EXPECT_EQ(read.message, "Cannot open \"" + path.string() +
-                                "\": " + (cause == "it is a folder" ? "Is a directory" : cause) + ".");
+    EXPECT_EQ(read.Value(), TReadOutcome::CannotOpen) << path;
+    EXPECT_EQ(read.Message(), "Cannot open \"" + path.string() +
+                                  "\": " + (cause == "it is a folder" ? "Is a directory" : cause) + ".");
   }
   EXPECT_EQ(FilesInFolder(), cases.size());
 }
@@ -71,7 +71,7 @@ TEST_F(SafeSaveTest, ALinkIsWrittenThroughWithTheBackupBesideTheFileItLeadsTo) {
   EXPECT_EQ(FilesInFolder(), 2u);  // the folder and the link
 
   auto s = FreshSurface();
-  EXPECT_EQ(ReadDiagramFile(*s, link.string()).outcome, TReadOutcome::Read);
+  EXPECT_EQ(ReadDiagramFile(*s, link.string()).Value(), TReadOutcome::Read);
 }
 
 TEST_F(SafeSaveTest, ADanglingLinkIsNamedAndLeftAlone) {
@@ -82,7 +82,7 @@ TEST_F(SafeSaveTest, ADanglingLinkIsNamedAndLeftAlone) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
   auto s = FreshSurface();
-  EXPECT_EQ(ReadDiagramFile(*s, link.string()).message,
+  EXPECT_EQ(ReadDiagramFile(*s, link.string()).Message(),
             "Cannot open \"" + link.string() + "\": " + cause + ".");
   EXPECT_EQ(FilesInFolder(), 1u);
 }

@@ -83,7 +83,7 @@ TEST_F(ExampleTest, WritesTheExampleByteForByte) {
 
 TEST_F(ExampleTest, ReadsTheExampleBackIntoTheSameDiagram) {
   auto s = FreshSurface();
-  EXPECT_EQ(ReadDiagram(Lines(kExample), *s), TReadOutcome::Read);
+  EXPECT_EQ(ReadDiagram(Lines(kExample), *s).Value(), TReadOutcome::Read);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(s->DiagramName, "Information Model V1.0");
   EXPECT_EQ(s->Width(), 768);
@@ -206,7 +206,7 @@ TEST_F(FileFixture, CommasAndLineBreaksInNamesReadBackConsistently) {
   EXPECT_NE(text.find("\r\ntwo  lines\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nline break\r\n"), std::string::npos);
   auto s = FreshSurface();
-  EXPECT_EQ(ReadDiagram(text, *s), TReadOutcome::Read);
+  EXPECT_EQ(ReadDiagram(text, *s).Value(), TReadOutcome::Read);
   EXPECT_TRUE(messages.shown.empty()) << messages.Texts()[0];
   ASSERT_EQ(s->Relations.Count(), 1u);
   EXPECT_EQ(s->Relations.Object(0)->Parent->EntityName(), "Cust;omer");
