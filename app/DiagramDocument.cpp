@@ -130,9 +130,9 @@ void TDiagramDocument::Merge() {
 
 TDiagramDocument::TSaveOutcome TDiagramDocument::Save() {
   if (file_name_ == kUntitled) return SaveAs();
-  const TSaveResult result = SaveDiagramFile(surface_, file_name_, true);
-  if (!result.ok) {
-    Messages().Error(result.message);
+  const TResult result = SaveDiagramFile(surface_, file_name_, true);
+  if (!result.Ok()) {
+    Messages().Error(result.Message());
     return TSaveOutcome::Failed;
   }
   SetModified(false);
@@ -143,10 +143,10 @@ TDiagramDocument::TSaveOutcome TDiagramDocument::Save() {
 TDiagramDocument::TSaveOutcome TDiagramDocument::SaveAs() {
   const auto name = dialogs_.SaveFileName(kSaveTitle, kFilter, file_name_);
   if (!name) return TSaveOutcome::Cancelled;
-  const TSaveResult result = SaveDiagramFile(surface_, *name, false);
-  if (!result.ok) {
+  const TResult result = SaveDiagramFile(surface_, *name, false);
+  if (!result.Ok()) {
     // The document keeps the name of the file that still holds it.
-    Messages().Error(result.message);
+    Messages().Error(result.Message());
     return TSaveOutcome::Failed;
   }
   SetFileName(*name);

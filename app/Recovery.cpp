@@ -88,7 +88,7 @@ bool TRecovery::WriteCopy() {
   name.write(original.data(), static_cast<qint64>(original.size()));
   if (!name.commit()) return false;
   // The safe save: a failed write leaves the previous copy whole.
-  if (!SaveDiagramFile(surface_, QFile::encodeName(CopyPath()).toStdString(), false).ok) return false;
+  if (!SaveDiagramFile(surface_, QFile::encodeName(CopyPath()).toStdString(), false).Ok()) return false;
   changed_ = false;
   return true;
 }

@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
   }
   for (const auto& r : surface.Relations) r.Object->SetDetached(false);
   // The page stays the new diagram's; tavix-cli arrange grows it to what it lays out.
-  const tavix::TSaveResult saved = tavix::SaveDiagramFile(surface, argv[2], false);
-  if (!saved.ok) std::fprintf(stderr, "%s\n", saved.message.c_str());
-  return saved.ok ? 0 : 1;
+  const tavix::TResult saved = tavix::SaveDiagramFile(surface, argv[2], false);
+  if (!saved.Ok()) std::fprintf(stderr, "%s\n", saved.Message().c_str());
+  return saved.Ok() ? 0 : 1;
 }

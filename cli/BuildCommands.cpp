@@ -70,9 +70,9 @@ std::vector<std::string> Selection(const TDrawingSurface& surface, const std::op
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-  const std::string error = WriteOutputFile(path, text);
-  if (!error.empty()) Say(CannotWriteMessage(path, error));
-  return error.empty();
+  const TResult written = WriteOutputFile(path, text);
+  if (written.Failed()) Say(written.Message());
+  return written.Ok();
 }
 
 // The target a database's kind takes when --target is not given.

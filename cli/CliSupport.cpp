@@ -175,9 +175,9 @@ bool ReadInto(TDrawingSurface& surface, const std::string& path) {
 }
 
 bool WriteTo(TDrawingSurface& surface, const std::string& path) {
-  const TSaveResult result = SaveDiagramFile(surface, path, false);
-  if (!result.ok) Say(result.message);
-  return result.ok;
+  const TResult result = SaveDiagramFile(surface, path, false);
+  if (!result.Ok()) Say(result.Message());
+  return result.Ok();
 }
 
 int Outcome() { return CliMessages().corrupted ? kExitFailed : kExitOk; }

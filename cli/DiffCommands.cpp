@@ -84,8 +84,8 @@ int Diff(const TArguments& args) {
   }
   if (parsed.operands.size() == 3) {
     const std::string& path = parsed.operands[2];
-    if (const std::string cause = WriteOutputFile(path, out); !cause.empty()) {
-      Say(CannotWriteMessage(path, cause));
+    if (const TResult written = WriteOutputFile(path, out); written.Failed()) {
+      Say(written.Message());
       return kExitFailed;
     }
   } else {

@@ -68,9 +68,9 @@ int Print(const TArguments& args) {
   }
   TCliSurface surface;
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
-  const TPdfPrintResult result = PrintDiagramToPdf(*surface, parsed.operands[1], *pageSize, pages);
-  if (!result.ok) {
-    Say(result.message);
+  if (const TResult printed = PrintDiagramToPdf(*surface, parsed.operands[1], *pageSize, pages);
+      printed.Failed()) {
+    Say(printed.Message());
     return kExitFailed;
   }
   return Outcome();

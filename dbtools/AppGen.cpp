@@ -249,9 +249,9 @@ TAppBuild BuildApplication(const TDrawingSurface& surface, const TAppOptions& op
   for (const auto& file : GenerateApplication(surface, options, forms, result.Progress)) {
     const std::string path = (fs::path(folder) / file.Name).string();
     result.Progress.push_back("Writing " + path);
-    if (const std::string error = WriteOutputFile(path, file.Text); !error.empty()) {
+    if (const TResult written = WriteOutputFile(path, file.Text); written.Failed()) {
       result.Ok = false;
-      result.Progress.push_back(CannotWriteMessage(path, error) + " The build stops here.");
+      result.Progress.push_back(written.Message() + " The build stops here.");
       return result;
     }
     result.Files.push_back(path);

@@ -211,8 +211,8 @@ bool TCompareDlg::Save() {
   const auto path = AskSavePath(ScriptFileName(database_, surface_ != nullptr ? surface_->DiagramName : "") +
                                 "-migration.sql");
   if (!path) return false;
-  if (const std::string cause = WriteOutputFile(*path, script_->Text()); !cause.empty()) {
-    Fail(CannotWriteMessage(*path, cause));
+  if (const TResult written = WriteOutputFile(*path, script_->Text()); written.Failed()) {
+    Fail(written.Message());
     return false;
   }
   Say("Script written: " + *path);

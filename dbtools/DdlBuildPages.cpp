@@ -182,9 +182,9 @@ std::string TBuildDatabasePages::BuildScript(const std::string& database) {
   const std::string path = (std::filesystem::path(Edit1->text().toStdString()) /
                             (ScriptFileName(database, surface.DiagramName) + ".sql"))
                                .string();
-  if (const std::string error = WriteOutputFile(path, script.Text()); !error.empty()) {
-    Say(CannotWriteMessage(path, error));
-    Messages().Error(CannotWriteMessage(path, error));
+  if (const TResult written = WriteOutputFile(path, script.Text()); written.Failed()) {
+    Say(written.Message());
+    Messages().Error(written.Message());
     return kBuildFailed;
   }
   Say("Script written: " + path);

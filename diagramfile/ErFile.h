@@ -46,12 +46,6 @@ TReadResult ReadDiagram(std::string_view content, TDrawingSurface& surface);
 TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path);
 TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path, IFileSystem& fs);
 
-struct TSaveResult {
-  bool ok = false;
-  // On failure: names the file and the cause; the caller shows it.
-  std::string message;
-};
-
 // The name of the backup of a diagram file: the extension (from the last "." after the
 // last "\", "/" or ":") replaced by ".BAK", or ".BAK" appended when there is none.
 std::string BackupFileName(const std::string& path);
@@ -59,9 +53,10 @@ std::string BackupFileName(const std::string& path);
 // Save (makeBackup true) and Save As (false). Writes a temporary file in the same folder,
 // syncs it, turns the old file into the backup (replacing an older one) and renames the
 // temporary file into place. On failure the file and its backup are as they were, the
-// zoom is as it was, and the result says why.
-TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup);
-TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup,
-                            IFileSystem& fs, const TFileClock& clock);
+// zoom is as it was, and the result's text (Cannot save "PATH": CAUSE.) says why; the
+// caller shows it.
+TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup);
+TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup, IFileSystem& fs,
+                        const TFileClock& clock);
 
 }  // namespace tavix

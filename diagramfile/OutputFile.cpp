@@ -38,13 +38,8 @@ std::string WriteStraight(const std::string& path, std::string_view content) {
   return error;
 }
 
-}  // namespace
-
-std::string WriteOutputFile(const std::string& path, std::string_view content) {
-  return WriteOutputFile(path, content, RealFileSystem());
-}
-
-std::string WriteOutputFile(const std::string& path, std::string_view content, IFileSystem& fs) {
+// Empty when written, otherwise the cause.
+std::string WriteWhole(const std::string& path, std::string_view content, IFileSystem& fs) {
   if (path.empty()) return Cause(ENOENT);
   // Looked at through the links first: /dev/stdout leads to a pipe or terminal by a link
   // that names no file (pipe:[...]), which no path resolution would follow.
@@ -77,6 +72,18 @@ std::string WriteOutputFile(const std::string& path, std::string_view content, I
   if (std::string error = fs.SyncFolder(info.target); !error.empty())
     return "written, but the folder could not be synced: " + error;
   return {};
+}
+
+}  // namespace
+
+TResult WriteOutputFile(const std::string& path, std::string_view content) {
+  return WriteOutputFile(path, content, RealFileSystem());
+}
+
+TResult WriteOutputFile(const std::string& path, std::string_view content, IFileSystem& fs) {
+  if (const std::string cause = WriteWhole(path, content, fs); !cause.empty())
+    return TResult::Failure(CannotWriteMessage(path, cause));
+  return TResult::Success();
 }
 
 std::string CannotWriteMessage(const std::string& path, const std::string& cause) {

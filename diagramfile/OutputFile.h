@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "diagramfile/FileSystem.h"
+#include "platform/Result.h"
 
 namespace tavix {
 
@@ -15,10 +16,10 @@ namespace tavix {
 //  - A character device or a pipe (a terminal, /dev/null, another program's input) holds
 //    nothing to keep and cannot be replaced: it is written straight, every write checked.
 //  - A directory, a block device or a socket is refused.
-// Returns an empty text on success, otherwise the cause as the system words it
-// ("No space left on device"); the caller names the file.
-std::string WriteOutputFile(const std::string& path, std::string_view content);
-std::string WriteOutputFile(const std::string& path, std::string_view content, IFileSystem& fs);
+// On failure the result's text is CannotWriteMessage with the cause as the system words
+// it ("No space left on device"); the caller shows it.
+TResult WriteOutputFile(const std::string& path, std::string_view content);
+TResult WriteOutputFile(const std::string& path, std::string_view content, IFileSystem& fs);
 
 // The message for a failed output: Cannot write "PATH": CAUSE.
 std::string CannotWriteMessage(const std::string& path, const std::string& cause);

@@ -9,8 +9,8 @@ namespace {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-TSaveResult Failed(const std::string& path, const std::string& cause) {
-  return {false, "Cannot save " + Quoted(path) + ": " + cause + "."};
+TResult Failed(const std::string& path, const std::string& cause) {
+  return TResult::Failure("Cannot save " + Quoted(path) + ": " + cause + ".");
 }
 
 // Why the file at `info` must not be replaced, or empty when it may.
@@ -75,7 +75,7 @@ std::string BackupFileName(const std::string& path) {
   return path.substr(0, start) + CutText(name, kMaxFileNameBytes - 4) + ".BAK";
 }
 
-TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup) {
+TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup) {
   return SaveDiagramFile(surface, path, makeBackup, RealFileSystem(), CurrentFileTime);
 }
 
@@ -83,8 +83,8 @@ TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, b
 // renamed, file and backup are as they were; between the two renames the backup holds
 // the version the file still holds; after the second, the new file is in place. What a
 // killed save leaves are temporary files, which the next save of the file removes.
-TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup,
-                            IFileSystem& fs, const TFileClock& clock) {
+TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup, IFileSystem& fs,
+                        const TFileClock& clock) {
   std::string content;
   try {
     content = WriteDiagram(surface, clock ? clock() : CurrentFileTime());
@@ -137,7 +137,7 @@ TSaveResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, b
   drop(copies.oldBackup);
   if (std::string error = fs.SyncFolder(target); !error.empty())
     return Failed(path, "written, but the folder could not be synced: " + error);
-  return {true, {}};
+  return TResult::Success();
 }
 
 TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path) {

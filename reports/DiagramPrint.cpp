@@ -55,9 +55,9 @@ bool PrintDiagramPages(TDrawingSurface& surface, QPagedPaintDevice& printer,
   return ok;
 }
 
-TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& path,
-                                  const std::string& pageSize, const std::vector<TPage>& pages) {
-  TPdfPrintResult result;
+TResultOf<int> PrintDiagramToPdf(TDrawingSurface& surface, const std::string& path,
+                                 const std::string& pageSize, const std::vector<TPage>& pages) {
+  const auto failed = [](std::string message) { return TResultOf<int>::Failure(0, std::move(message)); };
   // The page as Print's PDF printer lays it out; the pages are drawn into memory and the
   // file is written whole, so a failing disk leaves no partial file in place of the old.
   QPrinter printer(QPrinter::HighResolution);
@@ -67,8 +67,7 @@ TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& p
   } else if (pageSize == "Letter") {
     printer.setPageSize(QPageSize(QPageSize::Letter));
   } else {
-    result.message = "Unknown page size \"" + pageSize + "\" (use A4 or Letter).";
-    return result;
+    return failed("Unknown page size \"" + pageSize + "\" (use A4 or Letter).");
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -83,26 +82,19 @@ TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& p
   const int down = GetPagesDown(surface, m);
   for (const auto& [col, row] : pages) {
     if (col < across && row < down) continue;
-    result.message = "Page " + std::to_string(col + 1) + "," + std::to_string(row + 1) +
-                     " is outside the diagram's " + std::to_string(across) + " x " + std::to_string(down) +
-                     " pages.";
-    return result;
+    return failed("Page " + std::to_string(col + 1) + "," + std::to_string(row + 1) +
+                  " is outside the diagram's " + std::to_string(across) + " x " + std::to_string(down) +
+                  " pages.");
   }
   const std::vector<TPage> printed = pages.empty() ? AllPages(across, down) : pages;
-  if (!PrintDiagramPages(surface, pdf, printed)) {
-    result.message = "Cannot write \"" + path + "\": the pages could not be drawn.";
-    return result;
-  }
+  if (!PrintDiagramPages(surface, pdf, printed))
+    return failed("Cannot write \"" + path + "\": the pages could not be drawn.");
   buffer.close();
-  if (const std::string error =
+  if (const TResult written =
           WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-      !error.empty()) {
-    result.message = CannotWriteMessage(path, error);
-    return result;
-  }
-  result.ok = true;
-  result.pages = static_cast<int>(printed.size());
-  return result;
+      written.Failed())
+    return failed(written.Message());
+  return TResultOf<int>::Success(static_cast<int>(printed.size()));
 }
 
 }  // namespace tavix

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "reports/PageLayout.h"
 
 class QPagedPaintDevice;
@@ -20,16 +21,11 @@ TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPagedPaintDevic
 // false when the printer did not start the job.
 bool PrintDiagramPages(TDrawingSurface& surface, QPagedPaintDevice& printer, const std::vector<TPage>& pages);
 
-struct TPdfPrintResult {
-  bool ok = false;
-  int pages = 0;        // pages written
-  std::string message;  // on failure: what went wrong, naming the file or the page
-};
-
 // What Print does, with a PDF file for the printer: the diagram's pages on `pageSize`
 // paper ("A4" or "Letter"), every page when `pages` is empty, else those pages. The file
-// is written whole (WriteOutputFile): on failure it is as it was.
-TPdfPrintResult PrintDiagramToPdf(TDrawingSurface& surface, const std::string& path,
-                                  const std::string& pageSize, const std::vector<TPage>& pages);
+// is written whole (WriteOutputFile): on failure it is as it was. The value is the number
+// of pages written (0 on failure); a failure's text names the file or the page.
+TResultOf<int> PrintDiagramToPdf(TDrawingSurface& surface, const std::string& path,
+                                 const std::string& pageSize, const std::vector<TPage>& pages);
 
 }  // namespace tavix

@@ -32,8 +32,8 @@ std::size_t BytesOfChars(std::string_view text, std::size_t chars) {
 void WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append("\r\n");
-  if (const std::string error = WriteOutputFile(fileName, text); !error.empty())
-    throw std::runtime_error(CannotWriteMessage(fileName, error));
+  if (const TResult written = WriteOutputFile(fileName, text); written.Failed())
+    throw std::runtime_error(written.Message());
 }
 
 std::vector<std::string> TextToLines(std::string_view text) {

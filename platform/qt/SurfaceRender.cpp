@@ -303,9 +303,9 @@ bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std:
   out.close();
   if (borrowed) surface.SetMeasureCanvas(nullptr);
   if (!ok) return false;
-  const std::string cause =
+  const TResult written =
       WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (!cause.empty()) return Fail(error, Failure(path, QString::fromStdString(cause)));
+  if (written.Failed()) return Fail(error, written.Message());
   return true;
 }
 

@@ -84,7 +84,7 @@ class CommandLineOpen : public ::testing::Test {
       s.AddEntity(std::move(e));
     }
     const QString path = dir_.filePath(name);
-    EXPECT_TRUE(SaveDiagramFile(s, QFile::encodeName(path).toStdString(), false).ok);
+    EXPECT_TRUE(SaveDiagramFile(s, QFile::encodeName(path).toStdString(), false).Ok());
     return path;
   }
 

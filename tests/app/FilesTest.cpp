@@ -34,7 +34,7 @@ class FilesTest : public DocumentFixture {
     e->SetEntityName(entity);
     other.AddEntity(std::move(e));
     const std::string path = PathOf(name);
-    EXPECT_TRUE(SaveDiagramFile(other, path, false).ok);
+    EXPECT_TRUE(SaveDiagramFile(other, path, false).Ok());
     return path;
   }
   // A drag of `paths` over the window, dropped when it is taken; whether it was taken.

@@ -124,7 +124,7 @@ class EveryChange : public ModifiedTest, public ::testing::WithParamInterface<Ch
     e->SetEntityName("Supplier");
     other.AddEntity(std::move(e));
     const std::string name = PathOf("other.ERD");
-    SaveDiagramFile(other, name, false);
+    EXPECT_TRUE(SaveDiagramFile(other, name, false).Ok());
     return name;
   }
 };

@@ -42,7 +42,7 @@ class ArrangeCliTest : public ::testing::Test {
       }
       previous = added;
     }
-    EXPECT_TRUE(SaveDiagramFile(surface_, (dir_ / "pile.ERD").string(), false).ok);
+    EXPECT_TRUE(SaveDiagramFile(surface_, (dir_ / "pile.ERD").string(), false).Ok());
   }
   ~ArrangeCliTest() override { fs::remove_all(dir_); }
 

@@ -53,7 +53,7 @@ class CliRunner : public ::testing::Test {
     s.SetMeasureCanvas(&canvas);
     s.SetSize(800, 600);
     build(s);
-    ASSERT_TRUE(SaveDiagramFile(s, At(name).string(), false).ok);
+    ASSERT_TRUE(SaveDiagramFile(s, At(name).string(), false).Ok());
   }
 
   static TEntity* Add(TDrawingSurface& s, const std::string& name) {

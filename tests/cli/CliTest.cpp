@@ -79,7 +79,7 @@ class CliTest : public ::testing::Test {
     r->Child = made[1];
     r->Cardinality = TCardinality::ZeroOrMore;
     s.AddRelation(std::move(r))->SetDetached(false);
-    ASSERT_TRUE(SaveDiagramFile(s, At(name).string(), false).ok);
+    ASSERT_TRUE(SaveDiagramFile(s, At(name).string(), false).Ok());
   }
 
   CliRun Cli(const std::string& args) const {

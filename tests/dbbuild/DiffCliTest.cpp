@@ -35,7 +35,7 @@ class DiffCliTest : public SurfaceFixture {
     m.surface.SetSize(800, 600);
     BuildBaseModel(m);
     change(m);
-    ASSERT_TRUE(SaveDiagramFile(m.surface, folder / name, false).ok);
+    ASSERT_TRUE(SaveDiagramFile(m.surface, folder / name, false).Ok());
   }
   void SetUp() override {
     Save("shop.ERD", [](TModel&) {});

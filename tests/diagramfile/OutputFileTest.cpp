@@ -23,6 +23,18 @@ std::string Slurp(const fs::path& p) {
 
 void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
+// What a write to `path` is expected to say: nothing when it is written, else the file
+// and the cause.
+std::string Refused(const std::string& path, const std::string& cause) {
+  return cause.empty() ? std::string() : "Cannot write \"" + path + "\": " + cause + ".";
+}
+
+// The result's text, checked to agree with its success.
+std::string Said(const TResult& result) {
+  EXPECT_EQ(result.Ok(), result.Message().empty());
+  return result.Message();
+}
+
 // The real file system with the write of the new file or its rename made to fail.
 class FailingOutputFileSystem : public IFileSystem {
  public:
@@ -66,14 +78,14 @@ class OutputFileTest : public ::testing::Test {
 
 TEST_F(OutputFileTest, NewAndReplacedFilesHoldExactlyTheContent) {
   const fs::path file = dir_ / "report.txt";
-  EXPECT_EQ(WriteOutputFile(file.string(), "first\r\n"), "");
+  EXPECT_EQ(Said(WriteOutputFile(file.string(), "first\r\n")), "");
   EXPECT_EQ(Slurp(file), "first\r\n");
   ::chmod(file.c_str(), 0640);
-  EXPECT_EQ(WriteOutputFile(file.string(), "second"), "");
+  EXPECT_EQ(Said(WriteOutputFile(file.string(), "second")), "");
   EXPECT_EQ(Slurp(file), "second");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(WriteOutputFile(file.string(), ""), "");
+  EXPECT_EQ(Said(WriteOutputFile(file.string(), "")), "");
   EXPECT_EQ(Slurp(file), "");
   EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file is left
 }
@@ -83,7 +95,7 @@ TEST_F(OutputFileTest, ALinkIsWrittenThroughAndStaysALink) {
   Put(dir_ / "real" / "schema.sql", "old");
   fs::create_symlink("real/schema.sql", dir_ / "link.sql");
   fs::create_symlink("link.sql", dir_ / "link2.sql");
-  EXPECT_EQ(WriteOutputFile((dir_ / "link2.sql").string(), "new"), "");
+  EXPECT_EQ(Said(WriteOutputFile((dir_ / "link2.sql").string(), "new")), "");
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.sql"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "link2.sql"));
   EXPECT_EQ(Slurp(dir_ / "real" / "schema.sql"), "new");
@@ -108,7 +120,8 @@ TEST_F(OutputFileTest, AFailingStepKeepsTheOldFileAndSaysWhy) {
     Put(file, "the old drawing");
     FailingOutputFileSystem files;
     files.fail = c.step;
-    EXPECT_EQ(WriteOutputFile(file.string(), "the new drawing", files), c.cause);
+    EXPECT_EQ(Said(WriteOutputFile(file.string(), "the new drawing", files)),
+              Refused(file.string(), c.cause));
     EXPECT_EQ(Slurp(file), c.replaced ? "the new drawing" : "the old drawing");
     EXPECT_EQ(FilesInFolder(), 1u);
     if (!files.temp.empty()) {
@@ -137,7 +150,7 @@ TEST_F(OutputFileTest, WhatCannotBeReplacedIsRefusedOrWrittenStraight) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(WriteOutputFile(c.path, "content"), c.cause);
+    EXPECT_EQ(Said(WriteOutputFile(c.path, "content")), Refused(c.path, c.cause));
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "full.svg"));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
@@ -147,7 +160,8 @@ TEST_F(OutputFileTest, WhatCannotBeReplacedIsRefusedOrWrittenStraight) {
 TEST_F(OutputFileTest, APipeIsWrittenToItsReaderAndOneWithoutReaderIsAnError) {
   const fs::path pipe = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(WriteOutputFile(pipe.string(), "lost"), "no program reads from the pipe");
+  EXPECT_EQ(Said(WriteOutputFile(pipe.string(), "lost")),
+            Refused(pipe.string(), "no program reads from the pipe"));
   std::string received;
   std::thread reader([&] {
     std::ifstream in(pipe, std::ios::binary);
@@ -158,7 +172,7 @@ TEST_F(OutputFileTest, APipeIsWrittenToItsReaderAndOneWithoutReaderIsAnError) {
   // The reader may not have opened its end yet: try until it has.
   std::string error;
   for (int i = 0; i < 500; ++i) {
-    error = WriteOutputFile(pipe.string(), std::string(100000, 'x'));
+    error = Said(WriteOutputFile(pipe.string(), std::string(100000, 'x')));
     if (error.empty()) break;
     usleep(2000);
   }
@@ -175,7 +189,7 @@ TEST_F(OutputFileTest, APipeIsWrittenToItsReaderAndOneWithoutReaderIsAnError) {
 TEST_F(OutputFileTest, AnOpenPipeReachedThroughTheProcessLinksIsWritten) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  EXPECT_EQ(WriteOutputFile("/proc/self/fd/" + std::to_string(ends[1]), "through the pipe"), "");
+  EXPECT_EQ(Said(WriteOutputFile("/proc/self/fd/" + std::to_string(ends[1]), "through the pipe")), "");
   ::close(ends[1]);
   char buffer[64] = {};
   EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 16);
@@ -187,7 +201,7 @@ TEST_F(OutputFileTest, AReadOnlyFileIsRefusedAndKept) {
   const fs::path file = dir_ / "locked.sql";
   Put(file, "kept");
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(WriteOutputFile(file.string(), "new"), "the file is read-only");
+  EXPECT_EQ(Said(WriteOutputFile(file.string(), "new")), Refused(file.string(), "the file is read-only"));
   EXPECT_EQ(Slurp(file), "kept");
   EXPECT_EQ(FilesInFolder(), 1u);
 }
@@ -199,7 +213,7 @@ TEST_F(OutputFileTest, TemporaryFilesOfKilledRunsAreRemovedAndLongNamesWork) {
   std::string leftover;
   ASSERT_EQ(RealFileSystem().WriteTemp(file.string(), "half", leftover), "");
   ASSERT_TRUE(fs::exists(leftover));
-  EXPECT_EQ(WriteOutputFile(file.string(), "whole"), "");
+  EXPECT_EQ(Said(WriteOutputFile(file.string(), "whole")), "");
   EXPECT_EQ(Slurp(file), "whole");
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_EQ(FilesInFolder(), 1u);

@@ -53,7 +53,7 @@ TEST_F(SafeSaveTest, FilesThatStateTheirCopiesReadWhole) {
     }
     const std::size_t copies = Copies(surface);
     ASSERT_GT(copies, 20000u) << c.what;
-    ASSERT_TRUE(Save(RealFileSystem(), false).ok) << c.what;
+    ASSERT_TRUE(Save(RealFileSystem(), false).Ok()) << c.what;
     messages.shown.clear();
     auto s = FreshSurface();
     EXPECT_EQ(ReadDiagramFile(*s, file_.string()).Value(), TReadOutcome::Read) << c.what;

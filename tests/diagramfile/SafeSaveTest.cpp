@@ -16,8 +16,8 @@ TEST(BackupName, ReplacesTheExtensionOrAppends) {
 TEST_F(SafeSaveTest, SaveTurnsTheOldFileIntoTheBackupReplacingAnOlderOne) {
   Put(file_, "previous");
   Put(backup_, "older");
-  const TSaveResult result = Save(RealFileSystem());
-  ASSERT_TRUE(result.ok) << result.message;
+  const TResult result = Save(RealFileSystem());
+  ASSERT_TRUE(result.Ok()) << result.Message();
   EXPECT_EQ(Slurp(file_), Write());
   EXPECT_EQ(Slurp(backup_), "previous");
   EXPECT_EQ(FilesInFolder(), 2u);
@@ -25,10 +25,10 @@ TEST_F(SafeSaveTest, SaveTurnsTheOldFileIntoTheBackupReplacingAnOlderOne) {
 
 TEST_F(SafeSaveTest, SaveAsAndAFirstSaveMakeNoBackup) {
   Put(file_, "previous");
-  ASSERT_TRUE(Save(RealFileSystem(), false).ok);
+  ASSERT_TRUE(Save(RealFileSystem(), false).Ok());
   EXPECT_FALSE(fs::exists(backup_));
   fs::remove(file_);
-  ASSERT_TRUE(Save(RealFileSystem(), true).ok);
+  ASSERT_TRUE(Save(RealFileSystem(), true).Ok());
   EXPECT_FALSE(fs::exists(backup_));
   EXPECT_EQ(Slurp(file_), Write());
 }
@@ -56,9 +56,9 @@ TEST_F(SafeSaveTest, EveryFailingStepLeavesFileAndBackupAsTheyWere) {
     FailingFileSystem files;
     files.fail = c.step;
     files.cause = c.cause;
-    const TSaveResult result = Save(files);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Cannot save \"" + file_.string() + "\": " + c.prefix + c.cause + ".");
+    const TResult result = Save(files);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.Message(), "Cannot save \"" + file_.string() + "\": " + c.prefix + c.cause + ".");
     EXPECT_EQ(Slurp(file_), "previous") << c.cause;
     EXPECT_EQ(Slurp(backup_), "older") << c.cause;
     EXPECT_EQ(FilesInFolder(), 2u) << "temporary files left behind";
@@ -72,16 +72,16 @@ TEST_F(SafeSaveTest, AnOldBackupThatCannotBePutBackIsKeptAndNamed) {
   Put(backup_, "older");
   FailingFileSystem files;
   files.fail = Step::RestoreBackup;
-  const TSaveResult result = Save(files);
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(result.message.starts_with("Cannot save \"" + file_.string() +
-                                         "\": No space left on device; the previous backup is kept as \""))
-      << result.message;
+  const TResult result = Save(files);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_TRUE(result.Message().starts_with("Cannot save \"" + file_.string() +
+                                           "\": No space left on device; the previous backup is kept as \""))
+      << result.Message();
   EXPECT_EQ(Slurp(file_), "previous");
   bool kept = false;
   for (const auto& entry : fs::directory_iterator(dir_))
     kept = kept || (Slurp(entry.path()) == "older" &&
-                    result.message.find(entry.path().string()) != std::string::npos);
+                    result.Message().find(entry.path().string()) != std::string::npos);
   EXPECT_TRUE(kept);
 }
 
@@ -89,20 +89,20 @@ TEST_F(SafeSaveTest, UnsyncedFolderIsReported) {
   FailingFileSystem files;
   files.fail = Step::SyncFolder;
   files.cause = "Input/output error";
-  const TSaveResult result = Save(files);
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.message.find("Input/output error"), std::string::npos);
+  const TResult result = Save(files);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_NE(result.Message().find("Input/output error"), std::string::npos);
 }
 
 TEST_F(SafeSaveTest, RealFailureNamesTheFileAndTheCause) {
   const std::string missing = (dir_ / "no-such-folder" / "x.ERD").string();
-  const TSaveResult result = SaveDiagramFile(surface, missing, true);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, "Cannot save \"" + missing + "\": No such file or directory.");
+  const TResult result = SaveDiagramFile(surface, missing, true);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_EQ(result.Message(), "Cannot save \"" + missing + "\": No such file or directory.");
 }
 
 TEST_F(SafeSaveTest, ReadingAFileBackAndTheReadOutcomes) {
-  ASSERT_TRUE(Save(RealFileSystem()).ok);
+  ASSERT_TRUE(Save(RealFileSystem()).Ok());
   auto s = FreshSurface();
   EXPECT_EQ(ReadDiagramFile(*s, file_.string()).Value(), TReadOutcome::Read);
   EXPECT_EQ(s->Entities.Text(0), "Customer");
@@ -164,9 +164,9 @@ TEST_F(SafeSaveTest, SavingAtAnyZoomLeavesTheDiagramWhereItWas) {
     };
     const std::vector<int> before = state();
     const double zoom = surface.Zoom;
-    ASSERT_TRUE(Save(RealFileSystem()).ok) << c.zoom;
+    ASSERT_TRUE(Save(RealFileSystem()).Ok()) << c.zoom;
     const std::string first = Slurp(file_);
-    for (int save = 0; save < 2; ++save) ASSERT_TRUE(Save(RealFileSystem()).ok) << c.zoom;
+    for (int save = 0; save < 2; ++save) ASSERT_TRUE(Save(RealFileSystem()).Ok()) << c.zoom;
     EXPECT_EQ(Slurp(file_), first) << c.zoom;
     EXPECT_EQ(state(), before) << c.zoom;
     EXPECT_DOUBLE_EQ(surface.Zoom, zoom) << c.zoom;
@@ -192,7 +192,7 @@ TEST_F(SafeSaveTest, MergingAFileIntoItselfDoublesItExactly) {
   Key(line, "LineNo");
   Relate(customer, order);
   Relate(order, line)->SetRelateToPrimaryKey(true);
-  ASSERT_TRUE(Save(RealFileSystem(), false).ok);
+  ASSERT_TRUE(Save(RealFileSystem(), false).Ok());
   const std::string once = Slurp(file_);
 
   auto merged = FreshSurface();
@@ -214,7 +214,7 @@ TEST_F(SafeSaveTest, MergingAFileIntoItselfDoublesItExactly) {
     EXPECT_GE(merged->Entities.IndexOfObject(r->Child), 3);
   }
   const fs::path out = dir_ / "merged.ERD";
-  ASSERT_TRUE(SaveDiagramFile(*merged, out.string(), false).ok);
+  ASSERT_TRUE(SaveDiagramFile(*merged, out.string(), false).Ok());
   EXPECT_LT(fs::file_size(out), 2 * once.size() + 200);
 }
 
@@ -258,9 +258,9 @@ TEST_F(SafeSaveTest, NumbersTheReaderCannotTakeAreRefusedBeforeWriting) {
     c.build(surface);
     Put(file_, "previous");
     Put(backup_, "older");
-    const TSaveResult result = Save(RealFileSystem());
-    EXPECT_FALSE(result.ok) << c.what;
-    EXPECT_EQ(result.message, "Cannot save \"" + file_.string() + "\": " + c.cause + range) << c.what;
+    const TResult result = Save(RealFileSystem());
+    EXPECT_FALSE(result.Ok()) << c.what;
+    EXPECT_EQ(result.Message(), "Cannot save \"" + file_.string() + "\": " + c.cause + range) << c.what;
     EXPECT_EQ(Slurp(file_), "previous") << c.what;
     EXPECT_EQ(Slurp(backup_), "older") << c.what;
     EXPECT_EQ(FilesInFolder(), 2u) << c.what;
@@ -270,7 +270,7 @@ TEST_F(SafeSaveTest, NumbersTheReaderCannotTakeAreRefusedBeforeWriting) {
 TEST_F(SafeSaveTest, SavedFileKeepsThePermissionsOfTheOneItReplaces) {
   Put(file_, "previous");
   fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(Save(RealFileSystem()).ok);
+  ASSERT_TRUE(Save(RealFileSystem()).Ok());
   EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

@@ -106,8 +106,8 @@ class SafeSaveTest : public FileFixture {
   std::size_t FilesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
-  TSaveResult Save(IFileSystem& files, bool backup = true) { return SaveAt(file_, files, backup); }
-  TSaveResult SaveAt(const fs::path& path, IFileSystem& files = RealFileSystem(), bool backup = true) {
+  TResult Save(IFileSystem& files, bool backup = true) { return SaveAt(file_, files, backup); }
+  TResult SaveAt(const fs::path& path, IFileSystem& files = RealFileSystem(), bool backup = true) {
     return SaveDiagramFile(surface, path.string(), backup, files, [] { return kSaveTime; });
   }
 

@@ -43,7 +43,7 @@ TEST_F(SafeSaveTest, WhatIsNotARegularFileIsNeitherReplacedNorReadFrom) {
     cases.emplace_back(device, "not a regular file");
   for (const auto& [path, cause] : cases) {
     const auto type = fs::symlink_status(path).type();
-    EXPECT_EQ(SaveAt(path).message, Refused(path, cause)) << path;
+    EXPECT_EQ(SaveAt(path).Message(), Refused(path, cause)) << path;
     EXPECT_EQ(fs::symlink_status(path).type(), type) << path;
     auto s = FreshSurface();
     const TReadResult read = ReadWithoutWaiting(*s, path);
@@ -61,8 +61,8 @@ TEST_F(SafeSaveTest, ALinkIsWrittenThroughWithTheBackupBesideTheFileItLeadsTo) {
   Put(dir_ / "real" / "model.BAK", "older");
   const fs::path link = dir_ / "link.ERD";
   fs::create_symlink("real/model.ERD", link);
-  const TSaveResult result = SaveAt(link);
-  ASSERT_TRUE(result.ok) << result.message;
+  const TResult result = SaveAt(link);
+  ASSERT_TRUE(result.Ok()) << result.Message();
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "real/model.ERD");
   EXPECT_EQ(Slurp(real), Write());
@@ -78,7 +78,7 @@ TEST_F(SafeSaveTest, ADanglingLinkIsNamedAndLeftAlone) {
   const fs::path link = dir_ / "link.ERD";
   fs::create_symlink("gone/model.ERD", link);
   const std::string cause = "it is a link to \"gone/model.ERD\", which does not exist";
-  EXPECT_EQ(SaveAt(link).message, Refused(link, cause));
+  EXPECT_EQ(SaveAt(link).Message(), Refused(link, cause));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
   auto s = FreshSurface();
@@ -91,7 +91,7 @@ TEST_F(SafeSaveTest, AReadOnlyFileIsRefusedNotReplaced) {
   for (const bool backup : {true, false}) {
     Put(file_, "previous");
     fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read);
-    EXPECT_EQ(Save(RealFileSystem(), backup).message, Refused(file_, "the file is read-only"));
+    EXPECT_EQ(Save(RealFileSystem(), backup).Message(), Refused(file_, "the file is read-only"));
     EXPECT_EQ(Slurp(file_), "previous");
     EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read);
@@ -110,8 +110,8 @@ TEST_F(SafeSaveTest, NamesUpToTheLongestAFileMayHaveSave) {
       const std::string name = std::string(length - extension.size(), 'n') + extension;
       const fs::path path = dir_ / name;
       for (int save = 0; save < 2; ++save) {
-        const TSaveResult result = SaveAt(path);
-        ASSERT_TRUE(result.ok) << length << extension << ": " << result.message;
+        const TResult result = SaveAt(path);
+        ASSERT_TRUE(result.Ok()) << length << extension << ": " << result.Message();
       }
       EXPECT_EQ(Slurp(path), Write());
       const fs::path backup = BackupFileName(path.string());
@@ -144,7 +144,7 @@ TEST_F(SafeSaveTest, AKillAtAnyStepLeavesFileAndBackupInStepAndTheNextSaveTidies
     FailingFileSystem files;
     files.killAt = kill;
     try {
-      finished = Save(files).ok;
+      finished = Save(files).Ok();
     } catch (const TKilled&) {
     }
     const std::string file = Slurp(file_);
@@ -153,7 +153,7 @@ TEST_F(SafeSaveTest, AKillAtAnyStepLeavesFileAndBackupInStepAndTheNextSaveTidies
     EXPECT_EQ(backup, file == next ? "previous" : backup) << "killed at change " << kill;
     EXPECT_TRUE(backup == "older" || backup == "previous") << "killed at change " << kill;
 
-    ASSERT_TRUE(Save(RealFileSystem()).ok);
+    ASSERT_TRUE(Save(RealFileSystem()).Ok());
     EXPECT_EQ(Slurp(file_), next);
     EXPECT_EQ(Slurp(backup_), file);
     EXPECT_EQ(FilesInFolder(), ofOthers + 2) << "killed at change " << kill;

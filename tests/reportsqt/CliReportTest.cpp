@@ -30,7 +30,7 @@ class CliReports : public test::QtFixture {
     TEntity* order = Entity("Order", 1100, 1500);  // on the last page of a 2 x 2 grid on A4
     Key(order, "No")->SetColumnType("Serial");
     const auto saved = SaveDiagramFile(surface, Path("orders.ERD").toStdString(), false);
-    ASSERT_TRUE(saved.ok) << saved.message;
+    ASSERT_TRUE(saved.Ok()) << saved.Message();
   }
 
   CliRun Cli(const QStringList& args) {

@@ -197,8 +197,8 @@ TEST_F(PrintToPdf, SelectedPagesOnlyInGridOrder) {
 
 TEST_F(PrintToPdf, StraightToPdfFileWithPageSizeAndPageList) {
   const auto letter = PrintDiagramToPdf(surface, pdf.toStdString(), "Letter", {{1, 1}, {0, 0}});
-  ASSERT_TRUE(letter.ok) << letter.message;
-  EXPECT_EQ(letter.pages, 2);
+  ASSERT_TRUE(letter.Ok()) << letter.Message();
+  EXPECT_EQ(letter.Value(), 2);
   QProcess info;
   info.start("pdfinfo", {pdf});
   ASSERT_TRUE(info.waitForFinished());
@@ -209,15 +209,16 @@ TEST_F(PrintToPdf, StraightToPdfFileWithPageSizeAndPageList) {
   ASSERT_EQ(pages.size(), 2u);
 
   const auto outside = PrintDiagramToPdf(surface, Path("x.pdf").toStdString(), "A4", {{2, 0}});
-  EXPECT_FALSE(outside.ok);
-  EXPECT_EQ(outside.message, "Page 3,1 is outside the diagram's 2 x 2 pages.");
+  EXPECT_FALSE(outside.Ok());
+  EXPECT_EQ(outside.Message(), "Page 3,1 is outside the diagram's 2 x 2 pages.");
   EXPECT_FALSE(QFile::exists(Path("x.pdf")));
   const auto size = PrintDiagramToPdf(surface, Path("x.pdf").toStdString(), "A3", {});
-  EXPECT_FALSE(size.ok);
-  EXPECT_EQ(size.message, "Unknown page size \"A3\" (use A4 or Letter).");
+  EXPECT_FALSE(size.Ok());
+  EXPECT_EQ(size.Message(), "Unknown page size \"A3\" (use A4 or Letter).");
   const auto unwritable = PrintDiagramToPdf(surface, Path("no/dir/x.pdf").toStdString(), "A4", {});
-  EXPECT_FALSE(unwritable.ok);
-  EXPECT_NE(unwritable.message.find("no/dir/x.pdf"), std::string::npos);
+  EXPECT_FALSE(unwritable.Ok());
+  EXPECT_EQ(unwritable.Message(),
+            "Cannot write \"" + Path("no/dir/x.pdf").toStdString() + "\": No such file or directory.");
 }
 
 TEST_F(PrintToPdf, CancelPrintsNothing) {
