@@ -142,11 +142,11 @@ int Build(const TArguments& args) {
     }
     TDatabaseExecutor executor(session.Database(database));
     const TRunResult run = RunScript(executor, script, {});
-    if (!run.Ok) {
-      Say(run.Message);
+    if (run.Failed()) {
+      Say(run.Message());
       return kExitFailed;
     }
-    Say("script applied: " + std::to_string(run.Done) + " statements");
+    Say("script applied: " + std::to_string(run.Value()) + " statements");
   } catch (const EDatabaseError& e) {
     Say(e.what());
     return kExitFailed;

@@ -223,7 +223,7 @@ bool TCompareDlg::Apply() {
   if (!script_ || script_->Empty()) return false;
   if (Messages().Question("Apply the migration script to " + database_ + "?") != TMessageAnswer::Yes) return false;
   Say("Applying the migration script to " + database_ + ".");
-  TRunResult run;
+  std::optional<TRunResult> run;
   try {
     TDatabaseExecutor executor(session_.Database(database_));
     run = RunMigration(executor, *script_, [this](const std::string& line) { Say(line); });
@@ -231,12 +231,12 @@ bool TCompareDlg::Apply() {
     Fail(e.what());
     return false;
   }
-  if (!run.Ok) {
-    Say("Migration failed: " + run.Message);
-    Messages().Error(run.Message);
+  if (run->Failed()) {
+    Say("Migration failed: " + run->Message());
+    Messages().Error(run->Message());
     return false;
   }
-  Say("Migration complete: " + std::to_string(run.Done) + " statements applied to " + database_ + ".");
+  Say("Migration complete: " + std::to_string(run->Value()) + " statements applied to " + database_ + ".");
   const std::string applied = ProgressText->toPlainText().toStdString();
   Compare();
   ProgressText->setPlainText(QString::fromStdString(applied));

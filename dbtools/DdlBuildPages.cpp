@@ -199,8 +199,8 @@ std::string TBuildDatabasePages::BuildScript(const std::string& database) {
     }
     TDatabaseExecutor executor(dialog_.Session().Database(database));
     const TRunResult run = RunScript(executor, script, [this](const std::string& line) { Say(line); });
-    if (!run.Ok) {
-      Messages().Error(run.Message);
+    if (run.Failed()) {
+      Messages().Error(run.Message());
       return kBuildFailed;
     }
     return "Build complete: the script was applied to " + database + ".";

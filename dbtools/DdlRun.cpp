@@ -29,51 +29,48 @@ TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
   const auto say = [&](const std::string& line) {
     if (progress) progress(line);
   };
-  TRunResult result;
+  const auto stop = [&](std::size_t done, const std::string& message) {
+    say(message);
+    return TRunResult::Failure(done, message);
+  };
   const bool sqlite = script.Target == TBuildTarget::SQLite;
   try {
     executor.ExecuteSql(sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
   } catch (const std::exception& e) {
-    result.Ok = false;
-    result.Message = std::string("The transaction could not begin: ") + e.what();
-    say(result.Message);
-    return result;
+    return stop(0, std::string("The transaction could not begin: ") + e.what());
   }
   const std::size_t total = script.Statements.size();
+  std::size_t done = 0;
   for (const auto& statement : script.Statements) {
     try {
       executor.ExecuteSql(statement);
     } catch (const std::exception& e) {
-      result.Ok = false;
       // MySQL ends the transaction at every table definition: what ran before stays.
       const std::string kept =
-          script.Target != TBuildTarget::MySQL || result.Done == 0 ? "Nothing of the script was applied."
-          : result.Done == 1 ? "MySQL commits each definition at once: the statement before it stays applied."
-                             : "MySQL commits each definition at once: the " + std::to_string(result.Done) +
-                                   " statements before it stay applied.";
-      result.Message = "Statement " + std::to_string(result.Done + 1) + " of " + std::to_string(total) +
-                       " failed: " + e.what() + "\n" + statement + "\n" + kept;
-      say(result.Message);
+          script.Target != TBuildTarget::MySQL || done == 0 ? "Nothing of the script was applied."
+          : done == 1 ? "MySQL commits each definition at once: the statement before it stays applied."
+                      : "MySQL commits each definition at once: the " + std::to_string(done) +
+                            " statements before it stay applied.";
+      TRunResult failed =
+          stop(done, "Statement " + std::to_string(done + 1) + " of " + std::to_string(total) +
+                         " failed: " + e.what() + "\n" + statement + "\n" + kept);
       try {
         executor.ExecuteSql("ROLLBACK");
       } catch (const std::exception&) {
         // The server has already ended the transaction.
       }
-      return result;
+      return failed;
     }
-    ++result.Done;
+    ++done;
     say(Head(statement));
   }
   try {
     executor.ExecuteSql("COMMIT");
   } catch (const std::exception& e) {
-    result.Ok = false;
-    result.Message = std::string("The script could not be committed: ") + e.what();
-    say(result.Message);
-    return result;
+    return stop(done, std::string("The script could not be committed: ") + e.what());
   }
   say("Script applied: " + std::to_string(total) + " statements.");
-  return result;
+  return TRunResult::Success(done);
 }
 
 std::string ScriptFileName(const std::string& database, const std::string& diagramName) {

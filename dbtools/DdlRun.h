@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbtools/DdlDialect.h"
+#include "platform/Result.h"
 
 namespace tavix {
 
@@ -30,11 +31,9 @@ class TDatabaseExecutor : public ISqlExecutor {
   IDatabase& db_;
 };
 
-struct TRunResult {
-  bool Ok = true;
-  std::size_t Done = 0;  // statements run before the failing one (all when Ok)
-  std::string Message;   // why it stopped, naming the statement
-};
+// The value is the number of statements run before the failing one (all on success);
+// a failure's text says why it stopped, naming the statement.
+using TRunResult = TResultOf<std::size_t>;
 
 // Runs the script in one transaction: every statement or, at the first that fails, none
 // (the transaction is rolled back). MySQL commits every definition as it runs, so there a

@@ -532,21 +532,19 @@ std::string TMigrationScript::Text() const {
 
 TRunResult RunMigration(ISqlExecutor& executor, const TMigrationScript& script,
                         const std::function<void(const std::string&)>& progress) {
-  TRunResult result;
   for (const auto& s : script.Before) {
     try {
       executor.ExecuteSql(s);
     } catch (const std::exception& e) {
-      result.Ok = false;
-      result.Message = "The migration could not begin: " + s + ": " + e.what();
-      if (progress) progress(result.Message);
-      return result;
+      const std::string message = "The migration could not begin: " + s + ": " + e.what();
+      if (progress) progress(message);
+      return TRunResult::Failure(0, message);
     }
   }
   TDdlScript steps;
   steps.Target = script.Target;
   for (const auto& s : script.Steps) steps.Statements.push_back(s.Sql);
-  result = RunScript(executor, steps, progress);
+  TRunResult result = RunScript(executor, steps, progress);
   for (const auto& s : script.After) {
     try {
       executor.ExecuteSql(s);

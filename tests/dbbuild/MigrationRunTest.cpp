@@ -240,7 +240,7 @@ TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
 
   TDatabaseExecutor executor(Db());
   const TRunResult built = RunScript(executor, GenerateScript(was.surface, target_, {}, ListTexts(was.surface.Entities)), {});
-  ASSERT_TRUE(built.Ok) << built.Message;
+  ASSERT_TRUE(built.Ok()) << built.Message();
   InsertRows(SchemaOf(was.surface));
 
   const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface, target_), OptionsOf(change, target_));
@@ -260,7 +260,7 @@ TEST_P(MigrationRunTest, BringsTheOldDatabaseToTheNewModelKeepingRows) {
   ASSERT_EQ(script.Steps.empty(), used.Empty()) << script.Text();
   if (used.Empty()) return;
   const TRunResult run = RunMigration(executor, script, {});
-  ASSERT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
+  ASSERT_TRUE(run.Ok()) << run.Message() << "\n" << script.Text();
 
   ExpectCatalogIsTheModel(diff.New);
   ExpectRowsKept(diff);
@@ -347,17 +347,17 @@ TEST_P(LongNameMigrationTest, AddressesTablesAndColumnsByTheNamesTheBuildGave) {
 
   TDatabaseExecutor executor(Db());
   const TRunResult built = RunScript(executor, GenerateScript(was.surface, target_, {}, ListTexts(was.surface.Entities)), {});
-  ASSERT_TRUE(built.Ok) << built.Message;
+  ASSERT_TRUE(built.Ok()) << built.Message();
   const TSchemaDiff diff = CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface, target_), {target_, {}});
   ASSERT_FALSE(diff.Empty());
   const TMigrationScript script = WriteMigration(diff, target_, {true, true});
   const TRunResult run = RunMigration(executor, script, {});
-  ASSERT_TRUE(run.Ok) << run.Message << "\n" << script.Text();
+  ASSERT_TRUE(run.Ok()) << run.Message() << "\n" << script.Text();
 
   const std::string fresh = Fresh("built_long");
   TDatabaseExecutor builder(session_.Database(fresh));
   const TRunResult direct = RunScript(builder, GenerateScript(now.surface, target_, {}, ListTexts(now.surface.Entities)), {});
-  ASSERT_TRUE(direct.Ok) << direct.Message;
+  ASSERT_TRUE(direct.Ok()) << direct.Message();
   EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), Reversed(fresh), {target_, {}})),
             std::vector<std::string>{"No differences."})
       << script.Text();
@@ -393,7 +393,10 @@ TEST(SqliteMigration, ARowTheForeignKeysRefuseUndoesTheRebuild) {
   TStandardOpener opener;
   TDbSession session{TDatabaseConfig{}, opener};
   TDatabaseExecutor executor(session.Database(path));
-  ASSERT_TRUE(RunScript(executor, GenerateScript(was.surface, TBuildTarget::SQLite, {}, ListTexts(was.surface.Entities)), {}).Ok);
+  ASSERT_TRUE(
+      RunScript(executor,
+                GenerateScript(was.surface, TBuildTarget::SQLite, {}, ListTexts(was.surface.Entities)), {})
+          .Ok());
   executor.ExecuteSql("PRAGMA foreign_keys = OFF");
   executor.ExecuteSql("INSERT INTO \"Order\" (OrderNo, Note, CustomerId) VALUES (1, 'orphan', 99)");
 
@@ -401,8 +404,8 @@ TEST(SqliteMigration, ARowTheForeignKeysRefuseUndoesTheRebuild) {
   const TMigrationScript script = WriteMigration(diff, TBuildTarget::SQLite, {});
   std::vector<std::string> heard;
   const TRunResult run = RunMigration(executor, script, [&](const std::string& line) { heard.push_back(line); });
-  EXPECT_FALSE(run.Ok);
-  EXPECT_NE(run.Message.find("tavix_foreign_key_check"), std::string::npos) << run.Message;
+  EXPECT_FALSE(run.Ok());
+  EXPECT_NE(run.Message().find("tavix_foreign_key_check"), std::string::npos) << run.Message();
 
   // Nothing of it stayed: Note keeps its old type, the row is there, foreign keys are on again.
   sqlite3* db = nullptr;

@@ -104,7 +104,7 @@ class DatabaseRoundTrip : public BuildFixture, public ::testing::WithParamInterf
     std::vector<std::string> lines = summary.Lines();
     script_ = GenerateScript(surface, target_, options, AllNames());
     copyAddress_ = Fresh("rt_copy", copy);
-    EXPECT_TRUE(RunAgain().Ok);
+    EXPECT_TRUE(RunAgain().Ok());
     lines.insert(lines.end(), script_.Notes.begin(), script_.Notes.end());
     return lines;
   }
@@ -113,7 +113,7 @@ class DatabaseRoundTrip : public BuildFixture, public ::testing::WithParamInterf
   TRunResult RunAgain() {
     TDatabaseExecutor executor(session_.Database(copyAddress_));
     const TRunResult run = RunScript(executor, script_, {});
-    EXPECT_TRUE(run.Ok) << run.Message << "\n" << script_.Text();
+    EXPECT_TRUE(run.Ok()) << run.Message() << "\n" << script_.Text();
     return run;
   }
 
@@ -158,7 +158,7 @@ TEST_P(DatabaseRoundTrip, ADropTableBuildRunsAgainOverItsRows) {
       "INSERT INTO region VALUES (1, 'north');"
       "INSERT INTO customer (customer_id, company, region_id, active) VALUES (1, 'Hill Farm', 1, true)");
   ASSERT_EQ(copy->Rows("SELECT count(*) FROM customer"), (std::vector<std::vector<std::string>>{{"1"}}));
-  EXPECT_TRUE(RunAgain().Ok);
+  EXPECT_TRUE(RunAgain().Ok());
   EXPECT_EQ(copy->Rows("SELECT count(*) FROM customer"), (std::vector<std::vector<std::string>>{{"0"}}));
 }
 

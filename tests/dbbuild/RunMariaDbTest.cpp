@@ -70,8 +70,8 @@ TEST_F(RunMariaDbTest, TheScriptBuildsTheModelAndReadsBack) {
   BuildChainModel();
   const TDdlScript script = GenerateScript(surface, TBuildTarget::MySQL, {}, AllNames());
   const TRunResult run = Run(script, address);
-  ASSERT_TRUE(run.Ok) << run.Message;
-  EXPECT_EQ(run.Done, script.Statements.size());
+  ASSERT_TRUE(run.Ok()) << run.Message();
+  EXPECT_EQ(run.Value(), script.Statements.size());
 
   TDrawingSurface back;
   Reverse(address, back);
@@ -98,17 +98,18 @@ TEST_F(RunMariaDbTest, AFailingStatementSaysWhatStaysApplied) {
   session.Database(address).ExecuteSql("CREATE TABLE `Store` (x int)");
   const TDdlScript script = GenerateScript(surface, TBuildTarget::MySQL, {}, AllNames());
   const TRunResult run = Run(script, address);
-  EXPECT_FALSE(run.Ok);
-  EXPECT_EQ(run.Done, 1u);
-  EXPECT_EQ(run.Message.rfind("Statement 2 of " + std::to_string(script.Statements.size()) +
-                                  " failed: Table 'Store' already exists",
-                              0),
+  EXPECT_FALSE(run.Ok());
+  EXPECT_EQ(run.Value(), 1u);
+  EXPECT_EQ(run.Message().rfind("Statement 2 of " + std::to_string(script.Statements.size()) +
+                                    " failed: Table 'Store' already exists",
+                                0),
             0u)
-      << run.Message;
-  EXPECT_NE(run.Message.find("MySQL commits each definition at once: the statement before it stays applied."),
-            std::string::npos)
-      << run.Message;
-  EXPECT_EQ(run.Message.find("Nothing of the script was applied"), std::string::npos);
+      << run.Message();
+  EXPECT_NE(
+      run.Message().find("MySQL commits each definition at once: the statement before it stays applied."),
+      std::string::npos)
+      << run.Message();
+  EXPECT_EQ(run.Message().find("Nothing of the script was applied"), std::string::npos);
   EXPECT_EQ(session.ListTableNames(address, "*.*", true, false),
             (std::vector<std::string>{"Region", "Store"}));
 }
@@ -118,11 +119,11 @@ TEST_F(RunMariaDbTest, DropTableRunsAgainOverItsOwnTablesAndTheirForeignKeys) {
   TBuildOptions o;
   o.DropTable = true;
   const TDdlScript script = GenerateScript(surface, TBuildTarget::MySQL, o, AllNames());
-  ASSERT_TRUE(Run(script, address).Ok);
+  ASSERT_TRUE(Run(script, address).Ok());
   session.Database(address).ExecuteSql("INSERT INTO `Region` VALUES (1, 'north')");
   session.Database(address).ExecuteSql("INSERT INTO `Store` VALUES (7, 1)");
   const TRunResult again = Run(script, address);
-  EXPECT_TRUE(again.Ok) << again.Message;
+  EXPECT_TRUE(again.Ok()) << again.Message();
   // The foreign keys are checked again afterwards.
   EXPECT_THROW(session.Database(address).ExecuteSql("INSERT INTO `Store` VALUES (7, 1)"), EDatabaseError);
 }

@@ -54,8 +54,8 @@ class RunPostgresTest : public BuildFixture {
 TEST_F(RunPostgresTest, TheScriptBuildsTheModelAndReadsBack) {
   BuildChainModel();
   const TRunResult run = Run(GenerateScript(surface, TBuildTarget::PostgreSQL, {}, AllNames()));
-  ASSERT_TRUE(run.Ok) << run.Message;
-  EXPECT_EQ(run.Done, 13u);
+  ASSERT_TRUE(run.Ok()) << run.Message();
+  EXPECT_EQ(run.Value(), 13u);
 
   TDrawingSurface back;
   back.SetMeasureCanvas(&canvas);
@@ -97,7 +97,7 @@ TEST_F(RunPostgresTest, SchemaTablesKeepTheirSchema) {
   address += "_copy";
   session.Database(source).ExecuteSql("CREATE DATABASE \"" + address.substr(address.rfind('/') + 1) + "\"");
   const TRunResult run = Run(GenerateScript(surface, TBuildTarget::PostgreSQL, {}, AllNames()));
-  ASSERT_TRUE(run.Ok) << run.Message;
+  ASSERT_TRUE(run.Ok()) << run.Message();
   TDrawingSurface back;
   back.SetMeasureCanvas(&canvas);
   ReverseEngineer(address, session, table, back);
@@ -114,10 +114,10 @@ TEST_F(RunPostgresTest, AFailingStatementRollsEverythingBack) {
   BuildChainModel();
   session.Database(address).ExecuteSql("CREATE TABLE \"Store\" (x integer)");
   const TRunResult run = Run(GenerateScript(surface, TBuildTarget::PostgreSQL, {}, AllNames()));
-  EXPECT_FALSE(run.Ok);
-  EXPECT_EQ(run.Done, 2u);
-  EXPECT_EQ(run.Message.rfind("Statement 3 of 13 failed: ERROR:  relation \"Store\" already exists", 0), 0u)
-      << run.Message;
+  EXPECT_FALSE(run.Ok());
+  EXPECT_EQ(run.Value(), 2u);
+  EXPECT_EQ(run.Message().rfind("Statement 3 of 13 failed: ERROR:  relation \"Store\" already exists", 0), 0u)
+      << run.Message();
   // The domain and Region, made before the failure, are gone with the transaction.
   EXPECT_EQ(session.ListTableNames(address, "*.*", true, false), std::vector<std::string>{"Store"});
   TBuildOptions o;
@@ -127,7 +127,7 @@ TEST_F(RunPostgresTest, AFailingStatementRollsEverythingBack) {
   o.CreateDomain = true;
   const TDdlScript domainOnly = GenerateScript(surface, TBuildTarget::PostgreSQL, o, {});
   ASSERT_EQ(domainOnly.Statements.size(), 1u);
-  EXPECT_TRUE(Run(domainOnly).Ok);
+  EXPECT_TRUE(Run(domainOnly).Ok());
 }
 
 TEST_F(RunPostgresTest, DropTableRunsAgainOverItsOwnTables) {
@@ -135,9 +135,9 @@ TEST_F(RunPostgresTest, DropTableRunsAgainOverItsOwnTables) {
   TBuildOptions o;
   o.DropTable = true;
   const TDdlScript script = GenerateScript(surface, TBuildTarget::PostgreSQL, o, AllNames());
-  ASSERT_TRUE(Run(script).Ok);
+  ASSERT_TRUE(Run(script).Ok());
   const TRunResult again = Run(script);
-  EXPECT_TRUE(again.Ok) << again.Message;
+  EXPECT_TRUE(again.Ok()) << again.Message();
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(RunSqliteTest, TheScriptBuildsTheModelsTables) {
   BuildChainModel();
   SqliteFile db(folder / "chain.sqlite");
   const TRunResult run = RunScript(db, GenerateScript(surface, TBuildTarget::SQLite, {}, AllNames()), Hear());
-  ASSERT_TRUE(run.Ok) << run.Message;
+  ASSERT_TRUE(run.Ok()) << run.Message();
   EXPECT_EQ(progress.back(), "Script applied: 9 statements.");
 
   EXPECT_EQ(db.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
@@ -101,13 +101,13 @@ TEST_F(RunSqliteTest, AFailingStatementStopsTheRunAndAppliesNothing) {
   SqliteFile db(folder / "taken.sqlite");
   db.ExecuteSql("CREATE TABLE Store (x INTEGER)");
   const TRunResult run = RunScript(db, GenerateScript(surface, TBuildTarget::SQLite, {}, AllNames()), Hear());
-  EXPECT_FALSE(run.Ok);
-  EXPECT_EQ(run.Done, 1u);
-  EXPECT_EQ(run.Message.rfind("Statement 2 of 9 failed: table Store already exists\nCREATE TABLE Store (", 0),
-            0u)
-      << run.Message;
+  EXPECT_FALSE(run.Ok());
+  EXPECT_EQ(run.Value(), 1u);
+  EXPECT_EQ(
+      run.Message().rfind("Statement 2 of 9 failed: table Store already exists\nCREATE TABLE Store (", 0), 0u)
+      << run.Message();
   EXPECT_EQ(db.Rows("SELECT name FROM sqlite_master WHERE type = 'table'"), (Rows{{"Store"}}));
-  EXPECT_EQ(progress, (std::vector<std::string>{"CREATE TABLE Region ( ...", run.Message}));
+  EXPECT_EQ(progress, (std::vector<std::string>{"CREATE TABLE Region ( ...", run.Message()}));
 }
 
 TEST_F(RunSqliteTest, EveryKeywordOfSqliteBuildsAsTableAndColumnName) {
@@ -129,7 +129,7 @@ TEST_F(RunSqliteTest, EveryKeywordOfSqliteBuildsAsTableAndColumnName) {
   std::sort(expected.begin(), expected.end());
   SqliteFile db(folder / "keywords.sqlite");
   const TRunResult run = RunScript(db, GenerateScript(surface, TBuildTarget::SQLite, {}, AllNames()), Hear());
-  ASSERT_TRUE(run.Ok) << run.Message;
+  ASSERT_TRUE(run.Ok()) << run.Message();
   EXPECT_EQ(db.Rows("SELECT m.name, p.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p"
                     " WHERE m.type = 'table' ORDER BY 1, 2"),
             expected);
@@ -141,10 +141,10 @@ TEST_F(RunSqliteTest, DropTableLetsTheScriptRunAgain) {
   TBuildOptions o;
   o.DropTable = true;
   const TDdlScript script = GenerateScript(surface, TBuildTarget::SQLite, o, AllNames());
-  ASSERT_TRUE(RunScript(db, script, Hear()).Ok);
+  ASSERT_TRUE(RunScript(db, script, Hear()).Ok());
   db.ExecuteSql("INSERT INTO Region VALUES (1, 'North')");
   const TRunResult again = RunScript(db, script, Hear());
-  ASSERT_TRUE(again.Ok) << again.Message;
+  ASSERT_TRUE(again.Ok()) << again.Message();
   EXPECT_EQ(db.Rows("SELECT count(*) FROM Region"), (Rows{{"0"}}));
 }
 

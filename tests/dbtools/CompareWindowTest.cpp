@@ -48,7 +48,7 @@ class CompareWindowTest : public AppFixture {
     TDatabaseExecutor executor(session.Database(db));
     const TRunResult built =
         RunScript(executor, GenerateScript(Surface(), TBuildTarget::SQLite, {}, ListTexts(Surface().Entities)), {});
-    EXPECT_TRUE(built.Ok) << built.Message;
+    EXPECT_TRUE(built.Ok()) << built.Message();
     executor.ExecuteSql("INSERT INTO Customer (CustomerId, Name, Fax) VALUES (1, 'Ann', '555')");
   }
   ~CompareWindowTest() override {
