@@ -1,6 +1,5 @@
 // The report commands: the entity report and printing to PDF.
 #include <cstdio>
-#include <stdexcept>
 
 #include "cli/CliSupport.h"
 #include "platform/TextRules.h"
@@ -45,10 +44,8 @@ int Report(const TArguments& args) {
   if (operands.size() != 2) throw TUsageError("report takes IN.ERD OUT.TXT");
   TCliSurface surface;
   if (!ReadInto(*surface, operands[0])) return kExitFailed;
-  try {
-    WriteEntityReport(operands[1], *surface, options);
-  } catch (const std::runtime_error& e) {
-    Say(e.what());
+  if (const TResult written = WriteEntityReport(operands[1], *surface, options); written.Failed()) {
+    Say(written.Message());
     return kExitFailed;
   }
   return Outcome();

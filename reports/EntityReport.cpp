@@ -132,9 +132,9 @@ std::vector<std::string> EntityReportLines(const TDrawingSurface& surface,
   return out;
 }
 
-void WriteEntityReport(const std::string& fileName, const TDrawingSurface& surface,
-                       const TEntityReportOptions& options) {
-  WriteTextLines(fileName, EntityReportLines(surface, options));
+TResult WriteEntityReport(const std::string& fileName, const TDrawingSurface& surface,
+                          const TEntityReportOptions& options) {
+  return WriteTextLines(fileName, EntityReportLines(surface, options));
 }
 
 }  // namespace tavix

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/ErUnit.h"
+#include "platform/Result.h"
 
 namespace tavix {
 
@@ -35,8 +36,8 @@ void WriteDescription(std::vector<std::string>& out, const std::string& indent, 
 std::vector<std::string> EntityReportLines(const TDrawingSurface& surface,
                                            const TEntityReportOptions& options);
 
-// Writes the report to `fileName` (CR LF line ends). Throws std::runtime_error on a file error.
-void WriteEntityReport(const std::string& fileName, const TDrawingSurface& surface,
-                       const TEntityReportOptions& options);
+// Writes the report to `fileName` (CR LF line ends) as WriteTextLines does.
+TResult WriteEntityReport(const std::string& fileName, const TDrawingSurface& surface,
+                          const TEntityReportOptions& options);
 
 }  // namespace tavix

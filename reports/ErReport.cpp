@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include "platform/MessageService.h"
 
@@ -161,11 +160,9 @@ TEntityReportOptions TReportDlg::Options() const {
 void TReportDlg::OKBtnClick() {
   const QString fileName = ChooseSaveFile ? ChooseSaveFile() : QString();
   if (!fileName.isEmpty() && surface_) {
-    try {
-      WriteEntityReport(fileName.toStdString(), *surface_, Options());
-    } catch (const std::runtime_error& e) {
-      Messages().Error(e.what());
-    }
+    if (const TResult written = WriteEntityReport(fileName.toStdString(), *surface_, Options());
+        written.Failed())
+      Messages().Error(written.Message());
   }
   accept();
 }

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include "platform/MessageService.h"
 #include "reports/ModelCheck.h"
@@ -101,13 +100,9 @@ QStringList TValidateDlg::ReportLines() const {
 bool TValidateDlg::SaveReport(const QString& fileName) {
   std::vector<std::string> lines;
   for (const QString& line : ReportLines()) lines.push_back(line.toStdString());
-  try {
-    WriteTextLines(fileName.toStdString(), lines);
-  } catch (const std::runtime_error& e) {
-    Messages().Error(e.what());
-    return false;
-  }
-  return true;
+  const TResult written = WriteTextLines(fileName.toStdString(), lines);
+  if (written.Failed()) Messages().Error(written.Message());
+  return written.Ok();
 }
 
 void TValidateDlg::Button1Click() {

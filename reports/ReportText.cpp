@@ -1,7 +1,5 @@
 #include "reports/ReportText.h"
 
-#include <stdexcept>
-
 #include "diagramfile/OutputFile.h"
 #include "platform/TextRules.h"
 
@@ -29,11 +27,10 @@ std::size_t BytesOfChars(std::string_view text, std::size_t chars) {
   return i;
 }
 
-void WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines) {
+TResult WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append("\r\n");
-  if (const TResult written = WriteOutputFile(fileName, text); written.Failed())
-    throw std::runtime_error(written.Message());
+  return WriteOutputFile(fileName, text);
 }
 
 std::vector<std::string> TextToLines(std::string_view text) {

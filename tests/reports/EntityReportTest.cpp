@@ -190,7 +190,7 @@ TEST_F(EntityReport, WritesCrLfLinesAndReplacesTheFile) {
       std::filesystem::temp_directory_path() / ("tavix-report-" + std::to_string(::getpid()) + ".txt");
   { std::ofstream(path) << "old content that is longer than the report itself ............................"; }
   surface.Clear();
-  WriteEntityReport(path.string(), surface, options);
+  ASSERT_TRUE(WriteEntityReport(path.string(), surface, options).Ok());
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -198,13 +198,10 @@ TEST_F(EntityReport, WritesCrLfLinesAndReplacesTheFile) {
   std::filesystem::remove(path);
 }
 
-TEST_F(EntityReport, UnwritableFileThrowsWithItsName) {
-  try {
-    WriteEntityReport("/nonexistent-dir/report.txt", surface, options);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/report.txt"), std::string::npos);
-  }
+TEST_F(EntityReport, AnUnwritableFileIsNamedWithTheCause) {
+  const TResult written = WriteEntityReport("/nonexistent-dir/report.txt", surface, options);
+  EXPECT_TRUE(written.Failed());
+  EXPECT_EQ(written.Message(), "Cannot write \"/nonexistent-dir/report.txt\": No such file or directory.");
 }
 
 }  // namespace
