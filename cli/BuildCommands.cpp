@@ -123,10 +123,10 @@ int Build(const TArguments& args) {
     const std::vector<std::string> tables = Selection(*surface, parsed.tables);
     if (!TargetInfo(target).Sql) {
       if (dbEntry.Driver != "files") throw EDatabaseError(database + " is not a folder of table files");
-      const TFileBuild files =
+      const TResultOf<TFileBuild> files =
           BuildTableFiles(*surface, target, tables, dbEntry.Path, parsed.options.DropTable);
-      for (const auto& line : files.Progress) Say(line);
-      return files.Ok ? Outcome() : kExitFailed;
+      for (const auto& line : files.Value().Progress) Say(line);
+      return files.Ok() ? Outcome() : kExitFailed;
     }
     const TDdlScript script = GenerateScript(*surface, target, parsed.options, tables);
     for (const auto& note : script.Notes) Say(note);

@@ -236,28 +236,26 @@ std::vector<TAppFile> GenerateApplication(const TDrawingSurface& surface, const 
   return files;
 }
 
-TAppBuild BuildApplication(const TDrawingSurface& surface, const TAppOptions& options,
-                           const std::vector<std::string>& forms, const std::string& folder) {
+TResultOf<TAppBuild> BuildApplication(const TDrawingSurface& surface, const TAppOptions& options,
+                                      const std::vector<std::string>& forms, const std::string& folder) {
   TAppBuild result;
+  const auto fail = [&result](std::string line) {
+    result.Progress.push_back(line);
+    return TResultOf<TAppBuild>::Failure(std::move(result), std::move(line));
+  };
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    result.Ok = false;
-    result.Progress.push_back("Folder " + folder + " does not exist; nothing was written.");
-    return result;
-  }
+  if (!fs::is_directory(folder, ec))
+    return fail("Folder " + folder + " does not exist; nothing was written.");
   for (const auto& file : GenerateApplication(surface, options, forms, result.Progress)) {
     const std::string path = (fs::path(folder) / file.Name).string();
     result.Progress.push_back("Writing " + path);
-    if (const TResult written = WriteOutputFile(path, file.Text); written.Failed()) {
-      result.Ok = false;
-      result.Progress.push_back(written.Message() + " The build stops here.");
-      return result;
-    }
+    if (const TResult written = WriteOutputFile(path, file.Text); written.Failed())
+      return fail(written.Message() + " The build stops here.");
     result.Files.push_back(path);
   }
   result.Progress.push_back("Application built: " + std::to_string(result.Files.size()) + " files.");
-  return result;
+  return TResultOf<TAppBuild>::Success(std::move(result));
 }
 
 }  // namespace tavix

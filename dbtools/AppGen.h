@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace tavix {
 
 class TDrawingSurface;
@@ -30,14 +32,14 @@ std::vector<TAppFile> GenerateApplication(const TDrawingSurface& surface, const 
                                           std::vector<std::string>& progress);
 
 struct TAppBuild {
-  bool Ok = true;
   std::vector<std::string> Files;  // full paths written
   std::vector<std::string> Progress;
 };
 
-// Generates the application and writes its files into `folder`, which must exist.
-TAppBuild BuildApplication(const TDrawingSurface& surface, const TAppOptions& options,
-                           const std::vector<std::string>& forms, const std::string& folder);
+// Generates the application and writes its files into `folder`, which must exist. A
+// failure's text is also the last line of the progress.
+TResultOf<TAppBuild> BuildApplication(const TDrawingSurface& surface, const TAppOptions& options,
+                                      const std::vector<std::string>& forms, const std::string& folder);
 
 // The text as an Object Pascal string literal: printable ASCII quoted, other bytes as #n.
 std::string PascalString(const std::string& text);

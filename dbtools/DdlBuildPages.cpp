@@ -216,14 +216,15 @@ std::string TBuildDatabasePages::BuildFiles() {
     Say("Create Table is not checked: no table files were built.");
     return "Build complete: nothing to build.";
   }
-  const TFileBuild build = BuildTableFiles(*dialog_.Surface(), Target(), dialog_.SelectedTables,
-                                           Edit1->text().toStdString(), DropTableCheckBox->isChecked());
-  for (const auto& line : build.Progress) Say(line);
-  if (!build.Ok) {
-    Messages().Error(build.Progress.back());
+  const TResultOf<TFileBuild> build =
+      BuildTableFiles(*dialog_.Surface(), Target(), dialog_.SelectedTables, Edit1->text().toStdString(),
+                      DropTableCheckBox->isChecked());
+  for (const auto& line : build.Value().Progress) Say(line);
+  if (build.Failed()) {
+    Messages().Error(build.Message());
     return kBuildFailed;
   }
-  return "Build complete: " + std::to_string(build.Files.size()) + " table files written in " +
+  return "Build complete: " + std::to_string(build.Value().Files.size()) + " table files written in " +
          Edit1->text().toStdString() + ".";
 }
 

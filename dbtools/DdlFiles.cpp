@@ -256,10 +256,17 @@ std::string SafeFileName(const std::string& name) {
   return out.empty() ? "_" : out;
 }
 
-TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
-                           const std::vector<std::string>& selection, const std::string& folder,
-                           bool replace) {
-  TFileBuild result;
+namespace {
+
+// Builds the tables into `result`; returns the line that says why the build failed (the
+// last line of the progress then), or nothing.
+std::string BuildInto(TFileBuild& result, const TDrawingSurface& surface, TBuildTarget target,
+                      const std::vector<std::string>& selection, const std::string& folder, bool replace) {
+  std::string failure;
+  const auto fail = [&](std::string line) {
+    failure = line;
+    result.Progress.push_back(std::move(line));
+  };
   const TBuildPlan plan = PlanBuild(surface, selection);
   result.Progress = plan.Notes;
   const bool dbase = target == TBuildTarget::Dbase;
@@ -267,16 +274,13 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
     return SafeFileName(table.Name) + (dbase ? ".dbf" : ".DB");
   };
   if (std::string clash = FileNameClash(plan, fileName); !clash.empty()) {
-    result.Ok = false;
-    result.Progress.push_back(clash);
-    return result;
+    fail(clash);
+    return failure;
   }
   TScratchFolder scratch(folder);
   if (!scratch.Error().empty()) {
-    result.Ok = false;
-    result.Progress.push_back("No table files were built: cannot write in " + folder + ": " +
-                              scratch.Error() + ".");
-    return result;
+    fail("No table files were built: cannot write in " + folder + ": " + scratch.Error() + ".");
+    return failure;
   }
   for (const auto& table : plan.Tables) {
     std::vector<TFileField> fields;
@@ -303,20 +307,27 @@ TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
     // The old table's primary index belongs to the old table.
     if (ok && exists && !dbase) fs::remove(fs::path(path).replace_extension(".PX"), ec);
     if (!ok) {
-      result.Ok = false;
-      result.Progress.push_back("Table \"" + table.Name + "\" not built: " + path + ": " + error + ".");
+      fail("Table \"" + table.Name + "\" not built: " + path + ": " + error + ".");
       break;
     }
     result.Files.push_back(path);
     result.Progress.push_back("Table \"" + table.Name + "\" built: " + path);
   }
   if (!result.Files.empty())
-    if (std::string error = RealFileSystem().SyncFolder(result.Files.front()); !error.empty()) {
-      result.Ok = false;
-      result.Progress.push_back("The table files were written, but " + folder +
-                                " could not be synced: " + error + ".");
-    }
-  return result;
+    if (std::string error = RealFileSystem().SyncFolder(result.Files.front()); !error.empty())
+      fail("The table files were written, but " + folder + " could not be synced: " + error + ".");
+  return failure;
+}
+
+}  // namespace
+
+TResultOf<TFileBuild> BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
+                                      const std::vector<std::string>& selection, const std::string& folder,
+                                      bool replace) {
+  TFileBuild build;
+  std::string failure = BuildInto(build, surface, target, selection, folder, replace);
+  if (failure.empty()) return TResultOf<TFileBuild>::Success(std::move(build));
+  return TResultOf<TFileBuild>::Failure(std::move(build), std::move(failure));
 }
 
 }  // namespace tavix

@@ -4,24 +4,25 @@
 #include <vector>
 
 #include "dbtools/DdlDialect.h"
+#include "platform/Result.h"
 
 namespace tavix {
 
 class TDrawingSurface;
 
 struct TFileBuild {
-  bool Ok = true;                     // false when a table could not be written
   std::vector<std::string> Files;     // full paths of the table files written
   std::vector<std::string> Progress;  // one line per step, and what had to change
 };
 
 // Builds an empty table file for each selected entity into `folder`: a dBase file
-// (<table>.dbf, the spelling shapelib writes) or a Paradox table (<table>.DB, key fields first and marked as its key).
-// An existing file is replaced only when `replace` is set ("Drop Table"); otherwise the
-// table is left as it is and said so.
-TFileBuild BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
-                           const std::vector<std::string>& selection, const std::string& folder,
-                           bool replace);
+// (<table>.dbf, the spelling shapelib writes) or a Paradox table (<table>.DB, key fields first and marked as
+// its key). An existing file is replaced only when `replace` is set ("Drop Table"); otherwise the table is
+// left as it is and said so. Fails when a table could not be written; the failure's text is also the last
+// line of the progress.
+TResultOf<TFileBuild> BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
+                                      const std::vector<std::string>& selection, const std::string& folder,
+                                      bool replace);
 
 // A table or field name made safe for a file name: only ASCII letters, digits, '_' and
 // '-' are kept, others become '_'.

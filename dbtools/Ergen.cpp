@@ -182,11 +182,11 @@ void TGenDlg::Build() {
   options.DatabaseName = Edit1->text().toStdString();
   Notebook1->setCurrentIndex(2);
   ProgressText->clear();
-  const TAppBuild result =
+  const TResultOf<TAppBuild> result =
       BuildApplication(*surface_, options, SelectedForms, DirectoryListBox1->Directory().toStdString());
-  for (const auto& line : result.Progress) ProgressText->appendPlainText(QString::fromStdString(line));
-  if (!result.Ok)
-    Messages().Error(result.Progress.empty() ? "The application was not built." : result.Progress.back());
+  for (const auto& line : result.Value().Progress)
+    ProgressText->appendPlainText(QString::fromStdString(line));
+  if (result.Failed()) Messages().Error(result.Message());
 }
 
 }  // namespace tavix

@@ -129,21 +129,23 @@ TEST_F(AppGenTest, BuildWritesEveryFileIntoTheFolder) {
   TempFolder folder;
   TAppOptions o;
   o.Presentation = TPresentation::Grid;
-  const TAppBuild build = BuildApplication(surface, o, {"Customer"}, folder.Path());
-  ASSERT_TRUE(build.Ok);
-  EXPECT_EQ(build.Files,
+  const TResultOf<TAppBuild> build = BuildApplication(surface, o, {"Customer"}, folder.Path());
+  ASSERT_TRUE(build.Ok());
+  EXPECT_EQ(build.Value().Files,
             (std::vector<std::string>{folder / "Pilot.dpr", folder / "Main.pas", folder / "Main.dfm",
                                       folder / "CustomerFrm.pas", folder / "CustomerFrm.dfm"}));
   std::ifstream in(folder / "CustomerFrm.dfm", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str().rfind("object CustomerForm: TCustomerForm\r\n", 0), 0u);
-  EXPECT_EQ(build.Progress.front(), "Writing " + (folder / "Pilot.dpr"));
-  EXPECT_EQ(build.Progress.back(), "Application built: 5 files.");
+  EXPECT_EQ(build.Value().Progress.front(), "Writing " + (folder / "Pilot.dpr"));
+  EXPECT_EQ(build.Value().Progress.back(), "Application built: 5 files.");
 
-  const TAppBuild missing = BuildApplication(surface, o, {"Customer"}, folder / "none");
-  EXPECT_FALSE(missing.Ok);
-  EXPECT_TRUE(missing.Files.empty());
+  const TResultOf<TAppBuild> missing = BuildApplication(surface, o, {"Customer"}, folder / "none");
+  EXPECT_FALSE(missing.Ok());
+  EXPECT_EQ(missing.Message(), "Folder " + (folder / "none") + " does not exist; nothing was written.");
+  EXPECT_EQ(missing.Value().Progress, std::vector<std::string>{missing.Message()});
+  EXPECT_TRUE(missing.Value().Files.empty());
 }
 
 }  // namespace

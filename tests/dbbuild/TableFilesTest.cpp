@@ -89,11 +89,12 @@ class TableFilesTest : public BuildFixture {
 
 TEST_F(TableFilesTest, ParadoxTableHasItsKeyFirstAndMarked) {
   BuildTypesModel();
-  const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
-  ASSERT_TRUE(build.Ok);
-  ASSERT_EQ(build.Files, std::vector<std::string>{folder / "Every_Type.DB"});
-  EXPECT_TRUE(std::filesystem::is_regular_file(build.Files[0]));
-  const ParadoxTable t = ReadParadox(build.Files[0]);
+  const TResultOf<TFileBuild> build =
+      BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
+  ASSERT_TRUE(build.Ok());
+  ASSERT_EQ(build.Value().Files, std::vector<std::string>{folder / "Every_Type.DB"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(build.Value().Files[0]));
+  const ParadoxTable t = ReadParadox(build.Value().Files[0]);
   EXPECT_EQ(t.Keys, 2);
   EXPECT_EQ(t.FileType, pxfFileTypIndexDB);
   const std::vector<Field> expected = {
@@ -104,24 +105,25 @@ TEST_F(TableFilesTest, ParadoxTableHasItsKeyFirstAndMarked) {
       {"Remarks", pxfMemoBLOb, 10, 0}, {"Raw", pxfBytes, 6, 0},    {"Odd", pxfAlpha, 10, 0}};
   EXPECT_EQ(t.Fields, expected);
   EXPECT_NE(
-      std::find(build.Progress.begin(), build.Progress.end(),
+      std::find(build.Value().Progress.begin(), build.Value().Progress.end(),
                 "Type \"Geometry\" of column \"Odd\" of table \"Every_Type\" cannot be mapped; written as "
                 "Char(10)."),
-      build.Progress.end());
+      build.Value().Progress.end());
 }
 
 TEST_F(TableFilesTest, DbaseTableHoldsEveryColumn) {
   BuildTypesModel();
-  const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
-  ASSERT_TRUE(build.Ok);
-  ASSERT_EQ(build.Files, std::vector<std::string>{folder / "Every_Type.dbf"});
-  EXPECT_TRUE(std::filesystem::is_regular_file(build.Files[0]));
+  const TResultOf<TFileBuild> build =
+      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
+  ASSERT_TRUE(build.Ok());
+  ASSERT_EQ(build.Value().Files, std::vector<std::string>{folder / "Every_Type.dbf"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(build.Value().Files[0]));
   const std::vector<Field> expected = {
       {"Code", 'C', 4, 0},      {"Line", 'N', 6, 0},   {"Title", 'C', 30, 0}, {"Count", 'N', 11, 0},
       {"Price", 'N', 12, 2},    {"Ratio", 'N', 20, 6}, {"Total", 'N', 19, 4}, {"Day", 'D', 8, 0},
       {"At", 'C', 8, 0},        {"Stamp", 'C', 19, 0}, {"Done", 'L', 1, 0},   {"Picture", 'C', 254, 0},
       {"Remarks", 'C', 254, 0}, {"Raw", 'C', 6, 0},    {"Odd", 'C', 10, 0}};
-  EXPECT_EQ(DbaseFields(build.Files[0]), expected);
+  EXPECT_EQ(DbaseFields(build.Value().Files[0]), expected);
 }
 
 TEST_F(TableFilesTest, LongFieldNamesStayUniqueWhenCut) {
@@ -129,9 +131,10 @@ TEST_F(TableFilesTest, LongFieldNamesStayUniqueWhenCut) {
   Key(e, "Customer Number");
   NonKey(e, "Customer Name");
   NonKey(e, "Customer_N");
-  const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
-  ASSERT_TRUE(build.Ok);
-  const auto fields = DbaseFields(build.Files[0]);
+  const TResultOf<TFileBuild> build =
+      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
+  ASSERT_TRUE(build.Ok());
+  const auto fields = DbaseFields(build.Value().Files[0]);
   ASSERT_EQ(fields.size(), 3u);
   EXPECT_EQ(fields[0].Name, "Customer_N");
   EXPECT_EQ(fields[1].Name, "Customer_2");
@@ -142,12 +145,14 @@ TEST_F(TableFilesTest, AnExistingTableIsReplacedOnlyWithDropTable) {
   BuildTypesModel();
   const std::string path = folder / "Every_Type.DB";
   { std::ofstream(path) << "data"; }
-  TFileBuild kept = BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
-  EXPECT_TRUE(kept.Files.empty());
-  EXPECT_EQ(kept.Progress.back(), "Table \"Every_Type\" left as it is: " + path + " exists.");
+  const TResultOf<TFileBuild> kept =
+      BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
+  EXPECT_TRUE(kept.Value().Files.empty());
+  EXPECT_EQ(kept.Value().Progress.back(), "Table \"Every_Type\" left as it is: " + path + " exists.");
   EXPECT_EQ(std::filesystem::file_size(path), 4u);
-  TFileBuild replaced = BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), true);
-  EXPECT_EQ(replaced.Files, std::vector<std::string>{path});
+  const TResultOf<TFileBuild> replaced =
+      BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), true);
+  EXPECT_EQ(replaced.Value().Files, std::vector<std::string>{path});
   EXPECT_EQ(ReadParadox(path).Keys, 2);
 }
 
@@ -155,17 +160,20 @@ TEST_F(TableFilesTest, TableNamesCannotLeaveTheFolder) {
   TEntity* e = Entity("Escape");
   e->SetTableName("../../etc/x");
   Key(e, "Id");
-  const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
-  EXPECT_EQ(build.Files, std::vector<std::string>{folder / "______etc_x.dbf"});
+  const TResultOf<TFileBuild> build =
+      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
+  EXPECT_EQ(build.Value().Files, std::vector<std::string>{folder / "______etc_x.dbf"});
   EXPECT_EQ(SafeFileName(""), "_");
 }
 
 TEST_F(TableFilesTest, AMissingFolderFailsWithAMessage) {
   BuildTypesModel();
-  const TFileBuild build = BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder / "none", false);
-  EXPECT_FALSE(build.Ok);
-  EXPECT_EQ(build.Progress.back(), "No table files were built: cannot write in " + (folder / "none") +
-                                       ": No such file or directory.");
+  const TResultOf<TFileBuild> build =
+      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder / "none", false);
+  EXPECT_FALSE(build.Ok());
+  EXPECT_EQ(build.Message(), "No table files were built: cannot write in " + (folder / "none") +
+                                 ": No such file or directory.");
+  EXPECT_EQ(build.Value().Progress.back(), build.Message());
 }
 
 // Names that differ only in characters a file name cannot hold, or in letter case, would
@@ -193,12 +201,13 @@ TEST_F(TableFilesTest, TwoTablesForOneFileAreRefusedBeforeWriting) {
       TEntity* other = Entity("Other");
       Key(other, "Id");
       const std::string file = std::string(c.file) + (target == TBuildTarget::Dbase ? ".dbf" : ".DB");
-      const TFileBuild build = BuildTableFiles(surface, target, AllNames(), folder.Path(), true);
-      EXPECT_FALSE(build.Ok);
-      EXPECT_TRUE(build.Files.empty());
-      EXPECT_EQ(build.Progress.back(),
-                std::string("Tables \"") + c.first + "\" and \"" + c.second + "\" would both be written to " +
-                    file + "; give one of them another table name. No table files were built.");
+      const TResultOf<TFileBuild> build = BuildTableFiles(surface, target, AllNames(), folder.Path(), true);
+      EXPECT_FALSE(build.Ok());
+      EXPECT_TRUE(build.Value().Files.empty());
+      EXPECT_EQ(build.Value().Progress.back(), build.Message());
+      EXPECT_EQ(build.Message(), std::string("Tables \"") + c.first + "\" and \"" + c.second +
+                                     "\" would both be written to " + file +
+                                     "; give one of them another table name. No table files were built.");
       EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     }
   }
