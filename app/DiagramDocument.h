@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "surface/ChangeNotices.h"
+#include "model/ChangeNotices.h"
 
 namespace tavix {
 

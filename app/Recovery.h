@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "surface/ChangeNotices.h"
+#include "model/ChangeNotices.h"
 
 class QLockFile;
 

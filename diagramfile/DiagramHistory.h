@@ -11,7 +11,7 @@
 
 #include "diagramfile/LineDelta.h"
 #include "platform/Geometry.h"
-#include "surface/ChangeNotices.h"
+#include "model/ChangeNotices.h"
 
 namespace tavix {
 

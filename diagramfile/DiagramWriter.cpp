@@ -7,7 +7,7 @@
 #include "diagramfile/ErRecords.h"
 #include "platform/Rounding.h"
 #include "platform/TextRules.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -46,29 +46,28 @@ void WriteLabel(TTextFileWriter& file, const std::string& name, const TTextLabel
   for (const auto& line : lines) file.Line(LineField(line));
 }
 
-void WriteBody(TTextFileWriter& file, const TDrawingSurface& surface, double saveTime) {
-  const TFullSize size(surface);
+void WriteBody(TTextFileWriter& file, const TDiagram& diagram, double saveTime) {
+  const TFullSize size(diagram);
   file.Line("V1.01-KT");
-  file.Line(LineField(surface.DiagramName));
-  file.Line(LineField(surface.DiagramComment));
+  file.Line(LineField(diagram.DiagramName));
+  file.Line(LineField(diagram.DiagramComment));
   file.Line(FormatFileTime(saveTime));
-  file.Integers({size.Extent(surface.Width()), size.Extent(surface.Height())},
-                "the diagram's width or height");
-  file.Line(LineField(surface.Font().Name));
-  file.Integers({surface.Font().Size}, "the font size");
+  file.Integers({size.Extent().X, size.Extent().Y}, "the diagram's width or height");
+  file.Line(LineField(diagram.Font().Name));
+  file.Integers({diagram.Font().Size}, "the font size");
   const auto count = [](const auto& list) { return FileCount(list.Count()); };
-  file.Integers({count(surface.Domains)}, "the domain count");
-  for (const auto& entry : surface.Domains) WriteRecord(file, *entry.Object);
-  file.Integers({count(surface.Entities)}, "the entity count");
-  for (const auto& entry : surface.Entities) WriteRecord(file, *entry.Object, size);
-  file.Integers({count(surface.Relations)}, "the relation count");
-  for (const auto& entry : surface.Relations) WriteRecord(file, *entry.Object, size);
-  file.Integers({count(surface.Relations)}, "the relation count");
-  for (const auto& entry : surface.Relations) WriteForeignKeys(file, *entry.Object);
-  file.Integers({count(surface.Entities)}, "the entity count");
-  for (const auto& entry : surface.Entities) WriteOrder(file, *entry.Object);
-  file.Integers({count(surface.Labels)}, "the label count");
-  for (const auto& entry : surface.Labels) WriteLabel(file, entry.Text, *entry.Object, size);
+  file.Integers({count(diagram.Domains)}, "the domain count");
+  for (const auto& entry : diagram.Domains) WriteRecord(file, *entry.Object);
+  file.Integers({count(diagram.Entities)}, "the entity count");
+  for (const auto& entry : diagram.Entities) WriteRecord(file, *entry.Object, size);
+  file.Integers({count(diagram.Relations)}, "the relation count");
+  for (const auto& entry : diagram.Relations) WriteRecord(file, *entry.Object, size);
+  file.Integers({count(diagram.Relations)}, "the relation count");
+  for (const auto& entry : diagram.Relations) WriteForeignKeys(file, *entry.Object);
+  file.Integers({count(diagram.Entities)}, "the entity count");
+  for (const auto& entry : diagram.Entities) WriteOrder(file, *entry.Object);
+  file.Integers({count(diagram.Labels)}, "the label count");
+  for (const auto& entry : diagram.Labels) WriteLabel(file, entry.Text, *entry.Object, size);
 }
 
 }  // namespace
@@ -118,9 +117,9 @@ std::string FormatFileTime(double days) {
   return out;
 }
 
-std::string WriteDiagram(const TDrawingSurface& surface, double saveTime) {
+std::string WriteDiagram(const TDiagram& diagram, double saveTime) {
   TTextFileWriter file;
-  WriteBody(file, surface, saveTime);
+  WriteBody(file, diagram, saveTime);
   return file.Take();
 }
 

@@ -9,6 +9,7 @@
 
 namespace tavix {
 
+class TDiagram;
 class TDrawingSurface;
 
 // Days since 30 December 1899; the fraction is the local time of day.
@@ -18,9 +19,9 @@ double CurrentFileTime();
 std::string FormatFileTime(double days);
 
 // The whole diagram in the file format, CR LF line ends, with the positions and the size it
-// has at 100%; the surface itself is not changed. Throws TFileRangeError when a number is
-// one the reader would refuse.
-std::string WriteDiagram(const TDrawingSurface& surface, double saveTime);
+// has at 100%; the diagram and its view are not changed. Throws TFileRangeError when a
+// number is one the reader would refuse.
+std::string WriteDiagram(const TDiagram& diagram, double saveTime);
 
 enum class TReadOutcome {
   Read,         // the whole file was read

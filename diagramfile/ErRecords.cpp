@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "model/Diagram.h"
 #include "platform/Rounding.h"
-#include "surface/DrawingSurface.h"
 
 namespace tavix {
 
@@ -68,15 +68,37 @@ void ReadAttributes(TTextFileReader& file, TEntity& entity, int count, bool key)
 
 }  // namespace
 
+namespace {
+
+TPoint ModelExtent(const TDiagram& diagram) {
+  TPoint extent;
+  const auto widen = [&extent](const TGraphicControl& c) {
+    extent.X = std::max(extent.X, c.Left() + c.Width());
+    extent.Y = std::max(extent.Y, c.Top() + c.Height());
+  };
+  for (const auto& entry : diagram.Entities) widen(*entry.Object);
+  for (const auto& entry : diagram.Labels) widen(*entry.Object);
+  return extent;
+}
+
+}  // namespace
+
 // The same numbers as TDrawingSurface::ZoomBy(S, Z) with S the font size and Z the size
 // shown, including its refusal of a surface 32767 pixels wide or high.
-TFullSize::TFullSize(const TDrawingSurface& surface) : surface_(surface) {
-  const int s = surface.Font().Size;
-  const int z = RoundHalfEven(s * surface.Zoom);
+TFullSize::TFullSize(const TDiagram& diagram) : diagram_(diagram) {
+  const TDiagramView* view = diagram.View();
+  if (!view) {
+    extent_ = ModelExtent(diagram);
+    return;
+  }
+  extent_ = view->ShownExtent();
+  const double zoom = view->ShownZoom();
+  const int s = diagram.Font().Size;
+  const int z = RoundHalfEven(s * zoom);
   if (z == s || z <= 0 || s <= 0) return;
-  const int target = std::max(3, RoundHalfEven(s * surface.Zoom * s / z));
-  const long long w = static_cast<long long>(surface.Width()) * target / z;
-  const long long h = static_cast<long long>(surface.Height()) * target / z;
+  const int target = std::max(3, RoundHalfEven(s * zoom * s / z));
+  const long long w = static_cast<long long>(extent_.X) * target / z;
+  const long long h = static_cast<long long>(extent_.Y) * target / z;
   if (w >= 32767 || h >= 32767) return;
   scaled_ = true;
   target_ = target;
@@ -93,12 +115,15 @@ std::array<TSmallPoint, 3> TFullSize::RoutePoints(const TRelation& relation) con
   const auto box = [this](const TGraphicControl& c) {
     return TRect{Edge(c.Left()), Edge(c.Top()), Edge(c.Left() + c.Width()), Edge(c.Top() + c.Height())};
   };
-  return surface_.RoutedPoints(box(*relation.Parent), box(*relation.Child), points);
+  // Scaled only where a view shows the diagram.
+  return diagram_.View()->RoutedPoints(box(*relation.Parent), box(*relation.Child), points);
 }
 
-int TFullSize::Extent(int value) const {
+int TFullSize::Scaled(int value) const {
   return scaled_ ? static_cast<int>(static_cast<long long>(value) * target_ / current_) : value;
 }
+
+TPoint TFullSize::Extent() const { return {Scaled(extent_.X), Scaled(extent_.Y)}; }
 
 std::string LineField(std::string_view text) {
   std::string out(text);

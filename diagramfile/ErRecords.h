@@ -17,23 +17,27 @@ namespace tavix {
 std::string LineField(std::string_view text);
 std::string NameField(std::string_view text);
 
-class TDrawingSurface;
+class TDiagram;
 
 // The diagram's positions and sizes as they are at 100% zoom: what the zoom operation
-// would make of them on the way there, worked out without changing the surface, so that a
-// save does not move anything by rounding there and back.
+// would make of them on the way there, worked out without changing the view, so that a
+// save does not move anything by rounding there and back. A diagram with no view is at
+// 100%, as large as its boxes and labels need.
 class TFullSize {
  public:
-  explicit TFullSize(const TDrawingSurface& surface);
+  explicit TFullSize(const TDiagram& diagram);
   // A control's left or top edge.
   int Edge(int value) const;
   // A relation's three route points: scaled, then routed between the scaled boxes.
   std::array<TSmallPoint, 3> RoutePoints(const TRelation& relation) const;
-  // The surface's width or height.
-  int Extent(int value) const;
+  // The diagram's width and height.
+  TPoint Extent() const;
 
  private:
-  const TDrawingSurface& surface_;
+  int Scaled(int value) const;
+
+  const TDiagram& diagram_;
+  TPoint extent_;
   bool scaled_ = false;
   int target_ = 1;
   int current_ = 1;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "surface/ChangeNotices.h"
+#include "model/ChangeNotices.h"
 
 class QButtonGroup;
 class QComboBox;

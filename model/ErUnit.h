@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/GraphicControl.h"
@@ -13,6 +12,7 @@
 namespace tavix {
 
 class TAttribute;
+class TDiagram;
 class TEntity;
 class TRelation;
 class TRelationSegment;
@@ -89,57 +89,14 @@ class TAttribute {
 
 using TAttributeList = TNameList<TAttribute>;
 
-// What entities and relations need of the surface that owns them: its entity and relation
-// collections (for name checks and key migration) and the layout and painting that the
-// surface's layer provides.
-//
-// Relations enter and leave Relations only through LinkRelation and UnlinkRelation (the
-// surface's add, delete and clear operations), with Parent and Child set before and kept
-// after; that keeps an index from each entity to its relations, so that key changes and
-// deletions do not scan every relation of a large diagram. Should the list change any
-// other way, the lookups notice the count differing and scan the list instead.
-class TDiagramOwner : public TControlHost {
- public:
-  TNameList<TEntity> Entities;
-  TNameList<TRelation> Relations;
-
-  virtual void LayoutEntity(TEntity& entity) = 0;
-  virtual void PaintEntity(TEntity& entity, TCanvas& canvas) = 0;
-  virtual void PaintSegment(TRelationSegment& segment, TCanvas& canvas) = 0;
-  virtual void RouteRelation(TRelation& relation, int dx, int dy) = 0;
-
-  // The relations whose Parent is `entity`, in the order of Relations.
-  std::vector<TRelation*> RelationsFrom(const TEntity& entity) const;
-  // The relations whose Parent or Child is `entity`, in the order of Relations.
-  std::vector<TRelation*> RelationsTouching(const TEntity& entity) const;
-  // Position of `relation` in Relations, or -1.
-  std::ptrdiff_t RelationPosition(const TRelation& relation) const;
-
- protected:
-  // Appends to Relations, which takes the relation over, and indexes it.
-  TRelation* LinkRelation(std::unique_ptr<TRelation> relation);
-  // Takes entry `position` out of Relations and the index.
-  std::unique_ptr<TRelation> UnlinkRelation(std::ptrdiff_t position);
-  // Empties Relations, freeing every relation, and the index.
-  void ForgetRelations();
-
- private:
-  bool IndexValid() const { return linked_ == Relations.Count(); }
-
-  std::unordered_map<const TEntity*, std::vector<TRelation*>> from_;
-  std::unordered_map<const TEntity*, std::vector<TRelation*>> to_;
-  std::size_t linked_ = 0;
-  std::uint64_t next_order_ = 0;
-};
-
 // An entity box: the model side of a table. Its two attribute lists own the attributes,
-// foreign-key copies included.
+// foreign-key copies included. The diagram it is made for owns it once it is added.
 class TEntity : public TGraphicControl {
  public:
-  explicit TEntity(TDiagramOwner* owner);
+  explicit TEntity(TDiagram* owner);
   ~TEntity() override;
 
-  TDiagramOwner* Owner() const { return owner_; }
+  TDiagram* Owner() const { return owner_; }
 
   // The operations that can refuse (a duplicate name, a foreign-key copy, a cycle of primary
   // relations) return false when they refused and changed nothing.
@@ -147,7 +104,7 @@ class TEntity : public TGraphicControl {
   bool SetEntityName(const std::string& name);
   const std::string& TableName() const { return table_name_; }
   bool SetTableName(const std::string& name);
-  // Unchecked assignment of both names: by the surface when it gives a default, and by
+  // Unchecked assignment of both names: by the diagram when it gives a default, and by
   // reverse engineering, which gives a table its real name (blanks and quotes kept) once
   // the entity's rename to that name has passed the duplicate check.
   void SetDefaultNames(const std::string& name);
@@ -187,7 +144,7 @@ class TEntity : public TGraphicControl {
   bool Dragging = false;
 
  private:
-  TDiagramOwner* owner_;
+  TDiagram* owner_;
   std::string entity_name_;
   std::string table_name_;
   bool selected_ = false;
@@ -214,12 +171,12 @@ class TRelationSegment : public TGraphicControl {
 // A relation from Parent to Child that carries the parent's key into the child.
 class TRelation {
  public:
-  explicit TRelation(TDiagramOwner* owner);
+  explicit TRelation(TDiagram* owner);
   ~TRelation();
   TRelation(const TRelation&) = delete;
   TRelation& operator=(const TRelation&) = delete;
 
-  TDiagramOwner* Owner() const { return owner_; }
+  TDiagram* Owner() const { return owner_; }
 
   const std::string& RelationName() const { return relation_name_; }
   void SetRelationName(const std::string& name);
@@ -249,12 +206,12 @@ class TRelation {
 
   bool RelateToPrimaryKey() const { return relate_to_primary_key_; }
   bool SetRelateToPrimaryKey(bool value);
-  // For a relation not yet added to its surface (a file record): sets the field without
+  // For a relation not yet added to its diagram (a file record): sets the field without
   // moving copies, when the check of CanBePrimaryRelation allows it. Returns whether it did.
   bool PresetRelateToPrimaryKey(bool value);
-  static bool CanBePrimaryRelation(const TEntity* parent, const TEntity* child, const TDiagramOwner& surface);
+  static bool CanBePrimaryRelation(const TEntity* parent, const TEntity* child, const TDiagram& diagram);
 
-  // Model step of adding the relation to the surface (it is already in Relations).
+  // Model step of adding the relation to the diagram (it is already in Relations).
   void MigrateParentKeys();
   // Model step of deleting: the child frees every copy, last entry first.
   void RemoveForeignKeys();
@@ -280,10 +237,10 @@ class TRelation {
   void DropEntry(std::ptrdiff_t position);
   std::unique_ptr<TAttribute> UnlinkCopy(TAttribute* copy);
 
-  friend class TDiagramOwner;
-  // Rises with every relation linked to the owner: Relations is sorted by it.
+  friend class TDiagram;
+  // Rises with every relation linked to the diagram: Relations is sorted by it.
   std::uint64_t order_ = 0;
-  TDiagramOwner* owner_;
+  TDiagram* owner_;
   std::string relation_name_;
   bool selected_ = false;
   bool relate_to_primary_key_ = false;

@@ -1,6 +1,7 @@
 // Entities: their names, their two attribute lists and the operations on them.
 #include "model/ErUnit.h"
 
+#include "model/Diagram.h"
 #include "platform/MessageService.h"
 #include "platform/TextRules.h"
 
@@ -8,7 +9,7 @@ namespace tavix {
 
 // ---- TEntity --------------------------------------------------------------------------
 
-TEntity::TEntity(TDiagramOwner* owner) : owner_(owner) { SetBounds(0, 0, 60, 20); }
+TEntity::TEntity(TDiagram* owner) : owner_(owner) { SetBounds(0, 0, 60, 20); }
 
 // The non-key attributes go first, then the key, each list from its last entry.
 TEntity::~TEntity() {
@@ -151,7 +152,7 @@ bool TEntity::ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::s
 }
 
 void TEntity::Paint(TCanvas& canvas) {
-  if (owner_) owner_->PaintEntity(*this, canvas);
+  if (TDiagramView* view = owner_ ? owner_->View() : nullptr) view->PaintEntity(*this, canvas);
 }
 
 void TEntity::SetListText(bool isKey, std::ptrdiff_t position, const std::string& text) {

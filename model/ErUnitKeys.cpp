@@ -6,6 +6,7 @@
 #include <deque>
 #include <unordered_set>
 
+#include "model/Diagram.h"
 #include "platform/MessageService.h"
 #include "platform/TextRules.h"
 
@@ -14,12 +15,13 @@ namespace tavix {
 // ---- TRelationSegment -----------------------------------------------------------------
 
 void TRelationSegment::Paint(TCanvas& canvas) {
-  if (relation_.Owner()) relation_.Owner()->PaintSegment(*this, canvas);
+  TDiagram* owner = relation_.Owner();
+  if (TDiagramView* view = owner ? owner->View() : nullptr) view->PaintSegment(*this, canvas);
 }
 
 // ---- TRelation ------------------------------------------------------------------------
 
-TRelation::TRelation(TDiagramOwner* owner) : owner_(owner), name_label_(std::make_unique<TTextLabel>()) {
+TRelation::TRelation(TDiagram* owner) : owner_(owner), name_label_(std::make_unique<TTextLabel>()) {
   for (auto& s : segments_) s = std::make_unique<TRelationSegment>(*this);
 }
 
@@ -45,7 +47,7 @@ void TRelation::SetDetached(bool detached) {
     for (auto& s : segments_) s->Hide();
     return;
   }
-  if (owner_) owner_->RouteRelation(*this, 0, 0);
+  if (TDiagramView* view = owner_ ? owner_->View() : nullptr) view->RouteRelation(*this, 0, 0);
   for (auto& s : segments_) s->Show();
 }
 
@@ -77,7 +79,7 @@ void TRelation::MigrateParentKeys() {
   std::vector<TAttribute*> keys;
   for (const auto& entry : Parent->PrimaryKey()) keys.push_back(entry.Object);
   for (TAttribute* key : keys) AddCopy(*key);
-  if (owner_) owner_->LayoutEntity(*Child);
+  if (TDiagramView* view = owner_ ? owner_->View() : nullptr) view->LayoutEntity(*Child);
 }
 
 void TRelation::CarryNewKey(TAttribute& source) {
@@ -128,14 +130,14 @@ void TRelation::RemoveForeignKeys() {
 }
 
 bool TRelation::CanBePrimaryRelation(const TEntity* parent, const TEntity* child,
-                                     const TDiagramOwner& surface) {
+                                     const TDiagram& diagram) {
   if (child == parent) return false;
   std::deque<const TEntity*> queue{child};
   std::unordered_set<const TEntity*> seen{child};
   while (!queue.empty()) {
     const TEntity* e = queue.front();
     queue.pop_front();
-    for (const TRelation* r : surface.RelationsFrom(*e)) {
+    for (const TRelation* r : diagram.RelationsFrom(*e)) {
       if (!r->relate_to_primary_key_) continue;
       if (r->Child == parent) return false;
       if (seen.insert(r->Child).second) queue.push_back(r->Child);

@@ -1,27 +1,21 @@
 #include "surface/DrawingSurface.h"
 
-#include "platform/Rounding.h"
-
 namespace tavix {
 
-TDrawingSurface::TDrawingSurface() { SetDrawingTool(dtPointer); }
-
-TDrawingSurface::~TDrawingSurface() {
-  // Labels, then relations, then entities, then domains, each list from last to first.
-  Labels.Clear();
-  ForgetRelations();
-  Entities.Clear();
-  Domains.Clear();
+TDrawingSurface::TDrawingSurface() {
+  SetView(this);
+  own_notices_ = Notices.Subscribe([this](const TChangeNotice& notice) {
+    if (notice.Kind == TChangeKind::Removing && notice.Entity && notice.Entity == PickedParent)
+      PickedParent = nullptr;
+  });
+  SetDrawingTool(dtPointer);
 }
 
-namespace {
-std::int16_t Next(std::int16_t counter) { return WrapInt16(counter + 1); }
-
-TChangeNotice About(TChangeKind kind, TDomain* d) { return {.Kind = kind, .Domain = d}; }
-TChangeNotice About(TChangeKind kind, TEntity* e) { return {.Kind = kind, .Entity = e}; }
-TChangeNotice About(TChangeKind kind, TRelation* r) { return {.Kind = kind, .Relation = r}; }
-TChangeNotice About(TChangeKind kind, TTextLabel* l) { return {.Kind = kind, .Label = l}; }
-}  // namespace
+// The objects go while the surface is still their host.
+TDrawingSurface::~TDrawingSurface() {
+  FreeObjects();
+  SetView(nullptr);
+}
 
 // ---- tools and modes ------------------------------------------------------------------
 
@@ -45,19 +39,10 @@ void TDrawingSurface::SetEntityDisplayMode(TEntityDisplayMode mode) {
   }
 }
 
-// ---- adding ---------------------------------------------------------------------------
+// ---- adopting what the diagram adds ----------------------------------------------------
 
-TDomain* TDrawingSurface::AddDomain(std::unique_ptr<TDomain> domain) {
-  TDomain* d = domain.get();
-  if (d->Name().empty()) d->SetName("Domain" + std::to_string(DomainCounter));
-  Domains.Add(d->Name(), std::move(domain));
-  DomainCounter = Next(DomainCounter);
-  Notices.Notify(About(TChangeKind::Added, d));
-  return d;
-}
-
-TEntity* TDrawingSurface::AddEntity(std::unique_ptr<TEntity> entity) {
-  TEntity* e = entity.get();
+void TDrawingSurface::AdoptEntity(TEntity& entity) {
+  TEntity* e = &entity;
   e->OnMouseDown = [this, e](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
     EntityMouseDown(*e, b, s, x, y);
   };
@@ -68,15 +53,10 @@ TEntity* TDrawingSurface::AddEntity(std::unique_ptr<TEntity> entity) {
   e->OnClick = [this, e](TGraphicControl&) { EntityClick(*e); };
   e->OnDblClick = [this, e](TGraphicControl&) { EntityDblClick(*e); };
   e->SetParent(this);
-  if (e->EntityName().empty()) e->SetDefaultNames("Entity" + std::to_string(EntityCounter));
-  Entities.Add(e->EntityName(), std::move(entity));
-  EntityCounter = Next(EntityCounter);
-  Notices.Notify(About(TChangeKind::Added, e));
-  return e;
 }
 
-TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
-  TRelation* r = relation.get();
+void TDrawingSurface::AdoptRelation(TRelation& relation) {
+  TRelation* r = &relation;
   TTextLabel& label = r->NameLabel();
   label.OnDblClick = [this, r](TGraphicControl&) { RelationDblClick(*r); };
   label.OnMouseDown = [this, r](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
@@ -98,16 +78,11 @@ TRelation* TDrawingSurface::AddRelation(std::unique_ptr<TRelation> relation) {
   label.SetParent(this);
   for (const auto& seg : r->Segments()) seg->SetParent(this);
   label.SetFont(ZoomedFont());
-  if (r->RelationName().empty()) r->SetRelationName("Relation" + std::to_string(RelationCounter));
-  LinkRelation(std::move(relation));
-  RelationCounter = Next(RelationCounter);
-  r->MigrateParentKeys();  // lays the child out again
-  Notices.Notify(About(TChangeKind::Added, r));
-  return r;
 }
 
-TTextLabel* TDrawingSurface::AddLabel(std::unique_ptr<TTextLabel> label) {
-  TTextLabel* l = label.get();
+// A new label goes behind everything else.
+void TDrawingSurface::AdoptLabel(TTextLabel& label) {
+  TTextLabel* l = &label;
   l->OnMouseDown = [this, l](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
     LabelMouseDown(*l, b, s, x, y);
   };
@@ -118,72 +93,10 @@ TTextLabel* TDrawingSurface::AddLabel(std::unique_ptr<TTextLabel> label) {
   l->OnDblClick = [this, l](TGraphicControl&) { LabelDblClick(*l); };
   l->SetParent(this);
   l->SetFont(ZoomedFont());
-  l->Name = "Label" + std::to_string(LabelCounter);
-  if (l->Caption().empty()) l->SetCaption(l->Name);
   l->SendToBack();
-  Labels.Add(l->Name, std::move(label));
-  LabelCounter = Next(LabelCounter);
-  Notices.Notify(About(TChangeKind::Added, l));
-  return l;
-}
-
-// ---- renaming -------------------------------------------------------------------------
-
-void TDrawingSurface::RenameDomain(std::ptrdiff_t position, const std::string& name) {
-  TDomain* d = Domains.Object(position);
-  d->SetName(name);
-  Domains.SetText(position, d->Name());
-  Notices.Notify(About(TChangeKind::Changed, d));
-}
-
-void TDrawingSurface::RenameEntity(std::ptrdiff_t position, const std::string& name) {
-  TEntity* e = Entities.Object(position);
-  e->SetEntityName(name);
-  Entities.SetText(position, e->EntityName());
-  Notices.Notify(About(TChangeKind::Changed, e));
-}
-
-void TDrawingSurface::RenameRelation(std::ptrdiff_t position, const std::string& name) {
-  TRelation* r = Relations.Object(position);
-  r->SetRelationName(name);
-  Relations.SetText(position, r->RelationName());
-  Notices.Notify(About(TChangeKind::Changed, r));
-}
-
-void TDrawingSurface::RenameLabel(std::ptrdiff_t position, const std::string& text) {
-  Labels.SetText(position, CutText(text));
-  Notices.Notify(About(TChangeKind::Changed, Labels.Object(position)));
 }
 
 // ---- deleting -------------------------------------------------------------------------
-
-void TDrawingSurface::DeleteDomain(std::ptrdiff_t position) {
-  Notices.Notify(About(TChangeKind::Removing, Domains.Object(position)));
-  Domains.Delete(position);
-}
-
-void TDrawingSurface::DeleteEntity(std::ptrdiff_t position) {
-  TEntity* e = Entities.Object(position);
-  Notices.Notify(About(TChangeKind::Removing, e));
-  // Its relations from the last in Relations to the first, found without a walk through
-  // every relation (Clear deletes every entity).
-  const std::vector<TRelation*> relations = RelationsTouching(*e);
-  for (auto it = relations.rbegin(); it != relations.rend(); ++it) DeleteRelation(RelationPosition(**it));
-  if (PickedParent == e) PickedParent = nullptr;
-  Entities.Delete(position);
-}
-
-void TDrawingSurface::DeleteRelation(std::ptrdiff_t position) {
-  TRelation* r = Relations.Object(position);
-  Notices.Notify(About(TChangeKind::Removing, r));
-  r->RemoveForeignKeys();
-  UnlinkRelation(position);  // freed as the result goes
-}
-
-void TDrawingSurface::DeleteLabel(std::ptrdiff_t position) {
-  Notices.Notify(About(TChangeKind::Removing, Labels.Object(position)));
-  Labels.Delete(position);
-}
 
 void TDrawingSurface::DeleteSelected() {
   for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i)
@@ -193,13 +106,6 @@ void TDrawingSurface::DeleteSelected() {
   for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i)
     if (LabelState(*Labels.Object(i)) == TLabelState::Selected) DeleteLabel(i);
   SetDrawingTool(dtPointer);
-}
-
-void TDrawingSurface::Clear() {
-  for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i) DeleteEntity(i);
-  for (auto i = static_cast<std::ptrdiff_t>(Domains.Count()) - 1; i >= 0; --i) DeleteDomain(i);
-  for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i) DeleteLabel(i);
-  DomainCounter = EntityCounter = RelationCounter = LabelCounter = 1;
 }
 
 }  // namespace tavix

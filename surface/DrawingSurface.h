@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/ChangeNotices.h"
+#include "model/Diagram.h"
 #include "model/ErUnit.h"
-#include "surface/ChangeNotices.h"
 
 namespace tavix {
 
@@ -37,45 +38,16 @@ using TEntityEvent = std::function<void(TEntity& sender)>;
 using TRelationEvent = std::function<void(TRelation& sender)>;
 using TLabelEvent = std::function<void(TTextLabel& sender)>;
 
-// The one control that holds an open diagram: owns every domain, entity, relation and text
-// label, keeps the tool, display mode, zoom and name, and lays out, routes and paints.
-class TDrawingSurface : public TDiagramOwner {
+// The one control that shows an open diagram. It is the diagram (the model part: objects,
+// names, notices) and its own view: the host of the boxes, strips and labels, with the
+// tool, display mode, zoom and mouse state, laying out, routing and painting them.
+class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramView {
  public:
   TDrawingSurface();
   ~TDrawingSurface() override;
 
-  // ---- collections and names
-  TNameList<TDomain> Domains;
-  TNameList<TTextLabel> Labels;
-  std::int16_t DomainCounter = 1;
-  std::int16_t EntityCounter = 1;
-  std::int16_t RelationCounter = 1;
-  std::int16_t LabelCounter = 1;
-  std::string DiagramName;
-  std::string DiagramComment;
-  std::uint8_t DisplayLocation = 3;  // 0 TopLeft, 1 BottomLeft, 2 TopRight, 3 BottomRight
-
-  TDomain* AddDomain(std::unique_ptr<TDomain> domain);
-  TEntity* AddEntity(std::unique_ptr<TEntity> entity);
-  // Parent, Child, Cardinality and route points set. The caller routes and shows it.
-  TRelation* AddRelation(std::unique_ptr<TRelation> relation);
-  TTextLabel* AddLabel(std::unique_ptr<TTextLabel> label);
-  void RenameDomain(std::ptrdiff_t position, const std::string& name);
-  void RenameEntity(std::ptrdiff_t position, const std::string& name);
-  void RenameRelation(std::ptrdiff_t position, const std::string& name);
-  void RenameLabel(std::ptrdiff_t position, const std::string& text);
-  void DeleteDomain(std::ptrdiff_t position);
-  void DeleteEntity(std::ptrdiff_t position);
-  void DeleteRelation(std::ptrdiff_t position);
-  void DeleteLabel(std::ptrdiff_t position);
+  // Deletes the selected entities, relations and text labels, then takes the pointer tool.
   void DeleteSelected();
-  void Clear();
-
-  // Told of every object added, renamed or about to be deleted through the operations
-  // above (Clear and DeleteSelected included), of moves by the mouse and the keys and of a
-  // new diagram font; the surface's own destruction tells nothing. Whoever edits objects
-  // or the diagram's fields directly announces it here with ChangeOf.
-  TChangeNotices Notices;
 
   // ---- tools and modes
   TDrawingTool ActiveDrawingTool() const { return active_tool_; }
@@ -100,9 +72,7 @@ class TDrawingSurface : public TDiagramOwner {
   std::int16_t MousePositionX = 0;
   std::int16_t MousePositionY = 0;
 
-  // ---- font and zoom
-  const TFont& Font() const { return font_; }
-  void SetDiagramFont(const TFont& font);
+  // ---- font and zoom (the diagram font is the model's: Font, SetDiagramFont)
   // The font of the surface's own canvas (the name box): taken from the window that
   // shows the surface; follows neither the diagram font nor the zoom.
   TFont CanvasFont;
@@ -112,6 +82,14 @@ class TDrawingSurface : public TDiagramOwner {
   int ZoomedFontSize() const;
   // A copy of the diagram font at the zoomed size (text and name labels use it).
   TFont ZoomedFont() const;
+
+  // ---- the view of the diagram
+  void AdoptEntity(TEntity& entity) override;
+  void AdoptRelation(TRelation& relation) override;
+  void AdoptLabel(TTextLabel& label) override;
+  void DiagramFontChanged() override;
+  double ShownZoom() const override { return Zoom; }
+  TPoint ShownExtent() const override { return {Width(), Height()}; }
 
   // ---- layout, routing and painting
   void LayoutEntity(TEntity& entity) override;
@@ -128,7 +106,7 @@ class TDrawingSurface : public TDiagramOwner {
   // The route points routing gives a relation whose boxes are at `parent` and `child` and
   // whose route points are `points` (client coordinates, nothing dragged); changes nothing.
   std::array<TSmallPoint, 3> RoutedPoints(const TRect& parent, const TRect& child,
-                                          std::array<TSmallPoint, 3> points) const;
+                                          std::array<TSmallPoint, 3> points) const override;
   // The zoom step of a route: scale the route points by n/d, refresh the name label's
   // font, route again.
   void ScaleRoute(TRelation& relation, int multiplier, int divisor);
@@ -188,7 +166,7 @@ class TDrawingSurface : public TDiagramOwner {
 
   TDrawingTool active_tool_ = dtPointer;
   TEntityDisplayMode display_mode_ = emAttributes;
-  TFont font_;
+  TChangeNotices::TSubscription own_notices_;
 };
 
 }  // namespace tavix

@@ -21,7 +21,7 @@ void TDrawingSurface::LayoutEntity(TEntity& entity) {
   TCanvas* canvas = MeasureCanvas();
   if (!canvas) return;  // nothing to measure with yet: the first paint lays the box out
   const TFont saved = canvas->Font();
-  canvas->SetFont(font_);
+  canvas->SetFont(Font());
   const TEntityDisplayMode mode = display_mode_;
   const int lineHeight = canvas->TextHeight("A");
   int w = canvas->TextWidth(mode == emSchema ? entity.TableName() : entity.EntityName());
@@ -61,7 +61,7 @@ void TDrawingSurface::PaintEntity(TEntity& entity, TCanvas& canvas) {
 }
 
 void TDrawingSurface::DrawEntity(TEntity& entity, TCanvas& canvas, int x0, int y0, double scale) {
-  TFont f = font_;
+  TFont f = Font();
   f.Size = RoundHalfEven(Zoom * f.Size);
   canvas.SetFont(f);
   canvas.SetPenMode(TPenMode::Copy);

@@ -6,16 +6,16 @@
 
 namespace tavix {
 
-int TDrawingSurface::ZoomedFontSize() const { return RoundHalfEven(font_.Size * Zoom); }
+int TDrawingSurface::ZoomedFontSize() const { return RoundHalfEven(Font().Size * Zoom); }
 
 TFont TDrawingSurface::ZoomedFont() const {
-  TFont f = font_;
+  TFont f = Font();
   f.Size = ZoomedFontSize();
   return f;
 }
 
 void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
-  const int s = font_.Size;
+  const int s = Font().Size;
   int target = RoundHalfEven(s * Zoom * multiplier / divisor);
   if (target < 3) target = 3;
   const int current = RoundHalfEven(s * Zoom);
@@ -38,9 +38,7 @@ void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
   for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());
 }
 
-void TDrawingSurface::SetDiagramFont(const TFont& font) {
-  const bool changed = !(font == font_);
-  font_ = font;
+void TDrawingSurface::DiagramFontChanged() {
   // Boxes size themselves as they paint; lay them out now too, so sizes and routes follow
   // the font at once even where nothing shows the surface.
   for (const auto& entry : Entities) {
@@ -49,7 +47,6 @@ void TDrawingSurface::SetDiagramFont(const TFont& font) {
   }
   for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());
   for (const auto& entry : Relations) entry.Object->NameLabel().SetFont(ZoomedFont());
-  if (changed) Notices.Notify(ChangeOfDiagram());
 }
 
 TRect TDrawingSurface::NameBoxRect(TCanvas& canvas) const {

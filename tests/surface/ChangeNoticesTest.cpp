@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/ModelFixture.h"
-#include "surface/ChangeNotices.h"
+#include "model/ChangeNotices.h"
 
 namespace tavix::test {
 namespace {

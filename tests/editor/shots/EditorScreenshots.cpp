@@ -19,7 +19,7 @@ namespace {
 
 using namespace tavix;
 
-struct TDiagram {
+struct TShotObjects {
   TEntity* Customer = nullptr;
   TEntity* Order = nullptr;
   TRelation* Places = nullptr;
@@ -34,8 +34,8 @@ TEntity* AddEntity(TDrawingSurface& surface, const char* name, int left, int top
   return surface.AddEntity(std::move(entity));
 }
 
-TDiagram FillDiagram(TDrawingSurface& surface) {
-  TDiagram d;
+TShotObjects FillDiagram(TDrawingSurface& surface) {
+  TShotObjects d;
   auto domain = std::make_unique<TDomain>();
   domain->SetName("Amount");
   domain->SetDataType("Numeric(12,2)");
@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
   TDrawingSurface surface;
   surface.SetMeasureCanvas(&measure);
   surface.SetSize(768, 960);
-  const TDiagram d = FillDiagram(surface);
+  const TShotObjects d = FillDiagram(surface);
 
   TObjectEditor editor;
   editor.SetSurface(&surface);

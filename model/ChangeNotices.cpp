@@ -1,4 +1,4 @@
-#include "surface/ChangeNotices.h"
+#include "model/ChangeNotices.h"
 
 #include <algorithm>
 #include <vector>
