@@ -7,7 +7,7 @@
 #include "dbtools/DdlModel.h"
 #include "diagramfile/OutputFile.h"
 #include "platform/TextRules.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -36,8 +36,8 @@ std::string Identifier(const std::string& name, const std::string& fallback) {
 std::string Line(const std::string& indent, const std::string& text) { return indent + text + "\r\n"; }
 
 // Field width in pixels for an edit box: wide enough for a character column's length.
-int EditWidth(const TDrawingSurface& surface, const TColumnPlan& column) {
-  const auto typeParts = ParseTypeSpec(ResolveDomains(surface, column.Attribute->ColumnType()));
+int EditWidth(const TDiagram& diagram, const TColumnPlan& column) {
+  const auto typeParts = ParseTypeSpec(ResolveDomains(diagram, column.Attribute->ColumnType()));
   const auto kind = typeParts ? CommonType(*typeParts) : std::nullopt;
   if (kind && (kind->Kind == TTypeKind::Char || kind->Kind == TTypeKind::VarChar) && !kind->Args.empty())
     return std::clamp(kind->Args[0] * 7 + 8, 40, 320);
@@ -77,12 +77,12 @@ std::string Control(const std::string& decl, int left, int top, int width, int h
   return s + Line("  ", "end");
 }
 
-std::string FormFile(const TDrawingSurface& surface, const TFormUnit& f, const TAppOptions& o) {
+std::string FormFile(const TDiagram& diagram, const TFormUnit& f, const TAppOptions& o) {
   const bool grid = o.Presentation == TPresentation::Grid;
   const int rows = static_cast<int>(f.Table->Columns.size());
   int width = 440;
   if (!grid)
-    for (const auto& c : f.Table->Columns) width = std::max(width, 160 + EditWidth(surface, c) + 16);
+    for (const auto& c : f.Table->Columns) width = std::max(width, 160 + EditWidth(diagram, c) + 16);
   const int height = grid ? 320 : 90 + rows * 28;
   const bool mdi = o.Style == TFormStyle::MdiFrame;
   std::string s = "object " + f.FormName() + ": T" + f.FormName() + "\r\n";
@@ -102,7 +102,7 @@ std::string FormFile(const TDrawingSurface& surface, const TFormUnit& f, const T
       const int top = 44 + i * 28;
       s += Control("Label" + n + ": TLabel", 8, top + 4, 0, 0,
                    {"Caption = " + PascalString(c.Attribute->Name())});
-      s += Control("DBEdit" + n + ": TDBEdit", 160, top, EditWidth(surface, c), 21,
+      s += Control("DBEdit" + n + ": TDBEdit", 160, top, EditWidth(diagram, c), 21,
                    {"DataField = " + PascalString(c.Name), "DataSource = DataSource1"});
     }
   }
@@ -201,10 +201,10 @@ std::string PascalString(const std::string& text) {
   return out.empty() ? "''" : out;
 }
 
-std::vector<TAppFile> GenerateApplication(const TDrawingSurface& surface, const TAppOptions& options,
+std::vector<TAppFile> GenerateApplication(const TDiagram& diagram, const TAppOptions& options,
                                           const std::vector<std::string>& forms,
                                           std::vector<std::string>& progress) {
-  const TBuildPlan plan = PlanBuild(surface, forms);
+  const TBuildPlan plan = PlanBuild(diagram, forms);
   progress.insert(progress.end(), plan.Notes.begin(), plan.Notes.end());
   std::string program = Identifier(CutText(options.ApplicationName, 8), "Pilot");
   if (program != options.ApplicationName)
@@ -231,12 +231,12 @@ std::vector<TAppFile> GenerateApplication(const TDrawingSurface& surface, const 
   files.push_back({"Main.dfm", MainFormFile(units, options, program)});
   for (const auto& u : units) {
     files.push_back({u.Unit() + ".pas", FormUnitSource(u, options)});
-    files.push_back({u.Unit() + ".dfm", FormFile(surface, u, options)});
+    files.push_back({u.Unit() + ".dfm", FormFile(diagram, u, options)});
   }
   return files;
 }
 
-TResultOf<TAppBuild> BuildApplication(const TDrawingSurface& surface, const TAppOptions& options,
+TResultOf<TAppBuild> BuildApplication(const TDiagram& diagram, const TAppOptions& options,
                                       const std::vector<std::string>& forms, const std::string& folder) {
   TAppBuild result;
   const auto fail = [&result](std::string line) {
@@ -247,7 +247,7 @@ TResultOf<TAppBuild> BuildApplication(const TDrawingSurface& surface, const TApp
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
     return fail("Folder " + folder + " does not exist; nothing was written.");
-  for (const auto& file : GenerateApplication(surface, options, forms, result.Progress)) {
+  for (const auto& file : GenerateApplication(diagram, options, forms, result.Progress)) {
     const std::string path = (fs::path(folder) / file.Name).string();
     result.Progress.push_back("Writing " + path);
     if (const TResult written = WriteOutputFile(path, file.Text); written.Failed())

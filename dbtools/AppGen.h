@@ -7,7 +7,7 @@
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 enum class TFormStyle { MdiFrame, NormalFrame };
 enum class TPresentation { Standard, Grid };
@@ -27,7 +27,7 @@ struct TAppFile {
 // The "delphi" application: a project source, the main form (unit Main) in the chosen
 // style, and one data-entry form unit per selected entity on its table, each unit with its
 // form file. Column and table names are those the database build uses.
-std::vector<TAppFile> GenerateApplication(const TDrawingSurface& surface, const TAppOptions& options,
+std::vector<TAppFile> GenerateApplication(const TDiagram& diagram, const TAppOptions& options,
                                           const std::vector<std::string>& forms,
                                           std::vector<std::string>& progress);
 
@@ -38,7 +38,7 @@ struct TAppBuild {
 
 // Generates the application and writes its files into `folder`, which must exist. A
 // failure's text is also the last line of the progress.
-TResultOf<TAppBuild> BuildApplication(const TDrawingSurface& surface, const TAppOptions& options,
+TResultOf<TAppBuild> BuildApplication(const TDiagram& diagram, const TAppOptions& options,
                                       const std::vector<std::string>& forms, const std::string& folder);
 
 // The text as an Object Pascal string literal: printable ASCII quoted, other bytes as #n.

@@ -19,7 +19,7 @@ extern "C" {
 #include "dbtools/DdlModel.h"
 #include "diagramfile/FileSystem.h"
 #include "platform/TextRules.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -39,9 +39,9 @@ int Arg(const TKindedType& t, std::size_t i, int fallback) {
   return i < t.Args.size() ? t.Args[i] : fallback;
 }
 
-std::optional<TKindedType> KindOfColumn(const TDrawingSurface& surface, const TColumnPlan& c,
+std::optional<TKindedType> KindOfColumn(const TDiagram& diagram, const TColumnPlan& c,
                                         const std::string& table, std::vector<std::string>& progress) {
-  const std::string type = ResolveDomains(surface, c.Attribute->ColumnType());
+  const std::string type = ResolveDomains(diagram, c.Attribute->ColumnType());
   const auto dbEntry = ParseTypeSpec(type);
   auto kind = dbEntry ? CommonType(*dbEntry) : std::nullopt;
   if (!kind)
@@ -260,14 +260,14 @@ namespace {
 
 // Builds the tables into `result`; returns the line that says why the build failed (the
 // last line of the progress then), or nothing.
-std::string BuildInto(TFileBuild& result, const TDrawingSurface& surface, TBuildTarget target,
+std::string BuildInto(TFileBuild& result, const TDiagram& diagram, TBuildTarget target,
                       const std::vector<std::string>& selection, const std::string& folder, bool replace) {
   std::string failure;
   const auto fail = [&](std::string line) {
     failure = line;
     result.Progress.push_back(std::move(line));
   };
-  const TBuildPlan plan = PlanBuild(surface, selection);
+  const TBuildPlan plan = PlanBuild(diagram, selection);
   result.Progress = plan.Notes;
   const bool dbase = target == TBuildTarget::Dbase;
   const auto fileName = [&](const TTablePlan& table) {
@@ -285,7 +285,7 @@ std::string BuildInto(TFileBuild& result, const TDrawingSurface& surface, TBuild
   for (const auto& table : plan.Tables) {
     std::vector<TFileField> fields;
     for (const auto& c : table.Columns) {
-      const auto kind = KindOfColumn(surface, c, table.Name, result.Progress);
+      const auto kind = KindOfColumn(diagram, c, table.Name, result.Progress);
       fields.push_back(dbase ? DbaseField(kind) : ParadoxField(kind));
     }
     NameFields(fields, table, dbase ? 10 : 25);
@@ -321,11 +321,11 @@ std::string BuildInto(TFileBuild& result, const TDrawingSurface& surface, TBuild
 
 }  // namespace
 
-TResultOf<TFileBuild> BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
+TResultOf<TFileBuild> BuildTableFiles(const TDiagram& diagram, TBuildTarget target,
                                       const std::vector<std::string>& selection, const std::string& folder,
                                       bool replace) {
   TFileBuild build;
-  std::string failure = BuildInto(build, surface, target, selection, folder, replace);
+  std::string failure = BuildInto(build, diagram, target, selection, folder, replace);
   if (failure.empty()) return TResultOf<TFileBuild>::Success(std::move(build));
   return TResultOf<TFileBuild>::Failure(std::move(build), std::move(failure));
 }

@@ -8,7 +8,7 @@
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 struct TFileBuild {
   std::vector<std::string> Files;     // full paths of the table files written
@@ -20,7 +20,7 @@ struct TFileBuild {
 // its key). An existing file is replaced only when `replace` is set ("Drop Table"); otherwise the table is
 // left as it is and said so. Fails when a table could not be written; the failure's text is also the last
 // line of the progress.
-TResultOf<TFileBuild> BuildTableFiles(const TDrawingSurface& surface, TBuildTarget target,
+TResultOf<TFileBuild> BuildTableFiles(const TDiagram& diagram, TBuildTarget target,
                                       const std::vector<std::string>& selection, const std::string& folder,
                                       bool replace);
 

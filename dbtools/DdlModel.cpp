@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "platform/TextRules.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -28,8 +28,8 @@ void AddColumns(TTablePlan& table, TUniqueNames& names, const TAttributeList& li
   }
 }
 
-void PlanForeignKeys(const TDrawingSurface& surface, TBuildPlan& plan) {
-  for (const auto& entry : surface.Relations) {
+void PlanForeignKeys(const TDiagram& diagram, TBuildPlan& plan) {
+  for (const auto& entry : diagram.Relations) {
     const TRelation& r = *entry.Object;
     if (r.ForeignKeys().Empty() || r.Parent == nullptr || r.Child == nullptr) continue;
     const TTablePlan* child = plan.TableOf(r.Child);
@@ -94,13 +94,13 @@ const TTablePlan* TBuildPlan::TableOf(const TEntity* entity) const {
   return nullptr;
 }
 
-TBuildPlan PlanBuild(const TDrawingSurface& surface, const std::vector<std::string>& selection) {
+TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection) {
   TBuildPlan plan;
-  plan.Tables.reserve(surface.Entities.Count());
+  plan.Tables.reserve(diagram.Entities.Count());
   std::unordered_set<std::string> selected;
   for (const auto& s : selection) selected.insert(UpperAscii(s));
   std::unordered_map<std::string, std::size_t> tables;  // upper-cased table name to place
-  for (const auto& entry : surface.Entities) {
+  for (const auto& entry : diagram.Entities) {
     const TEntity* e = entry.Object;
     if (selected.count(UpperAscii(e->EntityName())) == 0) continue;
     TTablePlan table;
@@ -118,14 +118,14 @@ TBuildPlan PlanBuild(const TDrawingSurface& surface, const std::vector<std::stri
     plan.tableIndex_.try_emplace(e, plan.Tables.size());
     plan.Tables.push_back(std::move(table));
   }
-  PlanForeignKeys(surface, plan);
+  PlanForeignKeys(diagram, plan);
   return plan;
 }
 
-std::string ResolveDomains(const TDrawingSurface& surface, const std::string& type) {
+std::string ResolveDomains(const TDiagram& diagram, const std::string& type) {
   std::string current = type;
   for (int depth = 0; depth < 16; ++depth) {
-    const TDomain* d = surface.Domains.Find(current);
+    const TDomain* d = diagram.Domains.Find(current);
     if (d == nullptr) break;
     current = d->DataType();
   }

@@ -8,7 +8,7 @@
 namespace tavix {
 
 class TAttribute;
-class TDrawingSurface;
+class TDiagram;
 class TEntity;
 
 // Names kept unique within one table, letters compared without regard to ASCII case. A
@@ -59,7 +59,7 @@ struct TForeignKeyPlan {
 };
 
 struct TBuildPlan {
-  std::vector<TTablePlan> Tables;  // in the order of the surface's Entities list
+  std::vector<TTablePlan> Tables;  // in the order of the diagram's Entities list
   std::vector<TForeignKeyPlan> ForeignKeys;
   // What the build had to change or leave out, for the progress text.
   std::vector<std::string> Notes;
@@ -67,16 +67,16 @@ struct TBuildPlan {
   const TTablePlan* TableOf(const TEntity* entity) const;
 
  private:
-  friend TBuildPlan PlanBuild(const TDrawingSurface&, const std::vector<std::string>&);
+  friend TBuildPlan PlanBuild(const TDiagram&, const std::vector<std::string>&);
   std::unordered_map<const TEntity*, std::size_t> tableIndex_;  // filled by PlanBuild
 };
 
 // The tables of the entities named in `selection` (ASCII case folded) and the foreign keys
 // of the relations between them. Tables keep their addresses: ForeignKeys point into Tables.
-TBuildPlan PlanBuild(const TDrawingSurface& surface, const std::vector<std::string>& selection);
+TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection);
 
 // A column type with domain names followed to the data type they stand for (a chain that
 // loops or runs too deep ends at the last name reached).
-std::string ResolveDomains(const TDrawingSurface& surface, const std::string& type);
+std::string ResolveDomains(const TDiagram& diagram, const std::string& type);
 
 }  // namespace tavix

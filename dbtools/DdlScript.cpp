@@ -11,7 +11,7 @@
 #include "dbtools/DdlModel.h"
 #include "dbtools/MySqlTypes.h"
 #include "platform/TextRules.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -185,8 +185,8 @@ std::vector<const TTablePlan*> ReferenceOrder(const TBuildPlan& plan) {
 
 class TScriptWriter {
  public:
-  TScriptWriter(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options)
-      : surface_(surface),
+  TScriptWriter(const TDiagram& diagram, TBuildTarget target, const TBuildOptions& options)
+      : diagram_(diagram),
         target_(target),
         dialect_(target),
         options_(options),
@@ -270,9 +270,9 @@ class TScriptWriter {
            "; written as " + text + ".");
       return text;
     }
-    if (domains_ && surface_.Domains.Find(modelType) != nullptr)
-      return Name(surface_.Domains.Find(modelType)->Name());
-    const std::string resolved = ResolveDomains(surface_, modelType);
+    if (domains_ && diagram_.Domains.Find(modelType) != nullptr)
+      return Name(diagram_.Domains.Find(modelType)->Name());
+    const std::string resolved = ResolveDomains(diagram_, modelType);
     std::string listKind;
     std::vector<std::string> labels;
     if (ParseLabelList(resolved, listKind, labels)) {
@@ -369,11 +369,11 @@ class TScriptWriter {
     std::unordered_set<const TDomain*> placed;
     std::function<void(const TDomain*, int)> place = [&](const TDomain* d, int depth) {
       if (placed.count(d) || depth > 16) return;
-      const TDomain* base = surface_.Domains.Find(d->DataType());
+      const TDomain* base = diagram_.Domains.Find(d->DataType());
       if (base != nullptr && base != d) place(base, depth + 1);
       if (placed.insert(d).second) out.push_back(d);
     };
-    for (const auto& entry : surface_.Domains) place(entry.Object, 0);
+    for (const auto& entry : diagram_.Domains) place(entry.Object, 0);
     return out;
   }
 
@@ -388,7 +388,7 @@ class TScriptWriter {
       Add("CREATE TYPE " + Name(domain.Name()) + " AS ENUM (" + list + ")");
       return true;
     }
-    const TDomain* base = surface_.Domains.Find(domain.DataType());
+    const TDomain* base = diagram_.Domains.Find(domain.DataType());
     if (base == nullptr || base == &domain) return false;
     Add("CREATE DOMAIN " + Name(domain.Name()) + " AS " + Name(base->Name()) + Check(domain));
     return true;
@@ -529,7 +529,7 @@ class TScriptWriter {
     }
   }
 
-  const TDrawingSurface& surface_;
+  const TDiagram& diagram_;
   TBuildTarget target_;
   TDialect dialect_;
   std::vector<const TTablePlan*> order_;
@@ -552,12 +552,12 @@ std::vector<std::string> BuiltNames(TBuildTarget target, const std::vector<std::
   return FittedNames(target, names, tables);
 }
 
-std::string BuiltColumnType(const TDrawingSurface& surface, TBuildTarget target, const std::string& modelType) {
-  return TScriptWriter(surface, target, {}).ColumnType(modelType);
+std::string BuiltColumnType(const TDiagram& diagram, TBuildTarget target, const std::string& modelType) {
+  return TScriptWriter(diagram, target, {}).ColumnType(modelType);
 }
 
-std::vector<std::string> BuiltDomain(const TDrawingSurface& surface, TBuildTarget target, const TDomain& domain) {
-  return TScriptWriter(surface, target, {}).DomainStatements(domain);
+std::vector<std::string> BuiltDomain(const TDiagram& diagram, TBuildTarget target, const TDomain& domain) {
+  return TScriptWriter(diagram, target, {}).DomainStatements(domain);
 }
 
 std::string TDdlScript::Text() const {
@@ -567,7 +567,7 @@ std::string TDdlScript::Text() const {
   return out;
 }
 
-TDdlScript GenerateScript(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options,
+TDdlScript GenerateScript(const TDiagram& diagram, TBuildTarget target, const TBuildOptions& options,
                           const std::vector<std::string>& selection) {
   if (!TargetInfo(target).Sql) {
     TDdlScript none;
@@ -576,7 +576,7 @@ TDdlScript GenerateScript(const TDrawingSurface& surface, TBuildTarget target, c
                          " tables are built as files, not by a script.");
     return none;
   }
-  return TScriptWriter(surface, target, options).Write(PlanBuild(surface, selection));
+  return TScriptWriter(diagram, target, options).Write(PlanBuild(diagram, selection));
 }
 
 }  // namespace tavix

@@ -8,7 +8,7 @@
 namespace tavix {
 
 class TDomain;
-class TDrawingSurface;
+class TDiagram;
 
 // The check boxes of the build dialog's Options page.
 struct TBuildOptions {
@@ -45,12 +45,12 @@ std::vector<std::string> BuiltNames(TBuildTarget target, const std::vector<std::
 // database built from it: the type of a column of `modelType` (a domain's name where the
 // target has domains), and the statements that create a domain (none where the target has
 // no domains).
-std::string BuiltColumnType(const TDrawingSurface& surface, TBuildTarget target, const std::string& modelType);
-std::vector<std::string> BuiltDomain(const TDrawingSurface& surface, TBuildTarget target, const TDomain& domain);
+std::string BuiltColumnType(const TDiagram& diagram, TBuildTarget target, const std::string& modelType);
+std::vector<std::string> BuiltDomain(const TDiagram& diagram, TBuildTarget target, const TDomain& domain);
 
 // The schema of the selected entities for an SQL target (Dbase and Paradox give an empty
 // script with a note: they are built as table files).
-TDdlScript GenerateScript(const TDrawingSurface& surface, TBuildTarget target, const TBuildOptions& options,
+TDdlScript GenerateScript(const TDiagram& diagram, TBuildTarget target, const TBuildOptions& options,
                           const std::vector<std::string>& selection);
 
 }  // namespace tavix

@@ -18,7 +18,7 @@
 #include "dbtools/DdlSelection.h"
 #include "dbtools/ErFilter.h"
 #include "platform/MessageService.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -143,22 +143,22 @@ void TGenDlg::FormActivate() {
   OKBtn->setFocus();
 }
 
-void TGenDlg::PrepareGenDlg(TDrawingSurface& surface) {
-  PrepareSelection(SelectedForms, surface_ == nullptr, surface.Entities);
-  surface_ = &surface;
+void TGenDlg::PrepareGenDlg(TDiagram& diagram) {
+  PrepareSelection(SelectedForms, diagram_ == nullptr, diagram.Entities);
+  diagram_ = &diagram;
   UpdateFilterButton();
 }
 
 void TGenDlg::UpdateFilterButton() {
-  const std::size_t n = surface_ != nullptr ? surface_->Entities.Count() : 0;
+  const std::size_t n = diagram_ != nullptr ? diagram_->Entities.Count() : 0;
   const TFilterButtonState state = FilterButtonState(SelectedForms.size(), n, "All Forms");
   FilterButton->setText(QString::fromStdString(state.Caption));
   OKBtn->setEnabled(state.OkEnabled);
 }
 
 void TGenDlg::FilterButtonClick() {
-  if (surface_ == nullptr) return;
-  filter_.LoadFilter(ListTexts(surface_->Entities), SelectedForms);
+  if (diagram_ == nullptr) return;
+  filter_.LoadFilter(ListTexts(diagram_->Entities), SelectedForms);
   if (filter_.exec() == QDialog::Accepted) SelectedForms = filter_.SelectedObjects();
   UpdateFilterButton();
 }
@@ -174,7 +174,7 @@ void TGenDlg::OKBtnClick() {
 }
 
 void TGenDlg::Build() {
-  if (surface_ == nullptr) return;
+  if (diagram_ == nullptr) return;
   TAppOptions options;
   options.Style = MdiFrameButton->isChecked() ? TFormStyle::MdiFrame : TFormStyle::NormalFrame;
   options.Presentation = StandardButton->isChecked() ? TPresentation::Standard : TPresentation::Grid;
@@ -183,7 +183,7 @@ void TGenDlg::Build() {
   Notebook1->setCurrentIndex(2);
   ProgressText->clear();
   const TResultOf<TAppBuild> result =
-      BuildApplication(*surface_, options, SelectedForms, DirectoryListBox1->Directory().toStdString());
+      BuildApplication(*diagram_, options, SelectedForms, DirectoryListBox1->Directory().toStdString());
   for (const auto& line : result.Value().Progress)
     ProgressText->appendPlainText(QString::fromStdString(line));
   if (result.Failed()) Messages().Error(result.Message());

@@ -16,7 +16,7 @@ namespace tavix {
 
 class TDirectoryListBox;
 class TDriveComboBox;
-class TDrawingSurface;
+class TDiagram;
 class TFilterDlg;
 
 // The build application dialog: options, destination folder and progress of building the
@@ -27,7 +27,7 @@ class TGenDlg : public QDialog {
   // `filter` is the objects filter dialog the main window shares between the build dialogs.
   explicit TGenDlg(TFilterDlg& filter, QWidget* parent = nullptr);
 
-  void PrepareGenDlg(TDrawingSurface& surface);
+  void PrepareGenDlg(TDiagram& diagram);
   void UpdateFilterButton();
   void FilterButtonClick();
   void FormActivate();
@@ -62,7 +62,7 @@ class TGenDlg : public QDialog {
   void Build();
 
   TFilterDlg& filter_;
-  TDrawingSurface* surface_ = nullptr;
+  TDiagram* diagram_ = nullptr;
 };
 
 }  // namespace tavix

@@ -5,7 +5,7 @@
 #include "dbtools/SchemaNames.h"
 #include "platform/TextRules.h"
 #include "reports/ModelCheck.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -82,19 +82,19 @@ std::string ColumnNameOf(const TAttribute& a) { return !a.ColumnName().empty() ?
 
 class TChecker {
  public:
-  TChecker(const TDrawingSurface& surface, TBuildTarget target) : surface_(surface), rules_(target) {}
+  TChecker(const TDiagram& diagram, TBuildTarget target) : diagram_(diagram), rules_(target) {}
 
   void Run(std::vector<TCheckFinding>& out) {
     out_ = &out;
     std::unordered_map<std::string, const TEntity*> shortTables;  // upper-cased shortened name
-    for (const auto& entry : surface_.Entities) {
+    for (const auto& entry : diagram_.Entities) {
       const TEntity& e = *entry.Object;
       if (e.PrimaryKey().Empty())
         Add(TCheckRule::NoPrimaryKey, "Entity: " + Quoted(e.EntityName()) + " has no primary key.", e);
       CheckTable(e, shortTables);
       CheckColumns(e);
     }
-    for (const auto& entry : surface_.Relations) {
+    for (const auto& entry : diagram_.Relations) {
       const TRelation& r = *entry.Object;
       if (r.Parent == nullptr || !r.Parent->PrimaryKey().Empty()) continue;
       TCheckFinding f{TCheckRule::ParentWithoutKey,
@@ -170,7 +170,7 @@ class TChecker {
     }
   }
 
-  const TDrawingSurface& surface_;
+  const TDiagram& diagram_;
   TNameRules rules_;
   std::vector<TCheckFinding>* out_ = nullptr;
 };
@@ -180,9 +180,9 @@ class TChecker {
 const char* RuleId(TCheckRule rule) { return Text(rule).Id; }
 const char* RuleDescription(TCheckRule rule) { return Text(rule).Description; }
 
-std::vector<TCheckFinding> CheckModel(const TDrawingSurface& surface, const TCheckOptions& options) {
+std::vector<TCheckFinding> CheckModel(const TDiagram& diagram, const TCheckOptions& options) {
   std::vector<TCheckFinding> out;
-  for (TTypeFinding& t : FindInvalidTypes(surface)) {
+  for (TTypeFinding& t : FindInvalidTypes(diagram)) {
     TCheckFinding f{TCheckRule::InvalidType, std::move(t.Line), "", "", "", ""};
     if (t.Kind == TTypeFinding::tfDomain)
       f.Domain = std::move(t.Name);
@@ -192,13 +192,13 @@ std::vector<TCheckFinding> CheckModel(const TDrawingSurface& surface, const TChe
     }
     out.push_back(std::move(f));
   }
-  if (options.All) TChecker(surface, options.Target).Run(out);
+  if (options.All) TChecker(diagram, options.Target).Run(out);
   return out;
 }
 
-std::vector<std::string> CheckReportLines(const TDrawingSurface& surface, const TCheckOptions& options,
+std::vector<std::string> CheckReportLines(const TDiagram& diagram, const TCheckOptions& options,
                                           const std::vector<TCheckFinding>& findings) {
-  std::vector<std::string> lines = CheckInformationModel(surface);
+  std::vector<std::string> lines = CheckInformationModel(diagram);
   if (!options.All) return lines;
   // Before the empty line and "End of Report".
   std::vector<std::string> section = {"",

@@ -7,7 +7,7 @@
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 // What a finding is about; the identifiers are part of the check's JSON and SARIF output.
 enum class TCheckRule {
@@ -41,11 +41,11 @@ struct TCheckOptions {
 
 // The consistency report's findings, in its order, and with All the others after them:
 // entity by entity, then the relations.
-std::vector<TCheckFinding> CheckModel(const TDrawingSurface& surface, const TCheckOptions& options);
+std::vector<TCheckFinding> CheckModel(const TDiagram& diagram, const TCheckOptions& options);
 
 // The report as the window shows it; with All, a section of the other findings follows
 // "Checking Entities": "Checking Tables for TARGET".
-std::vector<std::string> CheckReportLines(const TDrawingSurface& surface, const TCheckOptions& options,
+std::vector<std::string> CheckReportLines(const TDiagram& diagram, const TCheckOptions& options,
                                           const std::vector<TCheckFinding>& findings);
 
 }  // namespace tavix

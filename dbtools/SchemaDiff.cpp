@@ -8,7 +8,7 @@
 #include "dbtools/DdlSelection.h"
 #include "dbtools/MySqlTypes.h"
 #include "platform/TextRules.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -270,16 +270,16 @@ std::string TTableDiff::OldColumnName(const std::string& newName) const {
   return newName;
 }
 
-TModelSchema SchemaOf(const TDrawingSurface& surface, std::optional<TBuildTarget> target) {
+TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target) {
   const bool sql = target && TargetInfo(*target).Sql;
   std::unordered_map<std::string, std::string> built;  // model type to built type
   const auto builtType = [&](const std::string& type) -> std::string {
     if (!sql) return {};
     const auto [at, fresh] = built.try_emplace(type);
-    if (fresh) at->second = BuiltColumnType(surface, *target, type);
+    if (fresh) at->second = BuiltColumnType(diagram, *target, type);
     return at->second;
   };
-  const TBuildPlan plan = PlanBuild(surface, ListTexts(surface.Entities));
+  const TBuildPlan plan = PlanBuild(diagram, ListTexts(diagram.Entities));
   TModelSchema schema;
   schema.Tables.reserve(plan.Tables.size());
   for (const TTablePlan& tp : plan.Tables) {
@@ -289,14 +289,14 @@ TModelSchema SchemaOf(const TDrawingSurface& surface, std::optional<TBuildTarget
     for (const TColumnPlan& cp : tp.Columns) {
       const std::string& type = cp.Attribute->ColumnType();
       t.Columns.push_back(
-          {cp.Name, cp.Attribute->Name(), type, ResolveDomains(surface, type), cp.NotNull, cp.Key, builtType(type)});
+          {cp.Name, cp.Attribute->Name(), type, ResolveDomains(diagram, type), cp.NotNull, cp.Key, builtType(type)});
       if (cp.Key) t.PrimaryKey.push_back(cp.Name);
     }
     schema.Tables.push_back(std::move(t));
   }
   // The first relation between each child and parent names their foreign key.
   std::map<std::pair<const TEntity*, const TEntity*>, std::string> relations;
-  for (const auto& entry : surface.Relations)
+  for (const auto& entry : diagram.Relations)
     relations.try_emplace({entry.Object->Child, entry.Object->Parent}, entry.Object->RelationName());
   for (const TForeignKeyPlan& fk : plan.ForeignKeys) {
     TModelTable& child = schema.Tables[static_cast<std::size_t>(fk.Child - plan.Tables.data())];
@@ -304,9 +304,9 @@ TModelSchema SchemaOf(const TDrawingSurface& surface, std::optional<TBuildTarget
     child.ForeignKeys.push_back(
         {named != relations.end() ? named->second : std::string(), {}, fk.Parent->Name, fk.Columns, fk.References});
   }
-  for (const auto& entry : surface.Domains)
+  for (const auto& entry : diagram.Domains)
     schema.Domains.push_back({entry.Object->Name(), entry.Object->DataType(), entry.Object->ValidationRule(),
-                              sql ? BuiltDomain(surface, *target, *entry.Object) : std::vector<std::string>{}});
+                              sql ? BuiltDomain(diagram, *target, *entry.Object) : std::vector<std::string>{}});
   return schema;
 }
 

@@ -9,7 +9,7 @@
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 // A model's schema as the database build makes it: table and column names as built
 // (made unique within a table), the model's types, nullability, keys and foreign keys.
@@ -64,7 +64,7 @@ struct TModelSchema {
 
 // With a target, every column and domain also holds what the database build writes for it
 // there (Built), which migration scripts for that target write.
-TModelSchema SchemaOf(const TDrawingSurface& surface, std::optional<TBuildTarget> target = std::nullopt);
+TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target = std::nullopt);
 
 // Renames the user names: a table (Old=New) or a column of a table (Table.old=new). Names
 // are table or entity names and column or attribute names, ASCII letters folded; a column

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "reports/ReportText.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -123,18 +123,18 @@ void WriteEntitySection(std::vector<std::string>& out, const TEntity& e, const T
 
 }  // namespace
 
-std::vector<std::string> EntityReportLines(const TDrawingSurface& surface,
+std::vector<std::string> EntityReportLines(const TDiagram& diagram,
                                            const TEntityReportOptions& options) {
   std::vector<std::string> out = {"Entity Report"};
-  for (const auto& entry : surface.Entities) WriteEntitySection(out, *entry.Object, options);
+  for (const auto& entry : diagram.Entities) WriteEntitySection(out, *entry.Object, options);
   out.push_back("");
   out.push_back("End of Entity Report");
   return out;
 }
 
-TResult WriteEntityReport(const std::string& fileName, const TDrawingSurface& surface,
+TResult WriteEntityReport(const std::string& fileName, const TDiagram& diagram,
                           const TEntityReportOptions& options) {
-  return WriteTextLines(fileName, EntityReportLines(surface, options));
+  return WriteTextLines(fileName, EntityReportLines(diagram, options));
 }
 
 }  // namespace tavix

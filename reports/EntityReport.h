@@ -8,7 +8,7 @@
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 // The choices of the entity report dialog. The Relations boxes are kept for the dialog
 // but read by no writer.
@@ -33,11 +33,11 @@ struct TEntityReportOptions {
 void WriteDescription(std::vector<std::string>& out, const std::string& indent, const TDescription& lines);
 
 // The report as lines, in the labelled or the tabular layout.
-std::vector<std::string> EntityReportLines(const TDrawingSurface& surface,
+std::vector<std::string> EntityReportLines(const TDiagram& diagram,
                                            const TEntityReportOptions& options);
 
 // Writes the report to `fileName` (CR LF line ends) as WriteTextLines does.
-TResult WriteEntityReport(const std::string& fileName, const TDrawingSurface& surface,
+TResult WriteEntityReport(const std::string& fileName, const TDiagram& diagram,
                           const TEntityReportOptions& options);
 
 }  // namespace tavix

@@ -159,8 +159,8 @@ TEntityReportOptions TReportDlg::Options() const {
 
 void TReportDlg::OKBtnClick() {
   const QString fileName = ChooseSaveFile ? ChooseSaveFile() : QString();
-  if (!fileName.isEmpty() && surface_) {
-    if (const TResult written = WriteEntityReport(fileName.toStdString(), *surface_, Options());
+  if (!fileName.isEmpty() && diagram_) {
+    if (const TResult written = WriteEntityReport(fileName.toStdString(), *diagram_, Options());
         written.Failed())
       Messages().Error(written.Message());
   }

@@ -15,7 +15,7 @@ class QRadioButton;
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 // The entity report options. Created once, so the choices stay as the user left them.
 class TReportDlg : public QDialog {
@@ -24,8 +24,8 @@ class TReportDlg : public QDialog {
  public:
   explicit TReportDlg(QWidget* parent = nullptr);
 
-  // The surface to report on; set by the main window before each showing.
-  void SetSurface(const TDrawingSurface* surface) { surface_ = surface; }
+  // The diagram to report on; set by the main window before each showing.
+  void SetDiagram(const TDiagram* diagram) { diagram_ = diagram; }
   TEntityReportOptions Options() const;
 
   std::unique_ptr<QFileDialog> SaveDialog();
@@ -62,7 +62,7 @@ class TReportDlg : public QDialog {
   QGroupBox* BuildFormat();
   QLayout* BuildButtons();
 
-  const TDrawingSurface* surface_ = nullptr;
+  const TDiagram* diagram_ = nullptr;
 };
 
 }  // namespace tavix

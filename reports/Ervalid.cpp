@@ -83,9 +83,9 @@ void TValidateDlg::showEvent(QShowEvent* event) {
   Button3->setFocus();
 }
 
-void TValidateDlg::CheckInformationModel(const TDrawingSurface& surface) {
+void TValidateDlg::CheckInformationModel(const TDiagram& diagram) {
   QStringList lines;
-  for (const std::string& line : tavix::CheckInformationModel(surface)) lines << QString::fromStdString(line);
+  for (const std::string& line : tavix::CheckInformationModel(diagram)) lines << QString::fromStdString(line);
   Memo1->setPlainText(lines.join('\n'));
 }
 

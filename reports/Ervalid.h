@@ -13,7 +13,7 @@ class QWidget;
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 // The consistency check report window: an editable box with the report, saved or printed
 // as the box holds it.
@@ -24,8 +24,8 @@ class TValidateDlg : public QDialog {
   explicit TValidateDlg(QWidget* parent = nullptr);
   ~TValidateDlg() override;
 
-  // Replaces the box's text with the report for `surface`.
-  void CheckInformationModel(const TDrawingSurface& surface);
+  // Replaces the box's text with the report for `diagram`.
+  void CheckInformationModel(const TDiagram& diagram);
 
   // The box's own lines, the user's edits included; never the lines as wrapped on screen.
   QStringList ReportLines() const;

@@ -1,6 +1,6 @@
 #include "reports/FindList.h"
 
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -19,31 +19,31 @@ bool InList(const TNameList<T>& list, int index) {
 }
 }  // namespace
 
-std::vector<std::string> ObjectListTexts(const TDrawingSurface& surface, int typePosition) {
+std::vector<std::string> ObjectListTexts(const TDiagram& diagram, int typePosition) {
   switch (typePosition) {
     case 0:
-      return Texts(surface.Domains);
+      return Texts(diagram.Domains);
     case 1:
-      return Texts(surface.Entities);
+      return Texts(diagram.Entities);
     case 2:
-      return Texts(surface.Relations);
+      return Texts(diagram.Relations);
     case 3:
-      return Texts(surface.Labels);
+      return Texts(diagram.Labels);
     default:
       return {};
   }
 }
 
-bool DeleteFoundObject(TDrawingSurface& surface, const std::string& objectType, int index) {
-  // The surface may have changed since the list was filled; a stale position is ignored.
-  if (objectType == kObjectTypes[0] && InList(surface.Domains, index)) {
-    surface.DeleteDomain(index);
-  } else if (objectType == kObjectTypes[1] && InList(surface.Entities, index)) {
-    surface.DeleteEntity(index);
-  } else if (objectType == kObjectTypes[2] && InList(surface.Relations, index)) {
-    surface.DeleteRelation(index);
-  } else if (objectType == kObjectTypes[3] && InList(surface.Labels, index)) {
-    surface.DeleteLabel(index);
+bool DeleteFoundObject(TDiagram& diagram, const std::string& objectType, int index) {
+  // The diagram may have changed since the list was filled; a stale position is ignored.
+  if (objectType == kObjectTypes[0] && InList(diagram.Domains, index)) {
+    diagram.DeleteDomain(index);
+  } else if (objectType == kObjectTypes[1] && InList(diagram.Entities, index)) {
+    diagram.DeleteEntity(index);
+  } else if (objectType == kObjectTypes[2] && InList(diagram.Relations, index)) {
+    diagram.DeleteRelation(index);
+  } else if (objectType == kObjectTypes[3] && InList(diagram.Labels, index)) {
+    diagram.DeleteLabel(index);
   } else {
     return false;
   }

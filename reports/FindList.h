@@ -6,18 +6,18 @@
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 // The object types of the find dialog, by their combo box position.
 inline constexpr std::array<const char*, 4> kObjectTypes = {"Domain", "Entity", "Relation", "Text"};
 
-// The entry texts of the surface list for a combo box position (0 Domains, 1 Entities,
+// The entry texts of the diagram list for a combo box position (0 Domains, 1 Entities,
 // 2 Relations, 3 Labels), in list order; nothing for any other position.
-std::vector<std::string> ObjectListTexts(const TDrawingSurface& surface, int typePosition);
+std::vector<std::string> ObjectListTexts(const TDiagram& diagram, int typePosition);
 
 // Deletes the object at `index` of the list named by `objectType` (compared exactly).
 // An index of -1, outside the list, or an unknown type deletes nothing. Returns whether
 // something was deleted.
-bool DeleteFoundObject(TDrawingSurface& surface, const std::string& objectType, int index);
+bool DeleteFoundObject(TDiagram& diagram, const std::string& objectType, int index);
 
 }  // namespace tavix

@@ -1,7 +1,7 @@
 #include "reports/ModelCheck.h"
 
 #include "platform/TextRules.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -27,11 +27,11 @@ bool IsBaseType(std::string_view name) {
 }
 
 void CheckAttributes(const TEntity& entity, const TAttributeList& list, TTypeFinding::TKind kind,
-                     const TDrawingSurface& surface, std::vector<TTypeFinding>& out) {
+                     const TDiagram& diagram, std::vector<TTypeFinding>& out) {
   const char* word = kind == TTypeFinding::tfPrimaryKey ? "primarykey" : "attribute";
   for (const auto& entry : list) {
     const std::string base = BaseTypeName(entry.Object->ColumnType());
-    if (IsBaseType(base) || surface.Domains.IndexOf(base) >= 0) continue;
+    if (IsBaseType(base) || diagram.Domains.IndexOf(base) >= 0) continue;
     out.push_back({kind, entity.EntityName(), entry.Object->Name(),
                    "Entity: \"" + entity.EntityName() + "\" " + word + " \"" + entry.Object->Name() +
                        "\" has an invalid data type."});
@@ -40,24 +40,24 @@ void CheckAttributes(const TEntity& entity, const TAttributeList& list, TTypeFin
 
 }  // namespace
 
-std::vector<TTypeFinding> FindInvalidTypes(const TDrawingSurface& surface) {
+std::vector<TTypeFinding> FindInvalidTypes(const TDiagram& diagram) {
   std::vector<TTypeFinding> out;
   // A domain must rest on a base type; one domain typed by another is reported.
-  for (const auto& entry : surface.Domains)
+  for (const auto& entry : diagram.Domains)
     if (!IsBaseType(BaseTypeName(entry.Object->DataType())))
       out.push_back({TTypeFinding::tfDomain, "", entry.Object->Name(),
                      "Domain: \"" + entry.Object->Name() + "\" has an invalid base data type."});
-  for (const auto& entry : surface.Entities) {
-    CheckAttributes(*entry.Object, entry.Object->PrimaryKey(), TTypeFinding::tfPrimaryKey, surface, out);
-    CheckAttributes(*entry.Object, entry.Object->Attributes(), TTypeFinding::tfAttribute, surface, out);
+  for (const auto& entry : diagram.Entities) {
+    CheckAttributes(*entry.Object, entry.Object->PrimaryKey(), TTypeFinding::tfPrimaryKey, diagram, out);
+    CheckAttributes(*entry.Object, entry.Object->Attributes(), TTypeFinding::tfAttribute, diagram, out);
   }
   return out;
 }
 
-std::vector<std::string> CheckInformationModel(const TDrawingSurface& surface) {
+std::vector<std::string> CheckInformationModel(const TDiagram& diagram) {
   std::vector<std::string> out = {"Information Model Consistency Check Report", std::string(42, '='), "",
                                   "Checking Domains"};
-  const std::vector<TTypeFinding> findings = FindInvalidTypes(surface);
+  const std::vector<TTypeFinding> findings = FindInvalidTypes(diagram);
   auto f = findings.begin();
   for (; f != findings.end() && f->Kind == TTypeFinding::tfDomain; ++f) out.push_back(f->Line);
   out.push_back("");

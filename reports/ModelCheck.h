@@ -6,7 +6,7 @@
 
 namespace tavix {
 
-class TDrawingSurface;
+class TDiagram;
 
 // The 23 data type names the check knows, in their fixed order.
 const std::vector<std::string>& BaseDataTypes();
@@ -26,10 +26,10 @@ struct TTypeFinding {
 };
 
 // The findings in report order.
-std::vector<TTypeFinding> FindInvalidTypes(const TDrawingSurface& surface);
+std::vector<TTypeFinding> FindInvalidTypes(const TDiagram& diagram);
 
 // The consistency report, one entry per line: domains whose type is not a base type, and
-// attributes whose type is neither a base type nor a domain of the surface.
-std::vector<std::string> CheckInformationModel(const TDrawingSurface& surface);
+// attributes whose type is neither a base type nor a domain of the diagram.
+std::vector<std::string> CheckInformationModel(const TDiagram& diagram);
 
 }  // namespace tavix

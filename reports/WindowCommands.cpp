@@ -11,6 +11,7 @@
 #include "reports/ErSetup.h"
 #include "reports/Erfind.h"
 #include "reports/Ervalid.h"
+#include "surface/DrawingSurface.h"
 
 namespace tavix {
 
@@ -55,7 +56,7 @@ void ConsistencyCheckCommand(QWidget& window, const TDrawingSurface& surface, QP
 
 void EntityListReportCommand(QWidget& window, const TDrawingSurface& surface) {
   auto& dlg = Form<TReportDlg>(window, "ReportDlg");
-  dlg.SetSurface(&surface);
+  dlg.SetDiagram(&surface);
   dlg.exec();
 }
 

@@ -6,7 +6,7 @@
 
 #include "arrange/Arrange.h"
 #include "arrange/SchemaGenerator.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 

@@ -37,7 +37,7 @@ class AppGenTest : public BuildFixture {
     o.Presentation = presentation;
     o.DatabaseName = "/data/it's here";
     progress.clear();
-    return GenerateApplication(surface, o, AllNames(), progress);
+    return GenerateApplication(diagram, o, AllNames(), progress);
   }
 
   static const std::string& File(const std::vector<TAppFile>& files, const std::string& name) {
@@ -114,7 +114,7 @@ TEST_F(AppGenTest, NamesBecomeIdentifiersAndStrings) {
   Key(b, "Id");
   TAppOptions o;
   o.ApplicationName = "My App!";
-  const auto files = GenerateApplication(surface, o, AllNames(), progress);
+  const auto files = GenerateApplication(diagram, o, AllNames(), progress);
   EXPECT_EQ(files[0].Name, "My_App_.dpr");
   EXPECT_EQ(files[3].Name, "Order_LineFrm.pas");
   EXPECT_EQ(files[5].Name, "Order_Line2Frm.pas");
@@ -129,7 +129,7 @@ TEST_F(AppGenTest, BuildWritesEveryFileIntoTheFolder) {
   TempFolder folder;
   TAppOptions o;
   o.Presentation = TPresentation::Grid;
-  const TResultOf<TAppBuild> build = BuildApplication(surface, o, {"Customer"}, folder.Path());
+  const TResultOf<TAppBuild> build = BuildApplication(diagram, o, {"Customer"}, folder.Path());
   ASSERT_TRUE(build.Ok());
   EXPECT_EQ(build.Value().Files,
             (std::vector<std::string>{folder / "Pilot.dpr", folder / "Main.pas", folder / "Main.dfm",
@@ -141,7 +141,7 @@ TEST_F(AppGenTest, BuildWritesEveryFileIntoTheFolder) {
   EXPECT_EQ(build.Value().Progress.front(), "Writing " + (folder / "Pilot.dpr"));
   EXPECT_EQ(build.Value().Progress.back(), "Application built: 5 files.");
 
-  const TResultOf<TAppBuild> missing = BuildApplication(surface, o, {"Customer"}, folder / "none");
+  const TResultOf<TAppBuild> missing = BuildApplication(diagram, o, {"Customer"}, folder / "none");
   EXPECT_FALSE(missing.Ok());
   EXPECT_EQ(missing.Message(), "Folder " + (folder / "none") + " does not exist; nothing was written.");
   EXPECT_EQ(missing.Value().Progress, std::vector<std::string>{missing.Message()});

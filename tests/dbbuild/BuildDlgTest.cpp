@@ -33,7 +33,7 @@ void WhenFilterShows(TFilterDlg& filter, std::function<void()> steps) {
   });
 }
 
-class BuildDlgTest : public BuildFixture {
+class BuildDlgTest : public BuildSurfaceFixture {
  protected:
   BuildDlgTest() : session(TDatabaseConfig{}, opener), dialog(session), pages(dialog, filter) {
     dialog.ReEngineer = false;

@@ -5,43 +5,45 @@
 #include <string>
 #include <vector>
 
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 
 // A model with a domain, a chain of primary relations (Region -> Store -> Order), a
-// self-relation on Order and names that need quotes ("Order", "Unit Price ($)").
-class BuildFixture : public SurfaceFixture {
+// self-relation on Order and names that need quotes ("Order", "Unit Price ($)"), in the
+// diagram of `TBase` (a model-only one for the build, a surface for the windows).
+template <class TBase>
+class BuildFixtureOn : public TBase {
  protected:
   void BuildChainModel() {
     auto amount = std::make_unique<TDomain>();
     amount->SetName("Amount");
     amount->SetDataType("Decimal(12,2)");
-    surface.AddDomain(std::move(amount));
+    this->Built().AddDomain(std::move(amount));
 
-    region = Entity("Region");
-    Key(region, "Id");
+    region = this->Entity("Region");
+    this->Key(region, "Id");
     region->ChangeColumnType(true, 0, "Integer");
-    NonKey(region, "Name")->AllowNulls = false;
+    this->NonKey(region, "Name")->AllowNulls = false;
     region->ChangeColumnType(false, 0, "VarChar(40)");
 
-    store = Entity("Store");
-    Key(store, "Store No");
+    store = this->Entity("Store");
+    this->Key(store, "Store No");
     store->ChangeColumnType(true, 0, "Integer");
-    Relate(region, store)->SetRelateToPrimaryKey(true);
+    this->Relate(region, store)->SetRelateToPrimaryKey(true);
 
-    order = Entity("Order");
-    Key(order, "Order No");
+    order = this->Entity("Order");
+    this->Key(order, "Order No");
     order->ChangeColumnType(true, 0, "Integer");
-    Relate(store, order)->SetRelateToPrimaryKey(true);
-    NonKey(order, "Unit Price ($)");
+    this->Relate(store, order)->SetRelateToPrimaryKey(true);
+    this->NonKey(order, "Unit Price ($)");
     order->ChangeColumnType(false, 0, "Amount");
-    Relate(order, order);
+    this->Relate(order, order);
   }
 
   std::vector<std::string> AllNames() const {
     std::vector<std::string> out;
-    for (const auto& e : surface.Entities) out.push_back(e.Text);
+    for (const auto& e : this->Built().Entities) out.push_back(e.Text);
     return out;
   }
 
@@ -49,6 +51,9 @@ class BuildFixture : public SurfaceFixture {
   TEntity* store = nullptr;
   TEntity* order = nullptr;
 };
+
+using BuildFixture = BuildFixtureOn<ModelFixture>;
+using BuildSurfaceFixture = BuildFixtureOn<SurfaceFixture>;
 
 // A fresh folder under the system temp folder, removed at the end.
 class TempFolder {

@@ -21,7 +21,7 @@ std::string Read(const std::string& path) {
   return s.str();
 }
 
-class CliBuildTest : public BuildFixture {
+class CliBuildTest : public BuildSurfaceFixture {
  protected:
   void SaveChainModel() {
     BuildChainModel();

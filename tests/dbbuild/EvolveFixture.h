@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dbtools/SchemaDiff.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 

@@ -20,7 +20,7 @@
 namespace tavix::test {
 namespace {
 
-class GenDlgTest : public BuildFixture {
+class GenDlgTest : public BuildSurfaceFixture {
  protected:
   GenDlgTest() : dialog(filter) {}
   void TwoEntities() {

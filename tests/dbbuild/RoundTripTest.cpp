@@ -58,7 +58,7 @@ std::vector<TRoundTripKind> Kinds() {
 }
 
 // Databases of one kind, made empty for the test and read by their own catalogs.
-class DatabaseRoundTrip : public BuildFixture, public ::testing::WithParamInterface<TRoundTripKind> {
+class DatabaseRoundTrip : public BuildSurfaceFixture, public ::testing::WithParamInterface<TRoundTripKind> {
  protected:
   void SetUp() override {
     target_ = GetParam().Target;

@@ -17,7 +17,7 @@ namespace tavix::test {
 namespace {
 
 // Fresh databases on the throw-away MariaDB server that ctest starts for this program.
-class RunMariaDbTest : public BuildFixture {
+class RunMariaDbTest : public BuildSurfaceFixture {
  protected:
   void SetUp() override {
     const char* dir = std::getenv("TAVIX_MARIADB_DIR");

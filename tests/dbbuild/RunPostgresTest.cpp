@@ -25,7 +25,7 @@ class DatabaseExecutor : public ISqlExecutor {
 };
 
 // A fresh database on the throw-away cluster that ctest starts for this program.
-class RunPostgresTest : public BuildFixture {
+class RunPostgresTest : public BuildSurfaceFixture {
  protected:
   void SetUp() override {
     const char* dir = std::getenv("TAVIX_PG_DIR");

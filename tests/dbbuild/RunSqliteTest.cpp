@@ -65,7 +65,7 @@ class RunSqliteTest : public BuildFixture {
 TEST_F(RunSqliteTest, TheScriptBuildsTheModelsTables) {
   BuildChainModel();
   SqliteFile db(folder / "chain.sqlite");
-  const TRunResult run = RunScript(db, GenerateScript(surface, TBuildTarget::SQLite, {}, AllNames()), Hear());
+  const TRunResult run = RunScript(db, GenerateScript(diagram, TBuildTarget::SQLite, {}, AllNames()), Hear());
   ASSERT_TRUE(run.Ok()) << run.Message();
   EXPECT_EQ(progress.back(), "Script applied: 9 statements.");
 
@@ -100,7 +100,7 @@ TEST_F(RunSqliteTest, AFailingStatementStopsTheRunAndAppliesNothing) {
   BuildChainModel();
   SqliteFile db(folder / "taken.sqlite");
   db.ExecuteSql("CREATE TABLE Store (x INTEGER)");
-  const TRunResult run = RunScript(db, GenerateScript(surface, TBuildTarget::SQLite, {}, AllNames()), Hear());
+  const TRunResult run = RunScript(db, GenerateScript(diagram, TBuildTarget::SQLite, {}, AllNames()), Hear());
   EXPECT_FALSE(run.Ok());
   EXPECT_EQ(run.Value(), 1u);
   EXPECT_EQ(
@@ -128,7 +128,7 @@ TEST_F(RunSqliteTest, EveryKeywordOfSqliteBuildsAsTableAndColumnName) {
   ASSERT_GT(expected.size(), 200u);
   std::sort(expected.begin(), expected.end());
   SqliteFile db(folder / "keywords.sqlite");
-  const TRunResult run = RunScript(db, GenerateScript(surface, TBuildTarget::SQLite, {}, AllNames()), Hear());
+  const TRunResult run = RunScript(db, GenerateScript(diagram, TBuildTarget::SQLite, {}, AllNames()), Hear());
   ASSERT_TRUE(run.Ok()) << run.Message();
   EXPECT_EQ(db.Rows("SELECT m.name, p.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p"
                     " WHERE m.type = 'table' ORDER BY 1, 2"),
@@ -140,7 +140,7 @@ TEST_F(RunSqliteTest, DropTableLetsTheScriptRunAgain) {
   SqliteFile db(folder / "again.sqlite");
   TBuildOptions o;
   o.DropTable = true;
-  const TDdlScript script = GenerateScript(surface, TBuildTarget::SQLite, o, AllNames());
+  const TDdlScript script = GenerateScript(diagram, TBuildTarget::SQLite, o, AllNames());
   ASSERT_TRUE(RunScript(db, script, Hear()).Ok());
   db.ExecuteSql("INSERT INTO Region VALUES (1, 'North')");
   const TRunResult again = RunScript(db, script, Hear());

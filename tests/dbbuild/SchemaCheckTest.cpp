@@ -11,7 +11,7 @@ class SchemaCheckTest : public BuildFixture {
  protected:
   std::vector<std::string> Messages(TBuildTarget target, bool all = true) {
     std::vector<std::string> out;
-    for (const auto& f : CheckModel(surface, {all, target})) out.push_back(f.Message);
+    for (const auto& f : CheckModel(diagram, {all, target})) out.push_back(f.Message);
     return out;
   }
   // An entity with a key, so that only the rule under test finds something.
@@ -52,7 +52,7 @@ TEST_F(SchemaCheckTest, SelfRelationCopiesShareColumnNames) {
 TEST_F(SchemaCheckTest, WithoutAllOnlyTheReportsFindings) {
   TEntity* e = Entity("Plain");  // no key: found only with All
   NonKey(e, "Odd")->SetColumnType("Strange(3)");
-  const auto findings = CheckModel(surface, {false, TBuildTarget::PostgreSQL});
+  const auto findings = CheckModel(diagram, {false, TBuildTarget::PostgreSQL});
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].Rule, TCheckRule::InvalidType);
   EXPECT_EQ(findings[0].Message, "Entity: \"Plain\" attribute \"Odd\" has an invalid data type.");
@@ -70,7 +70,7 @@ TEST_F(SchemaCheckTest, EntityWithoutKeyAndRelationToIt) {
       "Entity: \"Parent\" has no primary key.",
       "Relation: \"" + r->RelationName() + "\" has the parent \"Parent\", which has no primary key."};
   EXPECT_EQ(Messages(TBuildTarget::SQLite), expected);
-  const auto findings = CheckModel(surface, {true, TBuildTarget::SQLite});
+  const auto findings = CheckModel(diagram, {true, TBuildTarget::SQLite});
   EXPECT_EQ(findings[1].Rule, TCheckRule::ParentWithoutKey);
   EXPECT_EQ(findings[1].Relation, r->RelationName());
 }
@@ -148,7 +148,7 @@ TEST_F(SchemaCheckTest, ColumnsOfOneNameAndShortenedColumns) {
       "Entity: \"E\" column \"" + stem + "2\" becomes \"" + stem + "\" for Oracle7, as does column \"" +
           stem + "1\"."};
   EXPECT_EQ(Messages(TBuildTarget::Oracle7), expected);
-  const auto findings = CheckModel(surface, {true, TBuildTarget::Oracle7});
+  const auto findings = CheckModel(diagram, {true, TBuildTarget::Oracle7});
   EXPECT_EQ(findings[0].Rule, TCheckRule::DuplicateColumn);
   EXPECT_EQ(findings[0].Attribute, "Second");
   EXPECT_EQ(findings[3].Rule, TCheckRule::ShortenedNameClash);
@@ -158,7 +158,7 @@ TEST_F(SchemaCheckTest, ColumnsOfOneNameAndShortenedColumns) {
 TEST_F(SchemaCheckTest, ReportLinesAddASection) {
   Entity("Loose");
   const TCheckOptions all{true, TBuildTarget::SQLite};
-  const auto lines = CheckReportLines(surface, all, CheckModel(surface, all));
+  const auto lines = CheckReportLines(diagram, all, CheckModel(diagram, all));
   const std::vector<std::string> expected = {"Information Model Consistency Check Report",
                                              std::string(42, '='),
                                              "",
@@ -172,7 +172,7 @@ TEST_F(SchemaCheckTest, ReportLinesAddASection) {
                                              "End of Report"};
   EXPECT_EQ(lines, expected);
   const TCheckOptions some{false, TBuildTarget::SQLite};
-  EXPECT_EQ(CheckReportLines(surface, some, CheckModel(surface, some)).size(), 8u);
+  EXPECT_EQ(CheckReportLines(diagram, some, CheckModel(diagram, some)).size(), 8u);
 }
 
 TEST(CheckOutput, PathUris) {

@@ -27,7 +27,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
 class ScriptTest : public BuildFixture {
  protected:
   TDdlScript Script(TBuildTarget target, const TBuildOptions& options = {}) {
-    return GenerateScript(surface, target, options, AllNames());
+    return GenerateScript(diagram, target, options, AllNames());
   }
 };
 
@@ -121,7 +121,7 @@ TEST_F(ScriptTest, PostgresBuildsSchemaTablesInTheirSchema) {
   Relate(inSchema, dotted);
   TBuildOptions o;
   o.DropTable = true;
-  const TDdlScript script = GenerateScript(surface, TBuildTarget::PostgreSQL, o, AllNames());
+  const TDdlScript script = GenerateScript(diagram, TBuildTarget::PostgreSQL, o, AllNames());
   const std::vector<std::string> expected = {
       "DROP TABLE IF EXISTS \"public\".\"p.q\" CASCADE",
       "DROP TABLE IF EXISTS p.q CASCADE",
@@ -314,7 +314,7 @@ TEST_F(ScriptTest, UnmappableTypesAreReportedAndNeverCopied) {
 
 TEST_F(ScriptTest, SelectionLimitsTablesAndForeignKeys) {
   BuildChainModel();
-  const TDdlScript s = GenerateScript(surface, TBuildTarget::InterBase4, {}, {"store", "ORDER"});
+  const TDdlScript s = GenerateScript(diagram, TBuildTarget::InterBase4, {}, {"store", "ORDER"});
   const std::string text = s.Text();
   EXPECT_EQ(text.find("CREATE TABLE Region"), std::string::npos);
   EXPECT_NE(text.find("CREATE TABLE Store"), std::string::npos);
@@ -489,7 +489,7 @@ TEST_F(ScriptTest, PostgresDomainsAndEnumsInTheirOrderWithTheirChecks) {
     d->SetName(name);
     d->SetDataType(type);
     d->SetValidationRule(rule);
-    surface.AddDomain(std::move(d));
+    diagram.AddDomain(std::move(d));
   };
   add("happy", "mood", "VALUE <> 'sad'");
   add("mood", "Enum('sad','it''s ok')", "");
@@ -572,7 +572,7 @@ TEST_F(ScriptTest, AFanOfPrimaryRelationsNamesEveryCopyOnce) {
     for (TEntity* parent : {fan[i - 1], fan[i - 2]}) Relate(parent, fan[i])->SetRelateToPrimaryKey(true);
   NonKey(fan[5], "Id_3");
   NonKey(fan[5], "id");
-  const TBuildPlan plan = PlanBuild(surface, AllNames());
+  const TBuildPlan plan = PlanBuild(diagram, AllNames());
   ASSERT_EQ(plan.Tables.size(), 6u);
   const TTablePlan& last = plan.Tables[5];
   std::vector<std::string> expected = {"Id"};

@@ -90,7 +90,7 @@ class TableFilesTest : public BuildFixture {
 TEST_F(TableFilesTest, ParadoxTableHasItsKeyFirstAndMarked) {
   BuildTypesModel();
   const TResultOf<TFileBuild> build =
-      BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
+      BuildTableFiles(diagram, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
   ASSERT_TRUE(build.Ok());
   ASSERT_EQ(build.Value().Files, std::vector<std::string>{folder / "Every_Type.DB"});
   EXPECT_TRUE(std::filesystem::is_regular_file(build.Value().Files[0]));
@@ -114,7 +114,7 @@ TEST_F(TableFilesTest, ParadoxTableHasItsKeyFirstAndMarked) {
 TEST_F(TableFilesTest, DbaseTableHoldsEveryColumn) {
   BuildTypesModel();
   const TResultOf<TFileBuild> build =
-      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
+      BuildTableFiles(diagram, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
   ASSERT_TRUE(build.Ok());
   ASSERT_EQ(build.Value().Files, std::vector<std::string>{folder / "Every_Type.dbf"});
   EXPECT_TRUE(std::filesystem::is_regular_file(build.Value().Files[0]));
@@ -132,7 +132,7 @@ TEST_F(TableFilesTest, LongFieldNamesStayUniqueWhenCut) {
   NonKey(e, "Customer Name");
   NonKey(e, "Customer_N");
   const TResultOf<TFileBuild> build =
-      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
+      BuildTableFiles(diagram, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
   ASSERT_TRUE(build.Ok());
   const auto fields = DbaseFields(build.Value().Files[0]);
   ASSERT_EQ(fields.size(), 3u);
@@ -146,12 +146,12 @@ TEST_F(TableFilesTest, AnExistingTableIsReplacedOnlyWithDropTable) {
   const std::string path = folder / "Every_Type.DB";
   { std::ofstream(path) << "data"; }
   const TResultOf<TFileBuild> kept =
-      BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
+      BuildTableFiles(diagram, TBuildTarget::Paradox, AllNames(), folder.Path(), false);
   EXPECT_TRUE(kept.Value().Files.empty());
   EXPECT_EQ(kept.Value().Progress.back(), "Table \"Every_Type\" left as it is: " + path + " exists.");
   EXPECT_EQ(std::filesystem::file_size(path), 4u);
   const TResultOf<TFileBuild> replaced =
-      BuildTableFiles(surface, TBuildTarget::Paradox, AllNames(), folder.Path(), true);
+      BuildTableFiles(diagram, TBuildTarget::Paradox, AllNames(), folder.Path(), true);
   EXPECT_EQ(replaced.Value().Files, std::vector<std::string>{path});
   EXPECT_EQ(ReadParadox(path).Keys, 2);
 }
@@ -161,7 +161,7 @@ TEST_F(TableFilesTest, TableNamesCannotLeaveTheFolder) {
   e->SetTableName("../../etc/x");
   Key(e, "Id");
   const TResultOf<TFileBuild> build =
-      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
+      BuildTableFiles(diagram, TBuildTarget::Dbase, AllNames(), folder.Path(), false);
   EXPECT_EQ(build.Value().Files, std::vector<std::string>{folder / "______etc_x.dbf"});
   EXPECT_EQ(SafeFileName(""), "_");
 }
@@ -169,7 +169,7 @@ TEST_F(TableFilesTest, TableNamesCannotLeaveTheFolder) {
 TEST_F(TableFilesTest, AMissingFolderFailsWithAMessage) {
   BuildTypesModel();
   const TResultOf<TFileBuild> build =
-      BuildTableFiles(surface, TBuildTarget::Dbase, AllNames(), folder / "none", false);
+      BuildTableFiles(diagram, TBuildTarget::Dbase, AllNames(), folder / "none", false);
   EXPECT_FALSE(build.Ok());
   EXPECT_EQ(build.Message(), "No table files were built: cannot write in " + (folder / "none") +
                                  ": No such file or directory.");
@@ -191,7 +191,7 @@ TEST_F(TableFilesTest, TwoTablesForOneFileAreRefusedBeforeWriting) {
   for (const auto& c : cases) {
     for (const TBuildTarget target : {TBuildTarget::Dbase, TBuildTarget::Paradox}) {
       SCOPED_TRACE(std::string(c.first) + " " + TargetInfo(target).Name);
-      surface.Clear();
+      diagram.Clear();
       TEntity* first = Entity("First");
       first->SetTableName(c.first);
       Key(first, "Id");
@@ -201,7 +201,7 @@ TEST_F(TableFilesTest, TwoTablesForOneFileAreRefusedBeforeWriting) {
       TEntity* other = Entity("Other");
       Key(other, "Id");
       const std::string file = std::string(c.file) + (target == TBuildTarget::Dbase ? ".dbf" : ".DB");
-      const TResultOf<TFileBuild> build = BuildTableFiles(surface, target, AllNames(), folder.Path(), true);
+      const TResultOf<TFileBuild> build = BuildTableFiles(diagram, target, AllNames(), folder.Path(), true);
       EXPECT_FALSE(build.Ok());
       EXPECT_TRUE(build.Value().Files.empty());
       EXPECT_EQ(build.Value().Progress.back(), build.Message());

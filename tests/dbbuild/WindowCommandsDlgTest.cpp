@@ -35,7 +35,7 @@ void CancelWhenShown(Seen& seen, QPushButton* (*filterOf)(Dialog&)) {
   });
 }
 
-class WindowCommandsTest : public BuildFixture {
+class WindowCommandsTest : public BuildSurfaceFixture {
  protected:
   QWidget window;
 };

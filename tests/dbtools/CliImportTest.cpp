@@ -8,7 +8,7 @@
 
 #include "dbtools/DbFixture.h"
 #include "diagramfile/ErFile.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 namespace {

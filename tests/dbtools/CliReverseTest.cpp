@@ -10,7 +10,7 @@
 #include "dbtools/PgServer.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "diagramfile/ErFile.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 namespace {

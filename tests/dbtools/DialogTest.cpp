@@ -17,7 +17,7 @@
 #include "dbtools/LoginDialog.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "dbtools/drivers/StandardOpener.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbSession.h"
 #include "dbtools/ReverseEngineer.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 namespace {

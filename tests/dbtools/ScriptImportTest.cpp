@@ -16,7 +16,7 @@
 #include "dbtools/drivers/PgDatabase.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "dbtools/drivers/StandardOpener.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 namespace {

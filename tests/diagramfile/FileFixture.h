@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diagramfile/ErFile.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/AttributeLines.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <QTextCursor>
 
 #include "editor/ObjEdit.h"
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
 

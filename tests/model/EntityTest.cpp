@@ -6,7 +6,7 @@
 namespace tavix {
 namespace {
 
-using EntityModel = test::SurfaceFixture;
+using EntityModel = test::ModelFixture;
 
 TEST_F(EntityModel, NameChangeOfLetterCaseAloneIsDropped) {
   TEntity* e = Entity("Customer");
@@ -19,17 +19,17 @@ TEST_F(EntityModel, NameChangeOfLetterCaseAloneIsDropped) {
 TEST_F(EntityModel, TableNameFollowsTheEntityNameUntilGivenOneOfItsOwn) {
   TEntity* e = Entity("Order Line");
   ASSERT_EQ(e->TableName(), "Order_Line");
-  surface.RenameEntity(0, "Sales Line");
+  diagram.RenameEntity(0, "Sales Line");
   EXPECT_EQ(e->EntityName(), "Sales Line");
   EXPECT_EQ(e->TableName(), "Sales_Line");
 
   e->SetTableName("OL");
-  surface.RenameEntity(0, "Order Line");
+  diagram.RenameEntity(0, "Order Line");
   EXPECT_EQ(e->TableName(), "OL");
 
   // The comparison counts letter case: a table name differing only in case is the user's own.
   e->SetTableName("order_line");
-  surface.RenameEntity(0, "Item Line");
+  diagram.RenameEntity(0, "Item Line");
   EXPECT_EQ(e->TableName(), "order_line");
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -45,7 +45,7 @@ TEST_F(EntityModel, DuplicateEntityNameIsRefusedNamingTheTextAsTyped) {
     EXPECT_EQ(messages.shown.at(0).kind, TRecordingMessageService::Kind::Error);
     EXPECT_EQ(e->EntityName(), "Order Line");
     EXPECT_EQ(e->TableName(), "Order_Line");
-    EXPECT_EQ(surface.Entities.Text(1), "Order Line");
+    EXPECT_EQ(diagram.Entities.Text(1), "Order Line");
   }
 }
 
@@ -75,7 +75,7 @@ TEST_F(EntityModel, TableNameIsCheckedAgainstEntityNamesOnly) {
 
 TEST_F(EntityModel, SelectionSetsThePenAndRepaintsTheBoxOnlyOnAChange) {
   TEntity* e = Entity("Customer", 40, 50);
-  RecordRepaints();
+  RecordRepaints(*e);
   e->SetSelected(true);
   EXPECT_EQ(e->PenColor(), clRed);
   EXPECT_EQ(repaints, std::vector<TRect>{e->BoundsRect()});
@@ -214,7 +214,7 @@ TEST_F(EntityModel, RefusingOperationsReturnWhetherTheyChangedAnything) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    surface.Clear();
+    diagram.Clear();
     TEntity* customer = Entity("Customer");
     TEntity* order = Entity("Order");
     Key(customer, "Id");

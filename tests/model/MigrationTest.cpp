@@ -7,7 +7,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class Migration : public test::SurfaceFixture {
+class Migration : public test::ModelFixture {
  protected:
   Strings Keys(const TEntity* e) const { return Names(e->PrimaryKey()); }
   Strings NonKeys(const TEntity* e) const { return Names(e->Attributes()); }
@@ -16,7 +16,7 @@ class Migration : public test::SurfaceFixture {
   // Every relation has one entry per parent key, named as that key, whose copy sits in the
   // child list the relation relates to; every list entry is named as its attribute.
   void ExpectConsistent() const {
-    for (const auto& re : surface.Relations) {
+    for (const auto& re : diagram.Relations) {
       const TRelation* r = re.Object;
       ASSERT_EQ(r->ForeignKeys().Count(), r->Parent->PrimaryKey().Count()) << r->RelationName();
       for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(r->ForeignKeys().Count()); ++i) {
@@ -31,7 +31,7 @@ class Migration : public test::SurfaceFixture {
         EXPECT_FALSE(out.Contains(copy)) << r->RelationName();
       }
     }
-    for (const auto& ee : surface.Entities)
+    for (const auto& ee : diagram.Entities)
       for (const TAttributeList* list : {&ee.Object->PrimaryKey(), &ee.Object->Attributes()})
         for (const auto& entry : *list) EXPECT_EQ(entry.Text, entry.Object->Name());
   }
@@ -69,7 +69,7 @@ TEST_F(Migration, AParentWithoutKeysGivesAnEmptyEntryListAndCarriesLaterKeys) {
   TRelation* r = Relate(customer, order);
   EXPECT_TRUE(r->ForeignKeys().Empty());
   EXPECT_TRUE(NonKeys(order).empty());
-  RecordRepaints();
+  RecordRepaints(*order);
   Key(customer, "Id");
   EXPECT_EQ(Entries(r), Strings{"Id"});
   EXPECT_EQ(NonKeys(order), Strings{"Id"});
@@ -94,7 +94,7 @@ TEST_F(Migration, TwoRelationsFromOneParentToOneChildMakeTheirOwnCopies) {
   person->RenameKeyAttribute(0, "PersonId");
   EXPECT_EQ(NonKeys(marriage), (Strings{"PersonId", "PersonId", "Born", "Born"}));
 
-  surface.DeleteRelation(surface.Relations.IndexOfObject(first));
+  diagram.DeleteRelation(diagram.Relations.IndexOfObject(first));
   EXPECT_EQ(NonKeys(marriage), (Strings{"PersonId", "Born"}));
   EXPECT_EQ(marriage->Attributes().Object(0), second->ForeignKeys().Object(0));
   EXPECT_EQ(marriage->Attributes().Object(1), second->ForeignKeys().Object(1));
@@ -118,28 +118,28 @@ TEST_F(Migration, ARelationFromAnEntityToItselfCopiesIntoItsOwnAttributes) {
   EXPECT_EQ(Keys(employee), Strings{"EmployeeNo"});
   EXPECT_EQ(NonKeys(employee), Strings{"EmployeeNo"});
   EXPECT_EQ(Entries(manager), Strings{"EmployeeNo"});
-  surface.DeleteRelation(0);
+  diagram.DeleteRelation(0);
   EXPECT_TRUE(NonKeys(employee).empty());
   EXPECT_EQ(Keys(employee), Strings{"EmployeeNo"});
 }
 
-// A relation put into Relations by hand, past the surface's add operation, is still found:
+// A relation put into Relations by hand, past the diagram's add operation, is still found:
 // the lookups fall back to walking the list.
 TEST_F(Migration, ARelationAddedToTheListDirectlyStillCarriesKeys) {
   TEntity* customer = Entity("Customer");
   TEntity* order = Entity("Order");
   TRelation* added = Relate(customer, order);
-  auto r = std::make_unique<TRelation>(&surface);
+  auto r = std::make_unique<TRelation>(&diagram);
   r->Parent = customer;
   r->Child = order;
-  TRelation* direct = surface.Relations.Add("Direct", std::move(r));
+  TRelation* direct = diagram.Relations.Add("Direct", std::move(r));
   Key(customer, "Id");
   EXPECT_EQ(NonKeys(order), (Strings{"Id", "Id"}));
   EXPECT_EQ(added->ForeignKeys().Count(), 1u);
   EXPECT_EQ(direct->ForeignKeys().Count(), 1u);
-  EXPECT_EQ(surface.RelationsTouching(*order), (std::vector<TRelation*>{added, direct}));
-  surface.DeleteEntity(0);
-  EXPECT_TRUE(surface.Relations.Empty());
+  EXPECT_EQ(diagram.RelationsTouching(*order), (std::vector<TRelation*>{added, direct}));
+  diagram.DeleteEntity(0);
+  EXPECT_TRUE(diagram.Relations.Empty());
   EXPECT_TRUE(order->Attributes().Empty());
 }
 
@@ -254,11 +254,11 @@ TEST_F(Chain, ACopyRenamedInTheChildKeepsItsNameWhileTheEntryFollowsTheParent) {
 TEST_F(Chain, DeletingAPrimaryRelationRemovesItsCopiesAndTheirCopies) {
   Key(region, "Id");
   Key(region, "Code");
-  surface.DeleteRelation(surface.Relations.IndexOfObject(toStore));
+  diagram.DeleteRelation(diagram.Relations.IndexOfObject(toStore));
   EXPECT_EQ(Keys(store), Strings{"StoreNo"});
   EXPECT_EQ(Keys(sale), (Strings{"SaleNo", "StoreNo"}));
   EXPECT_EQ(Entries(toSale), Strings{"StoreNo"});
-  ASSERT_EQ(surface.Relations.Count(), 1u);
+  ASSERT_EQ(diagram.Relations.Count(), 1u);
   // Region's keys no longer go anywhere.
   Key(region, "Zone");
   EXPECT_EQ(Keys(store), Strings{"StoreNo"});
@@ -295,10 +295,10 @@ TEST_F(Chain, OnlyPrimaryRelationsAreFollowedInTheCycleCheck) {
   TEntity* audit = Entity("Audit");
   for (const Case& c : {Case{sale, region, false}, Case{store, region, false}, Case{sale, store, false},
                         Case{region, sale, true}, Case{sale, audit, true}, Case{audit, audit, false}})
-    EXPECT_EQ(TRelation::CanBePrimaryRelation(c.parent, c.child, surface), c.expected)
+    EXPECT_EQ(TRelation::CanBePrimaryRelation(c.parent, c.child, diagram), c.expected)
         << c.parent->EntityName() << " -> " << c.child->EntityName();
   toSale->SetRelateToPrimaryKey(false);
-  EXPECT_TRUE(TRelation::CanBePrimaryRelation(sale, region, surface));
+  EXPECT_TRUE(TRelation::CanBePrimaryRelation(sale, region, diagram));
   TRelation* back = Relate(sale, region);
   back->SetRelateToPrimaryKey(true);
   EXPECT_TRUE(back->RelateToPrimaryKey());
@@ -390,22 +390,22 @@ TEST_F(Migration, KeysEqualIgnoringCaseKeepTheirOwnCopies) {
 
 TEST_F(Chain, APresetPrimaryRelationIsMigratedIntoTheChildsKeyWhenAdded) {
   Key(region, "Id");
-  auto cyclic = std::make_unique<TRelation>(&surface);
+  auto cyclic = std::make_unique<TRelation>(&diagram);
   cyclic->Parent = sale;
   cyclic->Child = region;
   EXPECT_FALSE(cyclic->PresetRelateToPrimaryKey(true));
   EXPECT_FALSE(cyclic->RelateToPrimaryKey());
-  auto self = std::make_unique<TRelation>(&surface);
+  auto self = std::make_unique<TRelation>(&diagram);
   self->Parent = self->Child = store;
   EXPECT_FALSE(self->PresetRelateToPrimaryKey(true));
   EXPECT_TRUE(messages.shown.empty());  // the reader reports it its own way
 
   TEntity* audit = Entity("Audit");
-  auto relation = std::make_unique<TRelation>(&surface);
+  auto relation = std::make_unique<TRelation>(&diagram);
   relation->Parent = sale;
   relation->Child = audit;
   ASSERT_TRUE(relation->PresetRelateToPrimaryKey(true));
-  TRelation* r = surface.AddRelation(std::move(relation));
+  TRelation* r = diagram.AddRelation(std::move(relation));
   EXPECT_TRUE(r->RelateToPrimaryKey());
   EXPECT_EQ(Keys(audit), (Strings{"SaleNo", "StoreNo", "Id"}));
   EXPECT_TRUE(NonKeys(audit).empty());

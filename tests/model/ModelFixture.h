@@ -7,30 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "model/Diagram.h"
 #include "platform/MessageService.h"
-#include "platform/RecordingCanvas.h"
-#include "surface/DrawingSurface.h"
 
 namespace tavix::test {
 
-// A surface measured with fixed metrics and a message recorder installed.
-class SurfaceFixture : public ::testing::Test {
+// Builds a model in any diagram: entities, relations and attributes made the way the
+// window makes them.
+class DiagramBuilder {
  protected:
-  SurfaceFixture() : scope_(messages) { surface.SetMeasureCanvas(&canvas); }
+  explicit DiagramBuilder(TDiagram& built) : built_(built) {}
+
+  TDiagram& Built() const { return built_; }
 
   TEntity* Entity(const std::string& name, int left = 0, int top = 0) {
-    auto e = std::make_unique<TEntity>(&surface);
+    auto e = std::make_unique<TEntity>(&built_);
     e->SetEntityName(name);
     e->SetBounds(left, top, e->Width(), e->Height());
-    return surface.AddEntity(std::move(e));
+    return built_.AddEntity(std::move(e));
   }
 
   TRelation* Relate(TEntity* parent, TEntity* child, int cardinality = 3) {
-    auto r = std::make_unique<TRelation>(&surface);
+    auto r = std::make_unique<TRelation>(&built_);
     r->Parent = parent;
     r->Child = child;
     r->Cardinality = static_cast<TCardinality>(cardinality);
-    TRelation* rel = surface.AddRelation(std::move(r));
+    TRelation* rel = built_.AddRelation(std::move(r));
     rel->SetDetached(false);
     return rel;
   }
@@ -48,23 +50,30 @@ class SurfaceFixture : public ::testing::Test {
     return out;
   }
 
-  // From the call on, keep every repaint request and every control leaving the surface
-  // (the surface's destruction reports to them too, so they outlive it).
-  void RecordRepaints() {
-    surface.OnInvalidate = [this](const TRect& rect) { repaints.push_back(rect); };
-  }
-  void RecordRemovals() {
-    surface.OnControlRemoved = [this](TGraphicControl& control) { removed.push_back(&control); };
+ private:
+  TDiagram& built_;
+};
+
+// A diagram with no view (nothing lays out, routes or paints) and a message recorder
+// installed.
+class ModelFixture : public ::testing::Test, public DiagramBuilder {
+ protected:
+  ModelFixture() : DiagramBuilder(diagram), scope_(messages) {}
+
+  // Puts `control` on a bare host that keeps every repaint request from the call on.
+  void RecordRepaints(TGraphicControl& control) {
+    control.SetParent(&host);
+    host.OnInvalidate = [this](const TRect& rect) { repaints.push_back(rect); };
   }
   bool Repainted(const TRect& rect) const {
     return std::find(repaints.begin(), repaints.end(), rect) != repaints.end();
   }
 
   TRecordingMessageService messages;
-  TRecordingCanvas canvas;
   std::vector<TRect> repaints;
-  std::vector<const TGraphicControl*> removed;
-  TDrawingSurface surface;
+  // Declared before the diagram, so the controls leave it before it goes.
+  TControlHost host;
+  TDiagram diagram;
 
  private:
   TScopedMessageService scope_;

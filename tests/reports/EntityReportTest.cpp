@@ -68,7 +68,7 @@ TEST(WriteDescription, NeverCutsInsideACharacter) {
   EXPECT_EQ(out[1], std::string(15, ' ') + "\xC3\xA9\xC3\xA9");
 }
 
-class EntityReport : public test::SurfaceFixture {
+class EntityReport : public test::ModelFixture {
  protected:
   void SetUp() override {
     TEntity* customer = Entity("Customer");
@@ -88,8 +88,8 @@ class EntityReport : public test::SurfaceFixture {
 };
 
 TEST_F(EntityReport, NoEntityGivesThreeLines) {
-  surface.Clear();
-  EXPECT_EQ(EntityReportLines(surface, options), (Lines{"Entity Report", "", "End of Entity Report"}));
+  diagram.Clear();
+  EXPECT_EQ(EntityReportLines(diagram, options), (Lines{"Entity Report", "", "End of Entity Report"}));
 }
 
 TEST_F(EntityReport, DefaultOptionsGiveKeysThenAttributes) {
@@ -106,12 +106,12 @@ TEST_F(EntityReport, DefaultOptionsGiveKeysThenAttributes) {
                           "  Primary Key: Order No",
                           "",
                           "End of Entity Report"};
-  EXPECT_EQ(EntityReportLines(surface, options), expected);
+  EXPECT_EQ(EntityReportLines(diagram, options), expected);
 }
 
 TEST_F(EntityReport, EverySectionChecked) {
   options = {true, true, true, true, true, true, true, true, true, true, true, true, false};
-  const Lines lines = EntityReportLines(surface, options);
+  const Lines lines = EntityReportLines(diagram, options);
   const Lines expected = {"Entity Report",
                           "",
                           "Entity Name: Customer",
@@ -142,14 +142,14 @@ TEST_F(EntityReport, UncheckedSectionWritesNoneOfItsLinesWhateverItsDependents) 
   const Lines expected = {"Entity Report",      "", "Entity Name: Customer",
                           std::string(56, '='), "", "Entity Name: Order",
                           std::string(56, '='), "", "End of Entity Report"};
-  EXPECT_EQ(EntityReportLines(surface, options), expected);
+  EXPECT_EQ(EntityReportLines(diagram, options), expected);
 }
 
 TEST_F(EntityReport, RelationsBoxesChangeNothing) {
-  const Lines before = EntityReportLines(surface, options);
+  const Lines before = EntityReportLines(diagram, options);
   options.Relations = false;
   options.RelDesc = true;
-  EXPECT_EQ(EntityReportLines(surface, options), before);
+  EXPECT_EQ(EntityReportLines(diagram, options), before);
 }
 
 TEST_F(EntityReport, TabularAlignsTheChosenColumns) {
@@ -157,7 +157,7 @@ TEST_F(EntityReport, TabularAlignsTheChosenColumns) {
   options.TableName = true;
   options.PKNull = true;
   options.AttrColName = options.AttrNull = options.AttrDesc = true;
-  const Lines lines = EntityReportLines(surface, options);
+  const Lines lines = EntityReportLines(diagram, options);
   const Lines expected = {"Entity Report",
                           "",
                           "Entity Name: Customer",
@@ -189,8 +189,8 @@ TEST_F(EntityReport, WritesCrLfLinesAndReplacesTheFile) {
   const auto path =
       std::filesystem::temp_directory_path() / ("tavix-report-" + std::to_string(::getpid()) + ".txt");
   { std::ofstream(path) << "old content that is longer than the report itself ............................"; }
-  surface.Clear();
-  ASSERT_TRUE(WriteEntityReport(path.string(), surface, options).Ok());
+  diagram.Clear();
+  ASSERT_TRUE(WriteEntityReport(path.string(), diagram, options).Ok());
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -199,7 +199,7 @@ TEST_F(EntityReport, WritesCrLfLinesAndReplacesTheFile) {
 }
 
 TEST_F(EntityReport, AnUnwritableFileIsNamedWithTheCause) {
-  const TResult written = WriteEntityReport("/nonexistent-dir/report.txt", surface, options);
+  const TResult written = WriteEntityReport("/nonexistent-dir/report.txt", diagram, options);
   EXPECT_TRUE(written.Failed());
   EXPECT_EQ(written.Message(), "Cannot write \"/nonexistent-dir/report.txt\": No such file or directory.");
 }

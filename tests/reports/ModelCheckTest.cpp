@@ -4,18 +4,18 @@
 namespace tavix {
 namespace {
 
-class ModelCheck : public test::SurfaceFixture {
+class ModelCheck : public test::ModelFixture {
  protected:
   TDomain* Domain(const std::string& name, const std::string& type) {
     auto d = std::make_unique<TDomain>();
     d->SetName(name);
     d->SetDataType(type);
-    return surface.AddDomain(std::move(d));
+    return diagram.AddDomain(std::move(d));
   }
   // The finding lines only: between "Checking Domains" and the end.
   std::vector<std::string> Findings() {
     std::vector<std::string> out;
-    for (const std::string& line : CheckInformationModel(surface))
+    for (const std::string& line : CheckInformationModel(diagram))
       if (line.rfind("Domain: ", 0) == 0 || line.rfind("Entity: ", 0) == 0) out.push_back(line);
     return out;
   }
@@ -30,7 +30,7 @@ TEST_F(ModelCheck, EmptyDiagramGivesEightLines) {
                                              "Checking Entities",
                                              "",
                                              "End of Report"};
-  EXPECT_EQ(CheckInformationModel(surface), expected);
+  EXPECT_EQ(CheckInformationModel(diagram), expected);
 }
 
 TEST(BaseTypes, ListAndBaseNames) {
@@ -95,7 +95,7 @@ TEST_F(ModelCheck, KeyLinesFirstAndEntitiesInListOrder) {
       "Entity: \"Alpha\" attribute \"Bad\" has an invalid data type.",
   };
   EXPECT_EQ(Findings(), expected);
-  const auto lines = CheckInformationModel(surface);
+  const auto lines = CheckInformationModel(diagram);
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[5], "Checking Entities");
   EXPECT_EQ(lines[10], "End of Report");
@@ -105,7 +105,7 @@ TEST_F(ModelCheck, DomainLinesComeInTheirSectionInListOrder) {
   Domain("B", "Nothing");
   Domain("A", "Int");
   Domain("C", "");
-  const auto lines = CheckInformationModel(surface);
+  const auto lines = CheckInformationModel(diagram);
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[3], "Checking Domains");
   EXPECT_EQ(lines[4], "Domain: \"B\" has an invalid base data type.");

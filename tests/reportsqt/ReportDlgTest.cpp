@@ -17,7 +17,7 @@ class ReportDlg : public test::QtFixture {
     TEntity* e = Entity("Customer");
     Key(e, "Id")->AllowNulls = true;
     NonKey(e, "Name");
-    dlg.SetSurface(&surface);
+    dlg.SetDiagram(&surface);
   }
   std::vector<QCheckBox*> Boxes() {
     return {dlg.TableNameCheckBox, dlg.EntityDescCheckBox, dlg.PrimaryKeyCheckBox, dlg.PKColNameCheckBox,

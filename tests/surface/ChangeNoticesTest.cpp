@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 #include "model/ChangeNotices.h"
 
 namespace tavix::test {

@@ -1,7 +1,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix {
 namespace {

@@ -1,5 +1,5 @@
 // Box sizes from text with the fixed-metric canvas (line height 13), and what a box draws.
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix {
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix {
 namespace {

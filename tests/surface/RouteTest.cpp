@@ -2,7 +2,7 @@
 // route points, the strips, end marks and name label, and the geometry of a strip.
 #include <algorithm>
 
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix {
 namespace {

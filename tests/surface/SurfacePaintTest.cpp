@@ -1,5 +1,5 @@
 // The surface's own painting: the name box in its corners and the figures of a drag.
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix {
 namespace {

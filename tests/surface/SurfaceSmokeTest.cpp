@@ -1,4 +1,4 @@
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 
 namespace tavix {
 namespace {

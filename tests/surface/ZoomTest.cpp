@@ -1,7 +1,7 @@
 // Zoom steps and the diagram font, with an 8-point font on a 768 x 960 surface.
 #include <cmath>
 
-#include "model/ModelFixture.h"
+#include "surface/SurfaceFixture.h"
 #include "platform/Rounding.h"
 
 namespace tavix {

@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
   ok &= Save(validate, out, "validate");
 
   TReportDlg report;
-  report.SetSurface(&surface);
+  report.SetDiagram(&surface);
   report.PrimaryKeyCheckBox->setChecked(false);
   report.AttrNullCheckBox->setChecked(true);
   ok &= Save(report, out, "report");
