@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 
 class QAbstractButton;
 class QGroupBox;

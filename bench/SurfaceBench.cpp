@@ -11,7 +11,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {

@@ -1,5 +1,5 @@
 #include "cli/CliSupport.h"
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 
 #include <algorithm>
 #include <string>

@@ -160,6 +160,25 @@ class TControlHost {
   std::function<void(TGraphicControl&)> OnControlRemoved;
 
   TColor Color = clWhite;
+  // The font of the host's own drawing (not its controls'): taken from the window that
+  // shows the host.
+  TFont CanvasFont;
+
+  // ---- what the window that shows the host asks of it; the defaults do nothing.
+  // A paint of `area` (client pixels) runs: PaintUnderControls, PreparePaint, every visible
+  // control that meets the area in stacking order, PaintOverControls. The canvas of the
+  // two paints is at the client origin and clipped to the area.
+  virtual void PaintUnderControls(TCanvas& canvas) { (void)canvas; }
+  // Brings the controls in the area up to date before they are collected for painting.
+  virtual void PreparePaint(const TRect& area) { (void)area; }
+  virtual void PaintOverControls(TCanvas& canvas) { (void)canvas; }
+  // A press where no control is, in client coordinates.
+  virtual void SurfaceMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    (void)button;
+    (void)shift;
+    (void)x;
+    (void)y;
+  }
 
  private:
   friend class TGraphicControl;

@@ -9,7 +9,7 @@
 
 #include "diagramfile/OutputFile.h"
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {

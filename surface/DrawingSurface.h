@@ -73,9 +73,8 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   std::int16_t MousePositionY = 0;
 
   // ---- font and zoom (the diagram font is the model's: Font, SetDiagramFont)
-  // The font of the surface's own canvas (the name box): taken from the window that
-  // shows the surface; follows neither the diagram font nor the zoom.
-  TFont CanvasFont;
+  // CanvasFont (the host's) draws the name box; it follows neither the diagram font nor
+  // the zoom.
   double Zoom = 1.0;
   void ZoomBy(int multiplier, int divisor);
   // The font size shown at the current zoom.
@@ -117,6 +116,11 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   // figures over them, so a repaint shows what the not-xor drawing of a move showed.
   void PaintNameBox(TCanvas& canvas);
   void PaintDragFigures(TCanvas& canvas);
+  // The window's paint: the name box under the controls, the drag figures over them, and
+  // the boxes in the area laid out before they are painted.
+  void PaintUnderControls(TCanvas& canvas) override { PaintNameBox(canvas); }
+  void PreparePaint(const TRect& area) override;
+  void PaintOverControls(TCanvas& canvas) override { PaintDragFigures(canvas); }
   // Whether the canvas can combine with what is below (false on PDF, SVG, printers: the
   // drag figures are drawn in plain black there).
   bool RasterOpsAvailable = true;
@@ -131,7 +135,7 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   TRect NameBoxRect(TCanvas& canvas) const;
 
   // ---- mouse hooks: the handlers of the mouse interaction
-  void SurfaceMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void SurfaceMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void EntityMouseDown(TEntity& entity, TMouseButton button, TShiftState shift, int x, int y);
   void EntityMouseMove(TEntity& entity, TShiftState shift, int x, int y);
   void EntityMouseUp(TEntity& entity, TMouseButton button, TShiftState shift, int x, int y);

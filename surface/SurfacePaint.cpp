@@ -67,6 +67,15 @@ void TDrawingSurface::Paint(TCanvas& canvas) {
   PaintDragFigures(canvas);
 }
 
+void TDrawingSurface::PreparePaint(const TRect& area) {
+  // Boxes size themselves as they paint. Laying out the ones in the area first lets the
+  // relations they re-route land before the strips are collected for painting.
+  for (TGraphicControl* c : ControlsIn(area)) {
+    auto* e = dynamic_cast<TEntity*>(c);
+    if (e && !e->Dragging && e->Owner() == this) LayoutEntity(*e);
+  }
+}
+
 void TDrawingSurface::PaintNameBox(TCanvas& canvas) {
   const TRect box = NameBoxRect(canvas);
   canvas.SetFont(CanvasFont);

@@ -39,6 +39,8 @@ QFont::StyleHint HintFor(const std::string& family) {
   return QFont::AnyStyle;
 }
 
+}  // namespace
+
 // The PDF engine claims raster operations but cannot combine with what is below; only
 // pixel engines really can.
 bool HasRealRasterOps(const QPainter& painter) {
@@ -46,8 +48,6 @@ bool HasRealRasterOps(const QPainter& painter) {
   if (!engine || !engine->hasFeature(QPaintEngine::RasterOpModes)) return false;
   return engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::OpenGL2;
 }
-
-}  // namespace
 
 int ScreenLogicalDpi() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {

@@ -17,6 +17,10 @@ namespace tavix {
 // when there is no screen at all.
 int ScreenLogicalDpi();
 
+// Whether the painter's device combines the not-xor pen with what is below (pixel devices
+// do; SVG, PDF and printers do not).
+bool HasRealRasterOps(const QPainter& painter);
+
 // The Qt face of a diagram font at a resolution. Point sizes become whole pixel sizes
 // (points x dpi / 72, rounded), so a canvas that measures and one that draws at the same
 // resolution agree to the pixel. A family that is not installed falls back through Qt's

@@ -6,8 +6,7 @@
 #include <QRegion>
 #include <optional>
 
-#include "platform/qt/SurfaceRender.h"
-#include "surface/DrawingSurface.h"
+#include "platform/qt/HostPaint.h"
 
 namespace tavix {
 
@@ -56,37 +55,36 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
   return s;
 }
 
-TSurfaceWidget::TSurfaceWidget(TDrawingSurface& surface, QWidget* parent)
-    : QWidget(parent), surface_(surface) {
+TSurfaceWidget::TSurfaceWidget(TControlHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills its whole area itself
   setMouseTracking(true);
-  setFixedSize(surface_.Width(), surface_.Height());
-  surface_.CanvasFont = FontOf(font());
-  surface_.OnInvalidate = [this](const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); };
-  surface_.OnResize = [this](int w, int h) { setFixedSize(w, h); };
-  surface_.OnControlRemoved = [this](TGraphicControl& c) {
+  setFixedSize(host_.Width(), host_.Height());
+  host_.CanvasFont = FontOf(font());
+  host_.OnInvalidate = [this](const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); };
+  host_.OnResize = [this](int w, int h) { setFixedSize(w, h); };
+  host_.OnControlRemoved = [this](TGraphicControl& c) {
     if (captured_ == &c) captured_ = nullptr;
     if (click_candidate_ == &c) click_candidate_ = nullptr;
   };
-  surface_.ClientToScreenMap = [this](TPoint p) {
+  host_.ClientToScreenMap = [this](TPoint p) {
     const QPoint g = mapToGlobal(QPoint(p.X, p.Y));
     return TPoint{g.x(), g.y()};
   };
-  surface_.ScreenToClientMap = [this](TPoint p) {
+  host_.ScreenToClientMap = [this](TPoint p) {
     const QPoint c = mapFromGlobal(QPoint(p.X, p.Y));
     return TPoint{c.x(), c.y()};
   };
 }
 
 TSurfaceWidget::~TSurfaceWidget() {
-  surface_.OnInvalidate = nullptr;
-  surface_.OnResize = nullptr;
-  surface_.OnControlRemoved = nullptr;
-  surface_.ClientToScreenMap = nullptr;
-  surface_.ScreenToClientMap = nullptr;
+  host_.OnInvalidate = nullptr;
+  host_.OnResize = nullptr;
+  host_.OnControlRemoved = nullptr;
+  host_.ClientToScreenMap = nullptr;
+  host_.ScreenToClientMap = nullptr;
 }
 
-QSize TSurfaceWidget::sizeHint() const { return QSize(surface_.Width(), surface_.Height()); }
+QSize TSurfaceWidget::sizeHint() const { return QSize(host_.Width(), host_.Height()); }
 
 void TSurfaceWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
@@ -94,9 +92,9 @@ void TSurfaceWidget::paintEvent(QPaintEvent* event) {
   // apart keeps the boxes between them out of it. Many pieces: their bounding rectangle.
   const QRegion& region = event->region();
   if (region.rectCount() <= 4) {
-    for (const QRect& r : region) RenderSurface(surface_, painter, r);
+    for (const QRect& r : region) PaintHost(host_, painter, r);
   } else {
-    RenderSurface(surface_, painter, region.boundingRect());
+    PaintHost(host_, painter, region.boundingRect());
   }
 }
 
@@ -110,14 +108,14 @@ void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
   const TPoint p = EventPoint(event);
   const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons()) | extra;
   if (!capturing_) {
-    captured_ = surface_.ControlAt(p.X, p.Y);
+    captured_ = host_.ControlAt(p.X, p.Y);
     capturing_ = true;
     click_candidate_ = nullptr;
     emit MouseStepBegins(captured_);
   }
   if (*button == TMouseButton::Left) click_candidate_ = (extra & ssDouble) ? nullptr : captured_;
   if (!captured_) {
-    surface_.SurfaceMouseDown(*button, shift, p.X, p.Y);
+    host_.SurfaceMouseDown(*button, shift, p.X, p.Y);
     return;
   }
   if (captured_->OnMouseDown)
@@ -129,7 +127,7 @@ void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
 void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     const TPoint p = EventPoint(event);
-    TGraphicControl* target = capturing_ ? captured_ : surface_.ControlAt(p.X, p.Y);
+    TGraphicControl* target = capturing_ ? captured_ : host_.ControlAt(p.X, p.Y);
     if (target && target->OnDblClick) target->OnDblClick(*target);
   }
   Press(event, ssDouble);
@@ -138,7 +136,7 @@ void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 void TSurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
   const TPoint p = EventPoint(event);
   const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
-  TGraphicControl* target = capturing_ ? captured_ : surface_.ControlAt(p.X, p.Y);
+  TGraphicControl* target = capturing_ ? captured_ : host_.ControlAt(p.X, p.Y);
   if (target && target->OnMouseMove)
     target->OnMouseMove(*target, shift, p.X - target->Left(), p.Y - target->Top());
 }

@@ -9,21 +9,19 @@ class QPaintEvent;
 
 namespace tavix {
 
-class TDrawingSurface;
-
-// The window that shows a drawing surface: as large as the surface (put it in a
-// QScrollArea), white, painting the surface and its controls, and delivering the mouse to
-// the control under the pointer in that control's client coordinates. The surface must
-// outlive the widget; the widget hooks the surface's invalidation, resize and screen
-// mapping and lets go of them when it is destroyed.
+// The window that shows a control host (the drawing surface): as large as the host (put it
+// in a QScrollArea), white, painting the host and its controls (PaintHost), and delivering
+// the mouse to the control under the pointer in that control's client coordinates, a press
+// on empty space to the host. The host must outlive the widget; the widget hooks the
+// host's invalidation, resize and screen mapping and lets go of them when it is destroyed.
 class TSurfaceWidget : public QWidget {
   Q_OBJECT
 
  public:
-  TSurfaceWidget(TDrawingSurface& surface, QWidget* parent = nullptr);
+  explicit TSurfaceWidget(TControlHost& host, QWidget* parent = nullptr);
   ~TSurfaceWidget() override;
 
-  TDrawingSurface& Surface() const { return surface_; }
+  TControlHost& Host() const { return host_; }
   // The control that receives the mouse until every button is up, or nullptr.
   TGraphicControl* CapturedControl() const { return captured_; }
 
@@ -46,7 +44,7 @@ class TSurfaceWidget : public QWidget {
  private:
   void Press(QMouseEvent* event, TShiftState extra);
 
-  TDrawingSurface& surface_;
+  TControlHost& host_;
   // Where the pressed buttons go until all are up; null when the press was on empty space.
   TGraphicControl* captured_ = nullptr;
   bool capturing_ = false;

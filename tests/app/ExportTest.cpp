@@ -15,7 +15,7 @@
 
 #include "AppFixture.h"
 #include "app/ExportDlg.h"
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 #include "qt/ImageChecks.h"
 
 namespace tavix::test {

@@ -10,7 +10,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 #include "platform/qt/SurfaceWidget.h"
 #include "qt/ImageChecks.h"
 #include "surface/DrawingSurface.h"

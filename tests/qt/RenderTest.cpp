@@ -8,7 +8,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 #include "qt/ImageChecks.h"
 #include "surface/DrawingSurface.h"
 

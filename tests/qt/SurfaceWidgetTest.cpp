@@ -287,5 +287,59 @@ TEST_F(SurfaceWidget, DoubleClickOnABoxFiresTheSurfaceEvent) {
   EXPECT_EQ(opened, box);
 }
 
+// Any control host can be shown: the widget paints and presses through the host's hooks,
+// in the order the paint promises, and knows nothing of what the host draws.
+class RecordingHost : public TControlHost {
+ public:
+  void PaintUnderControls(TCanvas&) override { log.push_back("under"); }
+  void PreparePaint(const TRect& a) override {
+    log.push_back("prepare " + std::to_string(a.Left) + "," + std::to_string(a.Top) + "," +
+                  std::to_string(a.Right) + "," + std::to_string(a.Bottom));
+  }
+  void PaintOverControls(TCanvas&) override { log.push_back("over"); }
+  void SurfaceMouseDown(TMouseButton b, TShiftState, int x, int y) override {
+    log.push_back(std::string("press ") + ButtonName(b) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  std::vector<std::string> log;
+};
+
+class LoggedControl : public TGraphicControl {
+ public:
+  explicit LoggedControl(RecordingHost& host) : host_(host) {
+    SetBounds(100, 50, 80, 40);
+    SetParent(&host);
+  }
+  void Paint(TCanvas&) override { host_.log.push_back("control"); }
+
+ private:
+  RecordingHost& host_;
+};
+
+TEST(SurfaceWidgetHost, PaintsUnderPreparesControlsOverAndPassesEmptyPresses) {
+  RecordingHost host;
+  TQtMeasureCanvas measure;
+  host.SetMeasureCanvas(&measure);
+  host.SetSize(300, 200);
+  LoggedControl control(host);
+  int controlPresses = 0;
+  control.OnMouseDown = [&](TGraphicControl&, TMouseButton, TShiftState, int, int) { ++controlPresses; };
+  TSurfaceWidget widget(host);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  host.log.clear();
+  widget.repaint();
+  EXPECT_EQ(host.log, (Log{"under", "prepare 0,0,300,200", "control", "over"}));
+
+  host.log.clear();
+  widget.repaint(QRect(0, 0, 50, 40));  // away from the control
+  EXPECT_EQ(host.log, (Log{"under", "prepare 0,0,50,40", "over"}));
+
+  host.log.clear();
+  QTest::mouseClick(widget.windowHandle(), Qt::RightButton, {}, QPoint(20, 30));
+  QTest::mouseClick(widget.windowHandle(), Qt::LeftButton, {}, QPoint(110, 60));
+  EXPECT_EQ(host.log, (Log{"press R 20,30"}));
+  EXPECT_EQ(controlPresses, 1);
+}
+
 }  // namespace
 }  // namespace tavix

@@ -12,7 +12,7 @@
 
 #include "editor/ObjEdit.h"
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 #include "surface/DrawingSurface.h"
 
 namespace {

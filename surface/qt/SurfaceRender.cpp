@@ -1,4 +1,4 @@
-#include "platform/qt/SurfaceRender.h"
+#include "surface/qt/SurfaceRender.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "diagramfile/OutputFile.h"
+#include "platform/qt/HostPaint.h"
 #include "platform/qt/QtCanvas.h"
 #include "surface/DrawingSurface.h"
 
@@ -27,59 +28,17 @@ namespace {
 
 TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
-TRect Intersection(const TRect& a, const TRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
-}
-
-// Boxes size themselves as they paint. Laying out the ones in the area first lets the
-// relations they re-route land before the strips are collected for painting.
-void LayOutBoxesIn(TDrawingSurface& surface, const TRect& area) {
-  for (TGraphicControl* c : surface.ControlsIn(area)) {
-    auto* e = dynamic_cast<TEntity*>(c);
-    if (e && !e->Dragging && e->Owner() == &surface) surface.LayoutEntity(*e);
-  }
-}
-
-void PaintControl(TGraphicControl& control, TQtCanvas& canvas, const TRect& area) {
-  canvas.SetOrigin(0, 0);
-  canvas.SetClipRect(Intersection(area, control.BoundsRect()));
-  canvas.SetOrigin(control.Left(), control.Top());
-  control.Paint(canvas);
-}
-
-}  // namespace
-
-namespace {
-
 // RenderSurface's drawing. With `setRasterOps`, the surface's raster-op flag is set from the
 // device first (the caller restores it); without, the caller has set it. Without `nameBox`
 // the name box is left out.
 void PaintArea(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea, bool setRasterOps,
                bool nameBox) {
-  const TRect area = Intersection(ToTRect(clientArea), {0, 0, surface.Width(), surface.Height()});
-  if (area.IsEmpty()) return;
-  painter.save();
-  painter.setClipRect(clientArea, Qt::IntersectClip);
-  painter.fillRect(QRect(area.Left, area.Top, area.Width(), area.Height()), Qt::white);
-  {
-    // The surface's coordinates are screen pixels: text is measured and drawn at the
-    // screen's resolution whatever the device, so boxes fit their text on paper too.
-    auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas());
-    TQtCanvas canvas(painter, ScreenLogicalDpi(), measure ? &measure->Cache() : nullptr);
-    if (setRasterOps) surface.RasterOpsAvailable = canvas.RasterOpsAvailable();
-    canvas.SetClipRect(area);
-    if (nameBox) surface.PaintNameBox(canvas);
-    LayOutBoxesIn(surface, area);
-    for (TGraphicControl* c : surface.ControlsIn(area)) PaintControl(*c, canvas, area);
-    canvas.SetOrigin(0, 0);
-    canvas.SetClipRect(area);
-    surface.PaintDragFigures(canvas);
-  }
-  painter.restore();
+  if (setRasterOps) surface.RasterOpsAvailable = HasRealRasterOps(painter);
+  PaintHost(surface, painter, clientArea, nameBox);
 }
 
-void PaintWithOwnRasterOps(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea, bool nameBox) {
+void PaintWithOwnRasterOps(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea,
+                           bool nameBox) {
   const bool saved = surface.RasterOpsAvailable;
   PaintArea(surface, painter, clientArea, true, nameBox);
   surface.RasterOpsAvailable = saved;
@@ -127,14 +86,15 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
   // exactly as the surface's own canvas does; otherwise paint on this thread alone. A band
   // must begin on a whole device row.
   if (count < 2 || !bands || !measure || measure->Cache().Dpi() != ScreenLogicalDpi() ||
-      image.format() != QImage::Format_RGB32 || scale < 1 || !qFuzzyCompare(ratio, static_cast<qreal>(scale))) {
+      image.format() != QImage::Format_RGB32 || scale < 1 ||
+      !qFuzzyCompare(ratio, static_cast<qreal>(scale))) {
     QPainter painter(&image);
     painter.translate(-whole.topLeft());
     PaintWithOwnRasterOps(surface, painter, whole, nameBox);
     return;
   }
   // Lay every box out here, so the bands only read the diagram.
-  LayOutBoxesIn(surface, ToTRect(whole));
+  surface.PreparePaint(ToTRect(whole));
   for (int i = 0; i < count; ++i) bands->At(static_cast<std::size_t>(i));
   const bool saved = surface.RasterOpsAvailable;
   surface.RasterOpsAvailable = true;  // a raster image
@@ -167,7 +127,7 @@ void RenderSurfaceImage(TDrawingSurface& surface, QImage& image, const QRect& ar
 QRect RenderArea(TDrawingSurface& surface, const TRenderOptions& options) {
   const QRect page(0, 0, surface.Width(), surface.Height());
   const TRect whole = ToTRect(page);
-  LayOutBoxesIn(surface, whole);
+  surface.PreparePaint(whole);
   if (!options.Crop) return page;
   QRect content;
   for (const TGraphicControl* c : surface.ControlsIn(whole)) {
@@ -274,7 +234,8 @@ bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std:
   if (surface.Width() <= 0 || surface.Height() <= 0)
     return Fail(error, Failure(path, "the diagram has no size"));
   if (options.Scale < 1 || options.Scale > kMaxRenderScale)
-    return Fail(error, Failure(path, QString("the scale must be a whole number from 1 to %1").arg(kMaxRenderScale)));
+    return Fail(error,
+                Failure(path, QString("the scale must be a whole number from 1 to %1").arg(kMaxRenderScale)));
   if (options.Scale != 1 && ext != "png")
     return Fail(error, Failure(path, "a scale applies to PNG images only"));
 
@@ -291,7 +252,8 @@ bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std:
   if (options.Crop) {
     // The frame's pen is 4 pixels wide, half of it outside the box.
     const TRect box = surface.NameBoxRect(*surface.MeasureCanvas());
-    drawing.nameBox = drawing.area.contains(QRect(box.Left, box.Top, box.Width(), box.Height()).adjusted(-2, -2, 2, 2));
+    drawing.nameBox =
+        drawing.area.contains(QRect(box.Left, box.Top, box.Width(), box.Height()).adjusted(-2, -2, 2, 2));
   }
 
   QByteArray bytes;
