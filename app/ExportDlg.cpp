@@ -178,14 +178,12 @@ bool ExportCommand(QWidget& window, TDrawingSurface& surface, IAppDialogs& dialo
   const auto chosen = dialogs.SaveFileName(kExportFileTitle, dlg->Filter(), ExportFileName(diagramFile, extension));
   if (!chosen || chosen->empty()) return false;
   const std::string path = WithExtension(*chosen, extension);
-  std::string error;
-  bool written = false;
-  {
+  const TResult written = [&] {
     TSelectionHidden hidden(surface);
-    written = RenderSurfaceToFile(surface, path, &error, dlg->Options());
-  }
-  if (!written) Messages().Error(error);
-  return written;
+    return RenderSurfaceToFile(surface, path, dlg->Options());
+  }();
+  if (written.Failed()) Messages().Error(written.Message());
+  return written.Ok();
 }
 
 }  // namespace tavix

@@ -63,9 +63,8 @@ int Render(const TArguments& args) {
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
   surface->SetEntityDisplayMode(mode);
   ApplyZoom(*surface, parsed);
-  std::string error;
-  if (!RenderSurfaceToFile(*surface, parsed.operands[1], &error, options)) {
-    Say(error);
+  if (const TResult drawn = RenderSurfaceToFile(*surface, parsed.operands[1], options); drawn.Failed()) {
+    Say(drawn.Message());
     return kExitFailed;
   }
   return Outcome();

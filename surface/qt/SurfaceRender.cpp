@@ -145,13 +145,8 @@ QRect RenderArea(TDrawingSurface& surface, const TRenderOptions& options) {
 
 namespace {
 
-std::string Failure(const std::string& path, const QString& cause) {
-  return CannotWriteMessage(path, cause.toStdString());
-}
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
+TResult Failure(const std::string& path, const QString& cause) {
+  return TResult::Failure(CannotWriteMessage(path, cause.toStdString()));
 }
 
 // A PNG is drawn whole in memory at 4 bytes a pixel; past this many pixels (1 GiB) the
@@ -168,29 +163,27 @@ struct TDrawing {
 
 // Each format draws into memory; the file is written whole afterwards (WriteOutputFile),
 // so a failing disk never leaves a partial drawing, and the cause is the system's own.
-bool DrawPng(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path,
-             std::string* error) {
+TResult DrawPng(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path) {
   const long long width = static_cast<long long>(d.area.width()) * d.scale;
   const long long height = static_cast<long long>(d.area.height()) * d.scale;
   if (width * height > kMaxPngPixels)
-    return Fail(error, Failure(path, QString("the diagram is too large for a PNG image (%1 x %2 pixels); "
-                                             "write .svg or .pdf instead")
-                                         .arg(width)
-                                         .arg(height)));
+    return Failure(path, QString("the diagram is too large for a PNG image (%1 x %2 pixels); "
+                                 "write .svg or .pdf instead")
+                             .arg(width)
+                             .arg(height));
   QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-  if (image.isNull()) return Fail(error, Failure(path, "the image is too large"));
+  if (image.isNull()) return Failure(path, "the image is too large");
   image.setDevicePixelRatio(d.scale);
   const int dpm = qRound(ScreenLogicalDpi() * d.scale / 0.0254);
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
   RenderImage(surface, image, d.area, d.nameBox);
   QImageWriter writer(&out, "png");
-  if (!writer.write(image)) return Fail(error, Failure(path, writer.errorString()));
-  return true;
+  if (!writer.write(image)) return Failure(path, writer.errorString());
+  return TResult::Success();
 }
 
-bool DrawSvg(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path,
-             std::string* error) {
+TResult DrawSvg(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path) {
   QSvgGenerator svg;
   svg.setOutputDevice(&out);
   svg.setSize(d.area.size());
@@ -198,15 +191,14 @@ bool DrawSvg(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const st
   svg.setResolution(ScreenLogicalDpi());
   svg.setTitle(QString::fromUtf8(surface.DiagramName));
   QPainter painter;
-  if (!painter.begin(&svg)) return Fail(error, Failure(path, "the drawing could not be started"));
+  if (!painter.begin(&svg)) return Failure(path, "the drawing could not be started");
   painter.translate(-d.area.topLeft());
   PaintWithOwnRasterOps(surface, painter, d.area, d.nameBox);
   painter.end();
-  return true;
+  return TResult::Success();
 }
 
-bool DrawPdf(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path,
-             std::string* error) {
+TResult DrawPdf(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path) {
   const int dpi = ScreenLogicalDpi();
   QPdfWriter pdf(&out);
   pdf.setResolution(dpi);
@@ -216,28 +208,25 @@ bool DrawPdf(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const st
   pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                 QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   QPainter painter;
-  if (!painter.begin(&pdf)) return Fail(error, Failure(path, "the drawing could not be started"));
+  if (!painter.begin(&pdf)) return Failure(path, "the drawing could not be started");
   painter.translate(-d.area.topLeft());
   PaintWithOwnRasterOps(surface, painter, d.area, d.nameBox);
   painter.end();
-  return true;
+  return TResult::Success();
 }
 
 }  // namespace
 
-bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std::string* error,
-                         const TRenderOptions& options) {
+TResult RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path,
+                            const TRenderOptions& options) {
   const QString file = QString::fromUtf8(path);
   const QString ext = QFileInfo(file).suffix().toLower();
   if (ext != "png" && ext != "svg" && ext != "pdf")
-    return Fail(error, Failure(path, "unknown file type (use .png, .svg or .pdf)"));
-  if (surface.Width() <= 0 || surface.Height() <= 0)
-    return Fail(error, Failure(path, "the diagram has no size"));
+    return Failure(path, "unknown file type (use .png, .svg or .pdf)");
+  if (surface.Width() <= 0 || surface.Height() <= 0) return Failure(path, "the diagram has no size");
   if (options.Scale < 1 || options.Scale > kMaxRenderScale)
-    return Fail(error,
-                Failure(path, QString("the scale must be a whole number from 1 to %1").arg(kMaxRenderScale)));
-  if (options.Scale != 1 && ext != "png")
-    return Fail(error, Failure(path, "a scale applies to PNG images only"));
+    return Failure(path, QString("the scale must be a whole number from 1 to %1").arg(kMaxRenderScale));
+  if (options.Scale != 1 && ext != "png") return Failure(path, "a scale applies to PNG images only");
 
   // Boxes take their size from their text; with nothing to measure with yet, measure at
   // the screen's resolution for this drawing.
@@ -259,16 +248,13 @@ bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std:
   QByteArray bytes;
   QBuffer out(&bytes);
   out.open(QIODevice::WriteOnly);
-  bool ok = ext == "png"   ? DrawPng(surface, drawing, out, path, error)
-            : ext == "svg" ? DrawSvg(surface, drawing, out, path, error)
-                           : DrawPdf(surface, drawing, out, path, error);
+  TResult drawn = ext == "png"   ? DrawPng(surface, drawing, out, path)
+                  : ext == "svg" ? DrawSvg(surface, drawing, out, path)
+                                 : DrawPdf(surface, drawing, out, path);
   out.close();
   if (borrowed) surface.SetMeasureCanvas(nullptr);
-  if (!ok) return false;
-  const TResult written =
-      WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (written.Failed()) return Fail(error, written.Message());
-  return true;
+  if (drawn.Failed()) return drawn;
+  return WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace tavix

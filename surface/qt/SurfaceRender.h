@@ -3,6 +3,8 @@
 #include <QRect>
 #include <string>
 
+#include "platform/Result.h"
+
 class QImage;
 class QPainter;
 
@@ -45,9 +47,8 @@ QRect RenderArea(TDrawingSurface& surface, const TRenderOptions& options);
 // Writes the surface to a PNG, SVG or PDF file chosen by the extension of `path`
 // (case-insensitive): the whole surface at its size in pixels, or what `options` choose.
 // The drawing is made in memory and the file written whole (WriteOutputFile). On failure
-// the file is as it was; returns false and, when `error` is given, sets it to a text that
-// names the file and the cause.
-bool RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path, std::string* error,
-                         const TRenderOptions& options = {});
+// the file is as it was and the result's text names the file and the cause.
+TResult RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path,
+                            const TRenderOptions& options = {});
 
 }  // namespace tavix

@@ -57,8 +57,8 @@ class ExportTest : public AppFixture {
   // What the renderer writes for the window's diagram with these options.
   std::string Direct(const std::string& name, const TRenderOptions& options) {
     const std::string path = PathOf("direct-" + name);
-    std::string error;
-    EXPECT_TRUE(RenderSurfaceToFile(Surface(), path, &error, options)) << error;
+    const TResult written = RenderSurfaceToFile(Surface(), path, options);
+    EXPECT_TRUE(written.Ok()) << written.Message();
     return path;
   }
 

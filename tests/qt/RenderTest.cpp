@@ -41,6 +41,14 @@ const char* ModeName(TEntityDisplayMode m) {
 
 std::string OutPath(const std::string& file) { return std::string(TAVIX_TEST_OUT_DIR) + "/" + file; }
 
+// Writes the drawing; the result's text goes to `error`, empty when the file was written.
+bool WriteDrawing(TDrawingSurface& surface, const std::string& path, std::string& error,
+                  const TRenderOptions& options = {}) {
+  const TResult written = RenderSurfaceToFile(surface, path, options);
+  error = written.Message();
+  return written.Ok();
+}
+
 QRect Q(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 // Customer above Order (one to many) and beside Account (one to one), a text label and
@@ -247,9 +255,9 @@ TEST_F(SmallDiagram, RepaintOfAPartDrawsOnlyThere) {
 
 TEST_F(SmallDiagram, FilesInEveryFormat) {
   std::string error;
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram.png"), &error)) << error;
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram.SVG"), &error)) << error;
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram.pdf"), &error)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("diagram.png"), error)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("diagram.SVG"), error)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("diagram.pdf"), error)) << error;
 
   QImage png(QString::fromStdString(OutPath("diagram.png")));
   ASSERT_FALSE(png.isNull());
@@ -281,13 +289,13 @@ TEST_F(SmallDiagram, FileErrorsNameTheFileAndTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
-    EXPECT_FALSE(RenderSurfaceToFile(surface, c.path, &error));
+    EXPECT_FALSE(WriteDrawing(surface, c.path, error));
     EXPECT_NE(error.find("\"" + c.path + "\""), std::string::npos) << error;
     EXPECT_NE(error.find(c.cause), std::string::npos) << error;
     EXPECT_GT(error.size(), c.path.size() + 20) << error;  // a cause follows the name
     EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path)));
   }
-  EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath("x.txt"), nullptr));
+  EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath("x.txt")).Ok());
 }
 
 // A surface near the largest size a file may give would need gigabytes as a PNG: refused
@@ -295,10 +303,10 @@ TEST_F(SmallDiagram, FileErrorsNameTheFileAndTheCause) {
 TEST_F(SmallDiagram, HugeSurfacesAreRefusedAsPngOnly) {
   surface.SetSize(32000, 32000);
   std::string error;
-  EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath("huge.png"), &error));
+  EXPECT_FALSE(WriteDrawing(surface, OutPath("huge.png"), error));
   EXPECT_NE(error.find("too large for a PNG"), std::string::npos) << error;
   EXPECT_FALSE(QFile::exists(QString::fromStdString(OutPath("huge.png"))));
-  EXPECT_TRUE(RenderSurfaceToFile(surface, OutPath("huge.svg"), &error)) << error;
+  EXPECT_TRUE(WriteDrawing(surface, OutPath("huge.svg"), error)) << error;
 }
 
 QImage ReadPng(const std::string& path) {
@@ -316,7 +324,7 @@ TEST_F(SmallDiagram, PngAtAScaleIsDrawnAtThatResolution) {
     TRenderOptions options;
     options.Scale = scale;
     std::string error;
-    ASSERT_TRUE(RenderSurfaceToFile(surface, path, &error, options)) << error;
+    ASSERT_TRUE(WriteDrawing(surface, path, error, options)) << error;
     const QImage png = ReadPng(path);
     ASSERT_EQ(png.size(), QSize(520, 400) * scale);
     EXPECT_EQ(png.dotsPerMeterX(), qRound(96 * scale / 0.0254));
@@ -348,14 +356,14 @@ TEST_F(SmallDiagram, CroppedFilesHoldTheObjectsWithAMargin) {
   EXPECT_EQ(RenderArea(surface, TRenderOptions{}), QRect(0, 0, 520, 400));
 
   std::string error;
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped.png"), &error, crop)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("diagram-cropped.png"), error, crop)) << error;
   const QImage png = ReadPng(OutPath("diagram-cropped.png"));
   EXPECT_EQ(png, whole.copy(area));
   EXPECT_EQ(InkBox(png).topLeft(), QPoint(kCropMargin, kCropMargin));  // the Customer box's corner
 
   // At 2x the cropped picture is the 2x page's part.
   crop.Scale = 2;
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped-2x.png"), &error, crop)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("diagram-cropped-2x.png"), error, crop)) << error;
   EXPECT_EQ(ReadPng(OutPath("diagram-cropped-2x.png")).size(), area.size() * 2);
   crop.Scale = 1;
 
@@ -365,14 +373,14 @@ TEST_F(SmallDiagram, CroppedFilesHoldTheObjectsWithAMargin) {
   const TRect box = surface.NameBoxRect(windowFont);
   ASSERT_TRUE(area.intersects(Q(box)));
   ASSERT_FALSE(area.contains(Q(box)));
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped-namebox.png"), &error, crop)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("diagram-cropped-namebox.png"), error, crop)) << error;
   const QImage cut = ReadPng(OutPath("diagram-cropped-namebox.png"));
   const QRect boxInCrop = Q(box).adjusted(-2, -2, 2, 2).translated(-area.topLeft()).intersected(cut.rect());
   EXPECT_GT(InkCount(Render().copy(area), boxInCrop), 0);
   EXPECT_EQ(InkCount(cut, boxInCrop), 0);
 
   // The vector formats take the cropped size too.
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("diagram-cropped.svg"), &error, crop)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("diagram-cropped.svg"), error, crop)) << error;
   QFile svg(QString::fromStdString(OutPath("diagram-cropped.svg")));
   ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
   const QByteArray text = svg.readAll();
@@ -397,7 +405,7 @@ TEST(RenderSurfaceToFile, ACroppedEmptyDiagramShowsItsNameBox) {
   const QRect area = RenderArea(surface, crop);
   EXPECT_EQ(area, box.adjusted(-kCropMargin, -kCropMargin, kCropMargin, kCropMargin).intersected(QRect(0, 0, 400, 300)));
   std::string error;
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("empty-cropped.png"), &error, crop)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("empty-cropped.png"), error, crop)) << error;
   const QImage png = ReadPng(OutPath("empty-cropped.png"));
   EXPECT_EQ(png.size(), area.size());
   EXPECT_GT(InkCount(png, png.rect()), 50);  // the frame and the name
@@ -417,7 +425,7 @@ TEST_F(SmallDiagram, ScalesOutsideTheRangeOrForVectorsAreRefused) {
     TRenderOptions options;
     options.Scale = c.scale;
     std::string error;
-    EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath(c.file), &error, options));
+    EXPECT_FALSE(WriteDrawing(surface, OutPath(c.file), error, options));
     EXPECT_NE(error.find(c.cause), std::string::npos) << error;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(OutPath(c.file))));
   }
@@ -426,7 +434,7 @@ TEST_F(SmallDiagram, ScalesOutsideTheRangeOrForVectorsAreRefused) {
   TRenderOptions twice;
   twice.Scale = 2;
   std::string error;
-  EXPECT_FALSE(RenderSurfaceToFile(surface, OutPath("large-2x.png"), &error, twice));
+  EXPECT_FALSE(WriteDrawing(surface, OutPath("large-2x.png"), error, twice));
   EXPECT_NE(error.find("too large for a PNG image (16400 x 16400 pixels)"), std::string::npos) << error;
   EXPECT_FALSE(QFile::exists(QString::fromStdString(OutPath("large-2x.png"))));
 }
@@ -440,7 +448,7 @@ TEST(RenderSurfaceToFile, MeasuresBoxesWhenTheSurfaceHasNoMeasuringCanvas) {
   TEntity* box = surface.AddEntity(std::move(e));
   ASSERT_EQ(box->Width(), 60);
   std::string error;
-  ASSERT_TRUE(RenderSurfaceToFile(surface, OutPath("unmeasured.png"), &error)) << error;
+  ASSERT_TRUE(WriteDrawing(surface, OutPath("unmeasured.png"), error)) << error;
   EXPECT_GT(box->Width(), 100);  // sized to its text
   EXPECT_EQ(surface.MeasureCanvas(), nullptr);
 }
