@@ -269,6 +269,7 @@ TArrangeResult ArrangeDiagram(TDrawingSurface& surface, const TArrangeOptions& o
   if (surface.Entities.Count() == 0) return {};
   const bool anySelected = std::any_of(surface.Entities.begin(), surface.Entities.end(),
                                        [](const auto& entry) { return entry.Object->Selected(); });
+  const TChangeNotices::TBatch batch(surface.Notices);
   return options.SelectionOnly && anySelected ? ArrangeSelection(surface, options)
                                               : ArrangeWhole(surface, options);
 }

@@ -222,6 +222,8 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
                                 TDrawingSurface& surface, const TReverseProgress& progress,
                                 TReversePlacement placement) {
   TReverseSummary summary;
+  // One notice for the run; the arrangement at its end is part of it.
+  const TChangeNotices::TBatch batch(surface.Notices);
   const TArrangeAtEnd arrange(surface, placement == TReversePlacement::Arranged);
   const auto tables = session.ListTableNames(database, "*.*", true, false);
   table.Close();

@@ -227,50 +227,17 @@ void ReadLabels(TTextFileReader& file, TDrawingSurface& surface) {
   }
 }
 
-// Boxes are measured and lines routed once, when everything has been read. Left to the
-// surface, every copy a relation adds lays its child out again, and every layout routes
-// every line of the box, which made reading grow with entities times relations; routing
-// with boxes not yet measured also moved the lines away from where the file has them.
-class TDeferredLayout {
- public:
-  explicit TDeferredLayout(TDrawingSurface& surface) : surface_(surface), canvas_(surface.MeasureCanvas()) {
-    surface_.SetMeasureCanvas(nullptr);
+// Step 13, after the batch of the read has ended (the surface measured every box the read
+// added or changed, then routed each of their lines once): every relation drawn as
+// unselected, and the whole surface repainted.
+void ShowRead(TDrawingSurface& surface) {
+  for (const auto& entry : surface.Relations) {
+    TRelation& r = *entry.Object;
+    r.SetSelected(true);
+    r.SetSelected(false);
   }
-  ~TDeferredLayout() { surface_.SetMeasureCanvas(canvas_); }
-  TDeferredLayout(const TDeferredLayout&) = delete;
-  TDeferredLayout& operator=(const TDeferredLayout&) = delete;
-
-  // Step 13: every box laid out, every label sized, every relation routed once and drawn
-  // as unselected.
-  void Finish() {
-    surface_.SetMeasureCanvas(canvas_);
-    {
-      // The boxes first, with no relation to route yet; each line once all are measured.
-      TNameList<TRelation> relations;
-      std::swap(relations, surface_.Relations);
-      TSwapBack back{relations, surface_.Relations};
-      for (const auto& entry : surface_.Entities) surface_.LayoutEntity(*entry.Object);
-    }
-    for (const auto& entry : surface_.Labels) entry.Object->AdjustSize();
-    for (const auto& entry : surface_.Relations) {
-      TRelation& r = *entry.Object;
-      r.NameLabel().AdjustSize();
-      r.SetSelected(true);
-      r.SetSelected(false);
-      r.SetDetached(false);
-    }
-    surface_.InvalidateAll();
-  }
-
- private:
-  struct TSwapBack {
-    TNameList<TRelation>& a;
-    TNameList<TRelation>& b;
-    ~TSwapBack() { std::swap(a, b); }
-  };
-  TDrawingSurface& surface_;
-  TCanvas* canvas_;
-};
+  surface.InvalidateAll();
+}
 
 }  // namespace
 
@@ -287,19 +254,26 @@ TReadResult ReadDiagram(std::string_view content, TDrawingSurface& surface) {
   if (header != "V1.01-KT" && header != "V1.00-KT")
     return TReadResult::Failure(TReadOutcome::NotADiagram, kNotADiagram);
   TReadResult result = TReadResult::Success(TReadOutcome::Read);
-  TDeferredLayout layout(surface);
-  try {
-    TMigrationGuard guard(surface.Relations);
-    ReadHeaderValues(file, surface);
-    TReadObjects read;
-    ReadObjects(file, surface, guard, read);
-    ReadForeignKeys(file, surface, read);
-    if (header == "V1.01-KT") ReadOrder(file, surface, read);
-    ReadLabels(file, surface);
-  } catch (const TFileFormatError&) {
-    result = TReadResult::Failure(TReadOutcome::Corrupted, kCorrupted);
+  {
+    // One notice for the whole read. Boxes are measured and lines routed once, at its end:
+    // left to each notice, every copy a relation adds would lay its child out again, and
+    // every layout route every line of the box, which made reading grow with entities
+    // times relations; routing with boxes not yet measured also moved the lines away from
+    // where the file has them.
+    const TChangeNotices::TBatch batch(surface.Notices);
+    try {
+      TMigrationGuard guard(surface.Relations);
+      ReadHeaderValues(file, surface);
+      TReadObjects read;
+      ReadObjects(file, surface, guard, read);
+      ReadForeignKeys(file, surface, read);
+      if (header == "V1.01-KT") ReadOrder(file, surface, read);
+      ReadLabels(file, surface);
+    } catch (const TFileFormatError&) {
+      result = TReadResult::Failure(TReadOutcome::Corrupted, kCorrupted);
+    }
   }
-  layout.Finish();
+  ShowRead(surface);
   return result;
 }
 

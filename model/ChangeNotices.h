@@ -39,9 +39,17 @@ inline TChangeNotice ChangeOfDiagram() { return {.Kind = TChangeKind::Changed}; 
 // be removed, so that holders drop what is removed instead of guessing from addresses.
 // Subscribers are told in the order they subscribed; one may subscribe or end its
 // subscription while a notice is being delivered, but must not add or delete objects.
+//
+// A step of many model operations (a read, a merge, a reverse run, an arrangement) opens a
+// batch: while one is open, Added and Changed notices are held, and when the outermost
+// batch ends one Changed notice of the diagram goes out in their place, if any was held.
+// Removing notices go out at once all the same, since holders must let go of an object
+// before it is freed. A view that follows every object (to lay it out once at the end)
+// subscribes to hear each notice as it happens, batched or not.
 class TChangeNotices {
  public:
   using THandler = std::function<void(const TChangeNotice&)>;
+  enum class THearing : std::uint8_t { Batched, Each };
 
  private:
   struct TState;
@@ -69,14 +77,32 @@ class TChangeNotices {
     std::uint64_t id_ = 0;
   };
 
+  // Open while it lives; batches nest. Its end may deliver the diagram's Changed notice,
+  // so it ends before the objects it announced are freed. What a subscriber throws then
+  // (running out of memory) reaches the code that closed the batch, unless the batch ends
+  // because something else is already thrown: that one goes on, and the notice is dropped.
+  class TBatch {
+   public:
+    explicit TBatch(const TChangeNotices& notices);
+    ~TBatch() noexcept(false);
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+   private:
+    const TChangeNotices& notices_;
+    int unwinding_;
+  };
+
   TChangeNotices();
   ~TChangeNotices();
   TChangeNotices(const TChangeNotices&) = delete;
   TChangeNotices& operator=(const TChangeNotices&) = delete;
 
-  [[nodiscard]] TSubscription Subscribe(THandler handler);
+  [[nodiscard]] TSubscription Subscribe(THandler handler, THearing hearing = THearing::Batched);
   void Notify(const TChangeNotice& notice) const;
   std::size_t SubscriberCount() const;
+  // Whether a batch is open.
+  bool Batching() const;
 
  private:
   std::shared_ptr<TState> state_;

@@ -79,7 +79,7 @@ void TRelation::MigrateParentKeys() {
   std::vector<TAttribute*> keys;
   for (const auto& entry : Parent->PrimaryKey()) keys.push_back(entry.Object);
   for (TAttribute* key : keys) AddCopy(*key);
-  if (TDiagramView* view = owner_ ? owner_->View() : nullptr) view->LayoutEntity(*Child);
+  if (owner_) owner_->Notices.Notify(ChangeOf(Child));  // its content changed
 }
 
 void TRelation::CarryNewKey(TAttribute& source) {

@@ -4,10 +4,8 @@ namespace tavix {
 
 TDrawingSurface::TDrawingSurface() {
   SetView(this);
-  own_notices_ = Notices.Subscribe([this](const TChangeNotice& notice) {
-    if (notice.Kind == TChangeKind::Removing && notice.Entity && notice.Entity == PickedParent)
-      PickedParent = nullptr;
-  });
+  own_notices_ =
+      Notices.Subscribe([this](const TChangeNotice& notice) { Noticed(notice); }, TChangeNotices::THearing::Each);
   SetDrawingTool(dtPointer);
 }
 
@@ -15,6 +13,47 @@ TDrawingSurface::TDrawingSurface() {
 TDrawingSurface::~TDrawingSurface() {
   FreeObjects();
   SetView(nullptr);
+}
+
+// A box whose content changed is laid out at once, or at the end of the batch under way.
+void TDrawingSurface::Noticed(const TChangeNotice& notice) {
+  const bool batching = Notices.Batching();
+  if (!batching && (!pending_entities_.empty() || !pending_relations_.empty())) LayOutPending();
+  switch (notice.Kind) {
+    case TChangeKind::Removing:
+      if (notice.Entity) {
+        pending_entities_.erase(notice.Entity);
+        if (notice.Entity == PickedParent) PickedParent = nullptr;
+      }
+      if (notice.Relation) pending_relations_.erase(notice.Relation);
+      return;
+    case TChangeKind::Added:
+      if (!batching) return;
+      if (notice.Entity) pending_entities_.insert(notice.Entity);
+      if (notice.Relation) pending_relations_.insert(notice.Relation);
+      return;
+    case TChangeKind::Changed:
+      if (!notice.Entity) return;
+      if (batching)
+        pending_entities_.insert(notice.Entity);
+      else
+        LayoutEntity(*notice.Entity);
+      return;
+  }
+}
+
+void TDrawingSurface::LayOutPending() {
+  const auto entities = std::move(pending_entities_);
+  const auto relations = std::move(pending_relations_);
+  pending_entities_.clear();
+  pending_relations_.clear();
+  std::unordered_set<const TEntity*> resized;
+  for (const auto& entry : Entities)
+    if (entities.contains(entry.Object) && MeasureEntity(*entry.Object)) resized.insert(entry.Object);
+  for (const auto& entry : Relations) {
+    TRelation& r = *entry.Object;
+    if (relations.contains(&r) || resized.contains(r.Parent) || resized.contains(r.Child)) r.SetDetached(false);
+  }
 }
 
 // ---- tools and modes ------------------------------------------------------------------

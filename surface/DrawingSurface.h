@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/ChangeNotices.h"
@@ -91,6 +92,7 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   TPoint ShownExtent() const override { return {Width(), Height()}; }
 
   // ---- layout, routing and painting
+  // Sizes the box to its text and routes its relations again when its size changed.
   void LayoutEntity(TEntity& entity) override;
   void DrawEntity(TEntity& entity, TCanvas& canvas, int x, int y, double scale);
   void PaintEntity(TEntity& entity, TCanvas& canvas) override;
@@ -168,9 +170,19 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   // Limits a drag offset so that every dragged box stays on the surface.
   TPoint ClampDragOffset(int ox, int oy) const;
 
+  void Noticed(const TChangeNotice& notice);
+  // Sizes the box to its text; true when its bounds changed.
+  bool MeasureEntity(TEntity& entity);
+  // At a batch's end: the boxes added or changed in it are measured, then each relation
+  // added in it and not routed since, or hanging on a box that changed size, is routed once.
+  void LayOutPending();
+
   TDrawingTool active_tool_ = dtPointer;
   TEntityDisplayMode display_mode_ = emAttributes;
+  // Hears every notice as it happens, batched or not.
   TChangeNotices::TSubscription own_notices_;
+  std::unordered_set<const TEntity*> pending_entities_;
+  std::unordered_set<const TRelation*> pending_relations_;
 };
 
 }  // namespace tavix

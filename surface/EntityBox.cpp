@@ -18,8 +18,14 @@ std::string LineText(const TAttribute& a, TEntityDisplayMode mode) {
 }  // namespace
 
 void TDrawingSurface::LayoutEntity(TEntity& entity) {
+  if (!MeasureEntity(entity)) return;
+  // In list order, each relation once (also one from the box to itself).
+  for (TRelation* r : RelationsTouching(entity)) r->SetDetached(false);
+}
+
+bool TDrawingSurface::MeasureEntity(TEntity& entity) {
   TCanvas* canvas = MeasureCanvas();
-  if (!canvas) return;  // nothing to measure with yet: the first paint lays the box out
+  if (!canvas) return false;  // nothing to measure with yet: the first paint lays the box out
   const TFont saved = canvas->Font();
   canvas->SetFont(Font());
   const TEntityDisplayMode mode = display_mode_;
@@ -48,10 +54,9 @@ void TDrawingSurface::LayoutEntity(TEntity& entity) {
   w = (w / 16 + 1) * 16;
   h = RoundHalfEven(Zoom * h);
   w = RoundHalfEven(Zoom * w);
-  if (w == entity.Width() && h == entity.Height()) return;
+  if (w == entity.Width() && h == entity.Height()) return false;
   entity.SetBounds(entity.Left(), entity.Top(), w, h);
-  // In list order, each relation once (also one from the box to itself).
-  for (TRelation* r : RelationsTouching(entity)) r->SetDetached(false);
+  return true;
 }
 
 void TDrawingSurface::PaintEntity(TEntity& entity, TCanvas& canvas) {

@@ -39,10 +39,14 @@ void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
 }
 
 void TDrawingSurface::DiagramFontChanged() {
-  // Boxes size themselves as they paint; lay them out now too, so sizes and routes follow
-  // the font at once even where nothing shows the surface.
+  // Boxes size themselves as they paint; lay them out now too (or at the end of the batch
+  // under way), so sizes and routes follow the font even where nothing shows the surface.
+  const bool batching = Notices.Batching();
   for (const auto& entry : Entities) {
-    LayoutEntity(*entry.Object);
+    if (batching)
+      pending_entities_.insert(entry.Object);
+    else
+      LayoutEntity(*entry.Object);
     entry.Object->Invalidate();
   }
   for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());

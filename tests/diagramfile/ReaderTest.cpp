@@ -1,3 +1,7 @@
+#include <map>
+#include <string>
+#include <vector>
+
 #include "FileFixture.h"
 
 namespace tavix::test {
@@ -386,6 +390,49 @@ TEST_F(ReaderTest, CopiesOutOfProportionToTheFileAreRefused) {
   std::size_t copies = 0;
   for (const auto& e : surface.Entities) copies += e.Object->PrimaryKey().Count();
   EXPECT_LT(copies, 200000u);
+}
+
+// Counts how often each text is measured.
+class TCountingCanvas : public TRecordingCanvas {
+ public:
+  int TextWidth(const std::string& text) override {
+    ++measured[text];
+    return TRecordingCanvas::TextWidth(text);
+  }
+  std::map<std::string, int> measured;
+};
+
+// The read is one step: those who hold on to objects hear one Changed notice of the
+// diagram, and the child of many relations is measured once, when all its copies are in.
+// Left to each notice, every relation's copies laid the child out again and routed every
+// line of it, which grows with relations times relations.
+TEST_F(ReaderTest, AReadIsOneNoticeAndEachBoxIsMeasuredOnce) {
+  TEntity* child = Entity("Child", 300, 300);
+  constexpr int kParents = 12;
+  for (int i = 0; i < kParents; ++i) {
+    TEntity* parent = Entity("Parent" + std::to_string(i), 60 * i, 10);
+    Key(parent, "Id" + std::to_string(i));
+    Relate(parent, child);
+  }
+  const std::string file = Write();
+
+  TCountingCanvas counting;
+  TDrawingSurface read;
+  read.SetMeasureCanvas(&counting);
+  std::vector<std::string> heard;
+  auto watch = read.Notices.Subscribe([&](const TChangeNotice& n) {
+    const bool object = n.Domain || n.Entity || n.Relation || n.Label;
+    heard.push_back(n.Kind == TChangeKind::Changed && !object ? "diagram changed" : "object");
+  });
+  ASSERT_TRUE(ReadDiagram(file, read).Ok());
+  EXPECT_EQ(heard, std::vector<std::string>{"diagram changed"});
+  EXPECT_EQ(counting.measured["Child"], 1);
+  EXPECT_EQ(counting.measured["Parent0"], 1);
+  // Laid out with all twelve copies, every line shown.
+  const TEntity* readChild = read.Entities.Find("Child");
+  EXPECT_EQ(readChild->Height(), TRecordingCanvas::kLineHeight * (1 + kParents) + 4);
+  for (const auto& entry : read.Relations)
+    for (const auto& segment : entry.Object->Segments()) EXPECT_TRUE(segment->Visible());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,78 @@ TEST(ChangeNoticesTest, SubscribingAndLeavingWhileANoticeIsDelivered) {
   EXPECT_EQ(notices.SubscriberCount(), 2u);
 }
 
+// ---- batches
+
+std::string KindOf(const TChangeNotice& n) {
+  const bool object = n.Domain || n.Entity || n.Relation || n.Label;
+  switch (n.Kind) {
+    case TChangeKind::Added:
+      return "added";
+    case TChangeKind::Changed:
+      return object ? "changed" : "diagram changed";
+    case TChangeKind::Removing:
+      return "removing";
+  }
+  return "";
+}
+
+// Held notices come out as one Changed notice of the diagram when the outermost batch
+// ends; Removing notices go out at once, to both kinds of subscriber; a subscriber that
+// hears each notice hears them all as they come, and the closing notice too.
+TEST(ChangeNoticesTest, BatchesHoldAddedAndChangedUntilTheOutermostEnds) {
+  TChangeNotices notices;
+  TEntity unlisted(nullptr);
+  TEntity* entity = &unlisted;
+  std::vector<std::string> batched;
+  std::vector<std::string> each;
+  auto b = notices.Subscribe([&](const TChangeNotice& n) { batched.push_back(KindOf(n)); });
+  auto e = notices.Subscribe([&](const TChangeNotice& n) { each.push_back(KindOf(n)); },
+                             TChangeNotices::THearing::Each);
+  {
+    const TChangeNotices::TBatch outer(notices);
+    notices.Notify({.Kind = TChangeKind::Added, .Entity = entity});
+    {
+      const TChangeNotices::TBatch inner(notices);
+      notices.Notify(ChangeOf(entity));
+      notices.Notify({.Kind = TChangeKind::Removing, .Entity = entity});
+    }
+    EXPECT_TRUE(notices.Batching());
+    EXPECT_EQ(batched, std::vector<std::string>{"removing"});
+    notices.Notify(ChangeOfDiagram());
+  }
+  EXPECT_FALSE(notices.Batching());
+  EXPECT_EQ(batched, (std::vector<std::string>{"removing", "diagram changed"}));
+  EXPECT_EQ(each, (std::vector<std::string>{"added", "changed", "removing", "diagram changed", "diagram changed"}));
+  // A batch that held nothing (only removals, or nothing at all) sends nothing at its end.
+  batched.clear();
+  {
+    const TChangeNotices::TBatch quiet(notices);
+    notices.Notify({.Kind = TChangeKind::Removing, .Entity = entity});
+  }
+  EXPECT_EQ(batched, std::vector<std::string>{"removing"});
+  // And the next batch starts with nothing held.
+  batched.clear();
+  { const TChangeNotices::TBatch empty(notices); }
+  EXPECT_TRUE(batched.empty());
+}
+
+// What a subscriber throws at the batch's end reaches whoever closed it, unless the batch
+// closes because something else is being thrown.
+TEST(ChangeNoticesTest, ABatchEndingUnderAnExceptionLetsThatOneThrough) {
+  TChangeNotices notices;
+  auto thrower = notices.Subscribe([](const TChangeNotice& n) {
+    if (n.Kind == TChangeKind::Changed) throw std::runtime_error("from the subscriber");
+  });
+  const auto close = [&](bool failing) {
+    const TChangeNotices::TBatch batch(notices);
+    notices.Notify(ChangeOfDiagram());
+    if (failing) throw std::logic_error("from the step");
+  };
+  EXPECT_THROW(close(false), std::runtime_error);
+  EXPECT_THROW(close(true), std::logic_error);
+  EXPECT_FALSE(notices.Batching());
+}
+
 // ---- what the surface tells
 
 class SurfaceNoticesTest : public SurfaceFixture {
@@ -134,8 +207,10 @@ TEST_F(SurfaceNoticesTest, AddingAndRenamingEveryKind) {
   TRelation* r = Relate(a, b);
   r->SetRelationName("R");  // the model's own setter tells nothing; the surface's rename does
   Label("Note");
-  EXPECT_EQ(Heard(),
-            (std::vector<std::string>{"added Money", "added A", "added B", "added Relation1", "added Note"}));
+  // B's content changes as the relation carries A's key into it, before the relation is
+  // announced.
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"added Money", "added A", "added B", "changed B", "added Relation1",
+                                               "added Note"}));
   surface.RenameDomain(0, "Cash");
   surface.RenameEntity(0, "Alpha");
   surface.RenameRelation(0, "Holds");
