@@ -14,8 +14,8 @@ class TTextLabel;
 
 // What the objects of a diagram need of whatever shows it: the layout, routing and
 // painting of boxes and strips, and the adoption of an object the diagram has just taken
-// (made a control of the view, its mouse hooks set). A diagram with no view installed
-// skips all of these, so the model works and is tested without one.
+// (made a control of the view). A diagram with no view installed skips all of these, so
+// the model works and is tested without one.
 class TDiagramView {
  public:
   virtual ~TDiagramView() = default;

@@ -168,6 +168,16 @@ class TRelationSegment : public TGraphicControl {
   TRelation& relation_;
 };
 
+// The label that shows a relation's name beside its line.
+class TRelationNameLabel : public TTextLabel {
+ public:
+  explicit TRelationNameLabel(TRelation& relation) : relation_(relation) {}
+  TRelation& Relation() const { return relation_; }
+
+ private:
+  TRelation& relation_;
+};
+
 // A relation from Parent to Child that carries the parent's key into the child.
 class TRelation {
  public:
@@ -181,7 +191,7 @@ class TRelation {
   const std::string& RelationName() const { return relation_name_; }
   void SetRelationName(const std::string& name);
 
-  TTextLabel& NameLabel() { return *name_label_; }
+  TRelationNameLabel& NameLabel() { return *name_label_; }
   TRelationSegment& ParentSegment() { return *segments_[0]; }
   TRelationSegment& MiddleSegment() { return *segments_[1]; }
   TRelationSegment& ChildSegment() { return *segments_[2]; }
@@ -246,7 +256,7 @@ class TRelation {
   bool relate_to_primary_key_ = false;
   TAttributeList foreign_keys_;
   std::vector<TAttribute*> sources_;
-  std::unique_ptr<TTextLabel> name_label_;
+  std::unique_ptr<TRelationNameLabel> name_label_;
   std::array<std::unique_ptr<TRelationSegment>, 3> segments_;
 };
 

@@ -21,7 +21,8 @@ void TRelationSegment::Paint(TCanvas& canvas) {
 
 // ---- TRelation ------------------------------------------------------------------------
 
-TRelation::TRelation(TDiagram* owner) : owner_(owner), name_label_(std::make_unique<TTextLabel>()) {
+TRelation::TRelation(TDiagram* owner)
+    : owner_(owner), name_label_(std::make_unique<TRelationNameLabel>(*this)) {
   for (auto& s : segments_) s = std::make_unique<TRelationSegment>(*this);
 }
 

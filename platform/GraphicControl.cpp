@@ -90,6 +90,28 @@ std::vector<TGraphicControl*> TControlHost::ControlsIn(const TRect& area) const 
   return out;
 }
 
+void TControlHost::ControlMouseDown(TGraphicControl& control, TMouseButton button, TShiftState shift, int x,
+                                    int y) {
+  if (control.OnMouseDown) control.OnMouseDown(control, button, shift, x, y);
+}
+
+void TControlHost::ControlMouseMove(TGraphicControl& control, TShiftState shift, int x, int y) {
+  if (control.OnMouseMove) control.OnMouseMove(control, shift, x, y);
+}
+
+void TControlHost::ControlMouseUp(TGraphicControl& control, TMouseButton button, TShiftState shift, int x,
+                                  int y) {
+  if (control.OnMouseUp) control.OnMouseUp(control, button, shift, x, y);
+}
+
+void TControlHost::ControlClick(TGraphicControl& control) {
+  if (control.OnClick) control.OnClick(control);
+}
+
+void TControlHost::ControlDblClick(TGraphicControl& control) {
+  if (control.OnDblClick) control.OnDblClick(control);
+}
+
 void TControlHost::SetSize(int width, int height) {
   width_ = width;
   height_ = height;

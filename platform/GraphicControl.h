@@ -72,6 +72,8 @@ class TGraphicControl {
 
   TPoint ClientToParent(TPoint p) const { return {p.X + left_, p.Y + top_}; }
 
+  // Fired by the host's default mouse hooks (TControlHost::ControlMouseDown, ...); a host
+  // that handles its controls' mouse itself leaves them unused.
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
@@ -179,6 +181,14 @@ class TControlHost {
     (void)x;
     (void)y;
   }
+  // The mouse on one of the host's controls, in that control's client coordinates. The
+  // defaults fire the control's own events (OnMouseDown, ...), where it has them.
+  virtual void ControlMouseDown(TGraphicControl& control, TMouseButton button, TShiftState shift, int x,
+                                int y);
+  virtual void ControlMouseMove(TGraphicControl& control, TShiftState shift, int x, int y);
+  virtual void ControlMouseUp(TGraphicControl& control, TMouseButton button, TShiftState shift, int x, int y);
+  virtual void ControlClick(TGraphicControl& control);
+  virtual void ControlDblClick(TGraphicControl& control);
 
  private:
   friend class TGraphicControl;

@@ -80,59 +80,21 @@ void TDrawingSurface::SetEntityDisplayMode(TEntityDisplayMode mode) {
 
 // ---- adopting what the diagram adds ----------------------------------------------------
 
-void TDrawingSurface::AdoptEntity(TEntity& entity) {
-  TEntity* e = &entity;
-  e->OnMouseDown = [this, e](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
-    EntityMouseDown(*e, b, s, x, y);
-  };
-  e->OnMouseMove = [this, e](TGraphicControl&, TShiftState s, int x, int y) { EntityMouseMove(*e, s, x, y); };
-  e->OnMouseUp = [this, e](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
-    EntityMouseUp(*e, b, s, x, y);
-  };
-  e->OnClick = [this, e](TGraphicControl&) { EntityClick(*e); };
-  e->OnDblClick = [this, e](TGraphicControl&) { EntityDblClick(*e); };
-  e->SetParent(this);
-}
+// The mouse reaches the new controls through the control hooks (SurfaceMouse.cpp).
+void TDrawingSurface::AdoptEntity(TEntity& entity) { entity.SetParent(this); }
 
 void TDrawingSurface::AdoptRelation(TRelation& relation) {
-  TRelation* r = &relation;
-  TTextLabel& label = r->NameLabel();
-  label.OnDblClick = [this, r](TGraphicControl&) { RelationDblClick(*r); };
-  label.OnMouseDown = [this, r](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
-    NameLabelMouseDown(*r, b, s, x, y);
-  };
-  for (const auto& seg : r->Segments()) {
-    TRelationSegment* s = seg.get();
-    s->OnMouseDown = [this, s](TGraphicControl&, TMouseButton b, TShiftState sh, int x, int y) {
-      SegmentMouseDown(*s, b, sh, x, y);
-    };
-    s->OnMouseMove = [this, s](TGraphicControl&, TShiftState sh, int x, int y) {
-      SegmentMouseMove(*s, sh, x, y);
-    };
-    s->OnMouseUp = [this, s](TGraphicControl&, TMouseButton b, TShiftState sh, int x, int y) {
-      SegmentMouseUp(*s, b, sh, x, y);
-    };
-    s->OnDblClick = [this, r](TGraphicControl&) { RelationDblClick(*r); };
-  }
+  TTextLabel& label = relation.NameLabel();
   label.SetParent(this);
-  for (const auto& seg : r->Segments()) seg->SetParent(this);
+  for (const auto& seg : relation.Segments()) seg->SetParent(this);
   label.SetFont(ZoomedFont());
 }
 
 // A new label goes behind everything else.
 void TDrawingSurface::AdoptLabel(TTextLabel& label) {
-  TTextLabel* l = &label;
-  l->OnMouseDown = [this, l](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
-    LabelMouseDown(*l, b, s, x, y);
-  };
-  l->OnMouseMove = [this, l](TGraphicControl&, TShiftState s, int x, int y) { LabelMouseMove(*l, s, x, y); };
-  l->OnMouseUp = [this, l](TGraphicControl&, TMouseButton b, TShiftState s, int x, int y) {
-    LabelMouseUp(*l, b, s, x, y);
-  };
-  l->OnDblClick = [this, l](TGraphicControl&) { LabelDblClick(*l); };
-  l->SetParent(this);
-  l->SetFont(ZoomedFont());
-  l->SendToBack();
+  label.SetParent(this);
+  label.SetFont(ZoomedFont());
+  label.SendToBack();
 }
 
 // ---- deleting -------------------------------------------------------------------------

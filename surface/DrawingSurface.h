@@ -138,6 +138,15 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
 
   // ---- mouse hooks: the handlers of the mouse interaction
   void SurfaceMouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  // The window's mouse on a control, handed to the handler of its kind below (an entity
+  // box, a relation strip, a relation's name label, a text label).
+  void ControlMouseDown(TGraphicControl& control, TMouseButton button, TShiftState shift, int x,
+                        int y) override;
+  void ControlMouseMove(TGraphicControl& control, TShiftState shift, int x, int y) override;
+  void ControlMouseUp(TGraphicControl& control, TMouseButton button, TShiftState shift, int x,
+                      int y) override;
+  void ControlClick(TGraphicControl& control) override;
+  void ControlDblClick(TGraphicControl& control) override;
   void EntityMouseDown(TEntity& entity, TMouseButton button, TShiftState shift, int x, int y);
   void EntityMouseMove(TEntity& entity, TShiftState shift, int x, int y);
   void EntityMouseUp(TEntity& entity, TMouseButton button, TShiftState shift, int x, int y);

@@ -64,6 +64,53 @@ void TDrawingSurface::SurfaceMouseDown(TMouseButton button, TShiftState, int x, 
   }
 }
 
+// ---- controls -------------------------------------------------------------------------
+// Every control the surface holds is an entity box, a relation strip, a relation's name
+// label or a text label; each kind has its handlers below, and what a kind leaves out
+// does nothing. A control of any other kind keeps its own events.
+
+void TDrawingSurface::ControlMouseDown(TGraphicControl& c, TMouseButton button, TShiftState shift, int x,
+                                       int y) {
+  if (auto* e = dynamic_cast<TEntity*>(&c)) return EntityMouseDown(*e, button, shift, x, y);
+  if (auto* s = dynamic_cast<TRelationSegment*>(&c)) return SegmentMouseDown(*s, button, shift, x, y);
+  if (auto* n = dynamic_cast<TRelationNameLabel*>(&c))
+    return NameLabelMouseDown(n->Relation(), button, shift, x, y);
+  if (auto* l = dynamic_cast<TTextLabel*>(&c)) return LabelMouseDown(*l, button, shift, x, y);
+  TControlHost::ControlMouseDown(c, button, shift, x, y);
+}
+
+void TDrawingSurface::ControlMouseMove(TGraphicControl& c, TShiftState shift, int x, int y) {
+  if (auto* e = dynamic_cast<TEntity*>(&c)) return EntityMouseMove(*e, shift, x, y);
+  if (auto* s = dynamic_cast<TRelationSegment*>(&c)) return SegmentMouseMove(*s, shift, x, y);
+  if (dynamic_cast<TRelationNameLabel*>(&c)) return;
+  if (auto* l = dynamic_cast<TTextLabel*>(&c)) return LabelMouseMove(*l, shift, x, y);
+  TControlHost::ControlMouseMove(c, shift, x, y);
+}
+
+void TDrawingSurface::ControlMouseUp(TGraphicControl& c, TMouseButton button, TShiftState shift, int x,
+                                     int y) {
+  if (auto* e = dynamic_cast<TEntity*>(&c)) return EntityMouseUp(*e, button, shift, x, y);
+  if (auto* s = dynamic_cast<TRelationSegment*>(&c)) return SegmentMouseUp(*s, button, shift, x, y);
+  if (dynamic_cast<TRelationNameLabel*>(&c)) return;
+  if (auto* l = dynamic_cast<TTextLabel*>(&c)) return LabelMouseUp(*l, button, shift, x, y);
+  TControlHost::ControlMouseUp(c, button, shift, x, y);
+}
+
+// Only a box reacts to a click: it is how the relation tools pick parent and child.
+void TDrawingSurface::ControlClick(TGraphicControl& c) {
+  if (auto* e = dynamic_cast<TEntity*>(&c)) return EntityClick(*e);
+  if (dynamic_cast<TRelationSegment*>(&c) || dynamic_cast<TTextLabel*>(&c)) return;
+  TControlHost::ControlClick(c);
+}
+
+void TDrawingSurface::ControlDblClick(TGraphicControl& c) {
+  if (auto* e = dynamic_cast<TEntity*>(&c)) return EntityDblClick(*e);
+  if (auto* s = dynamic_cast<TRelationSegment*>(&c)) return RelationDblClick(s->Relation());
+  if (auto* n = dynamic_cast<TRelationNameLabel*>(&c)) return RelationDblClick(n->Relation());
+  if (auto* l = dynamic_cast<TTextLabel*>(&c)) return LabelDblClick(*l);
+  TControlHost::ControlDblClick(c);
+}
+
 // ---- entity boxes ---------------------------------------------------------------------
 
 void TDrawingSurface::EntityMouseDown(TEntity& e, TMouseButton button, TShiftState shift, int x, int y) {

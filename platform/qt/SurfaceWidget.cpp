@@ -118,8 +118,7 @@ void TSurfaceWidget::Press(QMouseEvent* event, TShiftState extra) {
     host_.SurfaceMouseDown(*button, shift, p.X, p.Y);
     return;
   }
-  if (captured_->OnMouseDown)
-    captured_->OnMouseDown(*captured_, *button, shift, p.X - captured_->Left(), p.Y - captured_->Top());
+  host_.ControlMouseDown(*captured_, *button, shift, p.X - captured_->Left(), p.Y - captured_->Top());
 }
 
 // Qt turns the second press of a double click into this event: the control gets the
@@ -128,7 +127,7 @@ void TSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     const TPoint p = EventPoint(event);
     TGraphicControl* target = capturing_ ? captured_ : host_.ControlAt(p.X, p.Y);
-    if (target && target->OnDblClick) target->OnDblClick(*target);
+    if (target) host_.ControlDblClick(*target);
   }
   Press(event, ssDouble);
 }
@@ -137,8 +136,7 @@ void TSurfaceWidget::mouseMoveEvent(QMouseEvent* event) {
   const TPoint p = EventPoint(event);
   const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
   TGraphicControl* target = capturing_ ? captured_ : host_.ControlAt(p.X, p.Y);
-  if (target && target->OnMouseMove)
-    target->OnMouseMove(*target, shift, p.X - target->Left(), p.Y - target->Top());
+  if (target) host_.ControlMouseMove(*target, shift, p.X - target->Left(), p.Y - target->Top());
 }
 
 void TSurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -154,10 +152,9 @@ void TSurfaceWidget::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = *button == TMouseButton::Left && click_candidate_ == target && target->Visible() &&
                        target->BoundsRect().Contains(p.X, p.Y);
     if (*button == TMouseButton::Left) click_candidate_ = nullptr;
-    if (target->OnMouseUp)
-      target->OnMouseUp(*target, *button, shift, p.X - target->Left(), p.Y - target->Top());
+    host_.ControlMouseUp(*target, *button, shift, p.X - target->Left(), p.Y - target->Top());
     // The removal hook clears captured_ if the handler took the control away.
-    if (click && captured_ == target && target->OnClick) target->OnClick(*target);
+    if (click && captured_ == target) host_.ControlClick(*target);
   }
   if (allUp) {
     captured_ = click_candidate_ = nullptr;

@@ -277,7 +277,7 @@ TEST_F(Collections, DeleteSelectedTakesASelectedRelationWhoseEntitiesStay) {
 TEST_F(Collections, ADeletedEntityIsNoLongerThePickedParent) {
   TEntity* a = Entity("A");
   surface.SetDrawingTool(dtRelationOneToMany);
-  a->OnClick(*a);
+  surface.ControlClick(*a);
   ASSERT_EQ(surface.PickedParent, a);
   surface.DeleteEntity(0);
   EXPECT_EQ(surface.PickedParent, nullptr);

@@ -41,15 +41,16 @@ TEST_F(Events, TheTextToolLeavesEntityClicksAsSelection) {
   TEntity* b = Entity("B");
   surface.SetDrawingTool(dtLabel);
   ASSERT_EQ(surface.PickState, psIdle);
-  a->OnMouseDown(*a, TMouseButton::Left, 0, 1, 1);
-  a->OnMouseUp(*a, TMouseButton::Left, 0, 1, 1);
-  a->OnClick(*a);
-  b->OnClick(*b);
+  surface.ControlMouseDown(*a, TMouseButton::Left, 0, 1, 1);
+  surface.ControlMouseUp(*a, TMouseButton::Left, 0, 1, 1);
+  surface.ControlClick(*a);
+  surface.ControlClick(*b);
   EXPECT_TRUE(surface.Relations.Empty());
   EXPECT_TRUE(a->Selected());
 }
 
-// The controls the surface adds are bound to its handlers, and each event names its sender.
+// The mouse on each kind of control the surface adds reaches its handlers, and each event
+// names its sender.
 TEST_F(Events, EachEventPassesItsSenderAndRecordsTheRightPress) {
   TEntity* a = Entity("A", 10, 20);
   TEntity* b = Entity("B", 200, 20);
@@ -79,17 +80,17 @@ TEST_F(Events, EachEventPassesItsSenderAndRecordsTheRightPress) {
   const TPoint name{r->NameLabel().Left() + 1000 + 4, r->NameLabel().Top() + 2000 + 5};
   const Case cases[] = {
       {[&] { surface.SurfaceMouseDown(TMouseButton::Right, 0, 7, 8); }, {"surface"}, {1007, 2008}},
-      {[&] { b->OnMouseDown(*b, TMouseButton::Right, 0, 3, 4); }, {"rmb B"}, {1203, 2024}},
-      {[&] { a->OnDblClick(*a); }, {"dbl A"}, {1203, 2024}},
-      {[&] { middle.OnMouseDown(middle, TMouseButton::Right, 0, 2, 3); }, {"rmb relation"}, seg},
-      {[&] { r->ChildSegment().OnDblClick(r->ChildSegment()); }, {"dbl relation"}, seg},
-      {[&] { r->NameLabel().OnMouseDown(r->NameLabel(), TMouseButton::Right, 0, 4, 5); },
+      {[&] { surface.ControlMouseDown(*b, TMouseButton::Right, 0, 3, 4); }, {"rmb B"}, {1203, 2024}},
+      {[&] { surface.ControlDblClick(*a); }, {"dbl A"}, {1203, 2024}},
+      {[&] { surface.ControlMouseDown(middle, TMouseButton::Right, 0, 2, 3); }, {"rmb relation"}, seg},
+      {[&] { surface.ControlDblClick(r->ChildSegment()); }, {"dbl relation"}, seg},
+      {[&] { surface.ControlMouseDown(r->NameLabel(), TMouseButton::Right, 0, 4, 5); },
        {"rmb relation"},
        name},
-      {[&] { r->NameLabel().OnDblClick(r->NameLabel()); }, {"dbl relation"}, name},
-      {[&] { l->OnDblClick(*l); }, {"dbl Label1"}, name},
+      {[&] { surface.ControlDblClick(r->NameLabel()); }, {"dbl relation"}, name},
+      {[&] { surface.ControlDblClick(*l); }, {"dbl Label1"}, name},
       // A right press on a text label records where, and fires nothing.
-      {[&] { l->OnMouseDown(*l, TMouseButton::Right, 0, 1, 2); }, {}, {1051, 2062}},
+      {[&] { surface.ControlMouseDown(*l, TMouseButton::Right, 0, 1, 2); }, {}, {1051, 2062}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     fired.clear();
@@ -100,6 +101,30 @@ TEST_F(Events, EachEventPassesItsSenderAndRecordsTheRightPress) {
   }
 }
 
+// A relation's name label is a text label too, but a left drag moves only a text label.
+TEST_F(Events, ALeftDragMovesATextLabelAndNotARelationsName) {
+  TEntity* a = Entity("A", 10, 20);
+  TEntity* b = Entity("B", 200, 20);
+  TTextLabel& name = Relate(a, b)->NameLabel();
+  auto owned = std::make_unique<TTextLabel>();
+  owned->SetBounds(50, 60, 0, 0);
+  TTextLabel* text = surface.AddLabel(std::move(owned));
+  struct Case {
+    TTextLabel* label;
+    TPoint moved;
+  };
+  const Case cases[] = {{&name, {0, 0}}, {text, {28, 38}}};
+  for (const Case& c : cases) {
+    const TPoint from{c.label->Left(), c.label->Top()};
+    surface.ControlMouseDown(*c.label, TMouseButton::Left, ssLeft, 2, 2);
+    surface.ControlMouseMove(*c.label, ssLeft, 30, 40);
+    surface.ControlMouseUp(*c.label, TMouseButton::Left, 0, 2, 2);
+    EXPECT_EQ(c.label->Left() - from.X, c.moved.X) << c.label->Caption();
+    EXPECT_EQ(c.label->Top() - from.Y, c.moved.Y) << c.label->Caption();
+    EXPECT_EQ(LabelState(*c.label), c.label == text ? TLabelState::Selected : TLabelState::None);
+  }
+}
+
 TEST_F(Events, UnassignedEventsAreSkipped) {
   TEntity* a = Entity("A");
   TEntity* b = Entity("B", 200, 0);
@@ -107,11 +132,11 @@ TEST_F(Events, UnassignedEventsAreSkipped) {
   TTextLabel* l = surface.AddLabel(std::make_unique<TTextLabel>());
   surface.SetDrawingTool(dtEntity);
   surface.SurfaceMouseDown(TMouseButton::Right, 0, 1, 1);
-  a->OnMouseDown(*a, TMouseButton::Right, 0, 1, 1);
-  a->OnDblClick(*a);
-  r->MiddleSegment().OnDblClick(r->MiddleSegment());
-  r->NameLabel().OnMouseDown(r->NameLabel(), TMouseButton::Right, 0, 1, 1);
-  l->OnDblClick(*l);
+  surface.ControlMouseDown(*a, TMouseButton::Right, 0, 1, 1);
+  surface.ControlDblClick(*a);
+  surface.ControlDblClick(r->MiddleSegment());
+  surface.ControlMouseDown(r->NameLabel(), TMouseButton::Right, 0, 1, 1);
+  surface.ControlDblClick(*l);
   // Placing an entity fires its double click, which nobody listens to here.
   surface.SurfaceMouseDown(TMouseButton::Left, 0, 300, 300);
   EXPECT_EQ(surface.Entities.Count(), 3u);
