@@ -44,21 +44,25 @@ void ImportScriptCommand(TDiagramDocument& document, IAppDialogs& dialogs, TDraw
   const auto dialect =
       dialogs.ChooseItem(kTitle, "The script is written for:", {"SQLite", "PostgreSQL"}, guess);
   if (!dialect) return;
-  std::vector<std::string> lines;
-  try {
-    std::optional<TBusy> busy(std::in_place);
-    TScriptDatabase script =
-        ReadSqlScript(text.str(), *dialect == 0 ? TScriptDialect::Sqlite : TScriptDialect::PostgreSql, name);
-    busy.reset();
-    if (!document.New()) return;
-    busy.emplace();
-    lines = BuildFromScript(std::move(script), surface).Lines();
-  } catch (const EDatabaseError& e) {
+  std::optional<TBusy> busy(std::in_place);
+  TResultOf<TScriptDatabase> script = ReadScriptForImport(
+      text.str(), *dialect == 0 ? TScriptDialect::Sqlite : TScriptDialect::PostgreSql, name);
+  busy.reset();
+  if (script.Failed()) {
     surface.InvalidateAll();
-    Messages().Error("Cannot import \"" + name + "\": " + e.what());
+    Messages().Error(script.Message());
     return;
   }
+  if (!document.New()) return;
+  busy.emplace();
+  const TResultOf<TScriptImportSummary> built = BuildImportFromScript(std::move(script.Value()), surface);
+  busy.reset();
   surface.InvalidateAll();
+  if (built.Failed()) {
+    Messages().Error(built.Message());
+    return;
+  }
+  const std::vector<std::string> lines = built.Value().Lines();
   // A long summary is cut to what a message box can show.
   constexpr std::size_t kMaxLines = 40;
   std::string summary = "Imported \"" + name + "\".";

@@ -110,47 +110,57 @@ int Build(const TArguments& args) {
   // No prompt: a server that needs a password takes it from the user's PostgreSQL password
   // file or MySQL option file.
   TDbSession session(LoadConfigSayingWarnings(), opener, nullptr);
-  try {
-    // --target SQLite with the name of a file that does not exist yet: a new database.
-    if (parsed.target)
-      if (const std::string made =
-              CreateMissingSqliteDatabase(TargetNamed(*parsed.target), database, session);
-          !made.empty())
-        Say(made);
-    const TDatabaseSpec* configured = session.Config().Find(database);
-    const TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(database);
-    const TBuildTarget target = parsed.target ? TargetNamed(*parsed.target) : TargetOf(dbEntry);
-    const std::vector<std::string> tables = Selection(*surface, parsed.tables);
-    if (!TargetInfo(target).Sql) {
-      if (dbEntry.Driver != "files") throw EDatabaseError(database + " is not a folder of table files");
-      const TResultOf<TFileBuild> files =
-          BuildTableFiles(*surface, target, tables, dbEntry.Path, parsed.options.DropTable);
-      for (const auto& line : files.Value().Progress) Say(line);
-      return files.Ok() ? Outcome() : kExitFailed;
-    }
-    const TDdlScript script = GenerateScript(*surface, target, parsed.options, tables);
-    for (const auto& note : script.Notes) Say(note);
-    const std::string path = (std::filesystem::path(parsed.destination.value_or(".")) /
-                              (ScriptFileName(database, surface->DiagramName) + ".sql"))
-                                 .string();
-    if (!WriteText(path, script.Text())) return kExitFailed;
-    Say("script written: " + path);
-    const std::string why = WhyNotRun(target, database, session);
-    if (!why.empty()) {
-      Say("the script was not run: " + why);
+  // --target SQLite with the name of a file that does not exist yet: a new database.
+  if (parsed.target) {
+    const TResultOf<std::string> made =
+        CreateMissingSqliteDatabase(TargetNamed(*parsed.target), database, session);
+    if (made.Failed()) {
+      Say(made.Message());
       return kExitFailed;
     }
-    TDatabaseExecutor executor(session.Database(database));
-    const TRunResult run = RunScript(executor, script, {});
-    if (run.Failed()) {
-      Say(run.Message());
-      return kExitFailed;
-    }
-    Say("script applied: " + std::to_string(run.Value()) + " statements");
-  } catch (const EDatabaseError& e) {
-    Say(e.what());
+    if (!made.Value().empty()) Say(made.Value());
+  }
+  const TResultOf<TDatabaseSpec> dbEntry = session.EntryOf(database);
+  if (dbEntry.Failed()) {
+    Say(dbEntry.Message());
     return kExitFailed;
   }
+  const TBuildTarget target = parsed.target ? TargetNamed(*parsed.target) : TargetOf(dbEntry.Value());
+  const std::vector<std::string> tables = Selection(*surface, parsed.tables);
+  if (!TargetInfo(target).Sql) {
+    if (dbEntry.Value().Driver != "files") {
+      Say(database + " is not a folder of table files");
+      return kExitFailed;
+    }
+    const TResultOf<TFileBuild> files =
+        BuildTableFiles(*surface, target, tables, dbEntry.Value().Path, parsed.options.DropTable);
+    for (const auto& line : files.Value().Progress) Say(line);
+    return files.Ok() ? Outcome() : kExitFailed;
+  }
+  const TDdlScript script = GenerateScript(*surface, target, parsed.options, tables);
+  for (const auto& note : script.Notes) Say(note);
+  const std::string path = (std::filesystem::path(parsed.destination.value_or(".")) /
+                            (ScriptFileName(database, surface->DiagramName) + ".sql"))
+                               .string();
+  if (!WriteText(path, script.Text())) return kExitFailed;
+  Say("script written: " + path);
+  const std::string why = WhyNotRun(target, database, session);
+  if (!why.empty()) {
+    Say("the script was not run: " + why);
+    return kExitFailed;
+  }
+  const TResultOf<IDatabase*> opened = session.OpenDatabase(database);
+  if (opened.Failed()) {
+    Say(opened.Message());
+    return kExitFailed;
+  }
+  TDatabaseExecutor executor(*opened.Value());
+  const TRunResult run = RunScript(executor, script, {});
+  if (run.Failed()) {
+    Say(run.Message());
+    return kExitFailed;
+  }
+  Say("script applied: " + std::to_string(run.Value()) + " statements");
   return Outcome();
 }
 

@@ -76,16 +76,15 @@ int Reverse(const TArguments& args) {
   TCliSurface surface;
   // A new diagram's page, as the window makes it: 8 by 10 inches at 96 dots per inch.
   surface->SetSize(8 * 96, 10 * 96);
-  try {
-    const TReverseSummary summary =
-        ReverseEngineer(parsed.operands[0], session, table, *surface, {},
-                        grid ? TReversePlacement::Grid : TReversePlacement::Arranged);
-    for (const auto& line : summary.Lines()) Say(line);
-  } catch (const EDatabaseError& e) {
+  const TResultOf<TReverseSummary> run =
+      ReverseEngineerDatabase(parsed.operands[0], session, table, *surface, {},
+                              grid ? TReversePlacement::Grid : TReversePlacement::Arranged);
+  if (run.Failed()) {
     // A script must not take a half-read database for the whole: nothing is written.
-    Say(e.what());
+    Say(run.Message());
     return kExitFailed;
   }
+  for (const auto& line : run.Value().Lines()) Say(line);
   if (!WriteTo(*surface, parsed.operands[1])) return kExitFailed;
   return Outcome();
 }

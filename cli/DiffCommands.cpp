@@ -55,14 +55,13 @@ int Diff(const TArguments& args) {
       schemas[i] = SchemaOf(*surface, target);
       continue;
     }
-    try {
-      TReverseSummary summary;
-      schemas[i] = SchemaOfDatabase(operand, session, *surface, &summary);
-      for (const auto& line : summary.ForeignKeysLeftOut) Say(operand + ": " + line);
-    } catch (const EDatabaseError& e) {
-      Say(e.what());
+    TResultOf<TDatabaseSchema> read = ReadDatabaseSchema(operand, session, *surface);
+    if (read.Failed()) {
+      Say(read.Message());
       return kExitFailed;
     }
+    for (const auto& line : read.Value().Summary.ForeignKeysLeftOut) Say(operand + ": " + line);
+    schemas[i] = std::move(read.Value().Schema);
   }
   const TSchemaDiff diff = CompareSchemas(std::move(schemas[0]), std::move(schemas[1]), options);
 

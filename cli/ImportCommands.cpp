@@ -28,13 +28,12 @@ int Import(const TArguments& args) {
   TCliSurface surface;
   // A new diagram's page, as the window makes it: 8 by 10 inches at 96 dots per inch.
   surface->SetSize(8 * 96, 10 * 96);
-  try {
-    const TScriptImportSummary summary = ImportSqlScript(text.str(), *dialect, *surface, path);
-    for (const auto& line : summary.Lines()) Say(line);
-  } catch (const EDatabaseError& e) {
-    Say("Cannot import \"" + path + "\": " + e.what());
+  const TResultOf<TScriptImportSummary> imported = ImportScript(text.str(), *dialect, *surface, path);
+  if (imported.Failed()) {
+    Say(imported.Message());
     return kExitFailed;
   }
+  for (const auto& line : imported.Value().Lines()) Say(line);
   if (!WriteTo(*surface, parsed.operands[1])) return kExitFailed;
   return Outcome();
 }

@@ -166,27 +166,25 @@ bool TCompareDlg::Compare() {
     }
   options.Target = TargetOfDatabase(name, session_);
   if (!options.Target) {
-    try {
-      session_.Database(name);
-      Fail("Database \"" + name + "\" is not an SQLite, PostgreSQL or MySQL database.");
-    } catch (const EDatabaseError& e) {
-      Fail(e.what());
-    }
+    const TResultOf<IDatabase*> opened = session_.OpenDatabase(name);
+    Fail(opened.Failed() ? opened.Message()
+                         : "Database \"" + name + "\" is not an SQLite, PostgreSQL or MySQL database.");
     return false;
   }
-  TModelSchema live;
-  try {
+  // The database is read onto a surface of its own that is never shown.
+  TResultOf<TDatabaseSchema> live = [&] {
     TQtMeasureCanvas canvas;
     TDrawingSurface scratch;
     scratch.SetMeasureCanvas(&canvas);
-    TReverseSummary summary;
-    live = SchemaOfDatabase(name, session_, scratch, &summary);
-    for (const auto& line : summary.ForeignKeysLeftOut) Say(line);
-  } catch (const EDatabaseError& e) {
-    Fail(e.what());
+    return ReadDatabaseSchema(name, session_, scratch);
+  }();
+  if (live.Failed()) {
+    Fail(live.Message());
     return false;
   }
-  const TSchemaDiff diff = CompareSchemas(std::move(live), SchemaOf(*surface_, options.Target), options);
+  for (const auto& line : live.Value().Summary.ForeignKeysLeftOut) Say(line);
+  const TSchemaDiff diff =
+      CompareSchemas(std::move(live.Value().Schema), SchemaOf(*surface_, options.Target), options);
   for (const auto& line : DiffLines(diff)) DifferencesList->addItem(QString::fromStdString(line));
   TMigrationOptions migration;
   migration.AllowDrop = AllowDropBox->isChecked();
@@ -223,20 +221,19 @@ bool TCompareDlg::Apply() {
   if (!script_ || script_->Empty()) return false;
   if (Messages().Question("Apply the migration script to " + database_ + "?") != TMessageAnswer::Yes) return false;
   Say("Applying the migration script to " + database_ + ".");
-  std::optional<TRunResult> run;
-  try {
-    TDatabaseExecutor executor(session_.Database(database_));
-    run = RunMigration(executor, *script_, [this](const std::string& line) { Say(line); });
-  } catch (const EDatabaseError& e) {
-    Fail(e.what());
+  const TResultOf<IDatabase*> opened = session_.OpenDatabase(database_);
+  if (opened.Failed()) {
+    Fail(opened.Message());
     return false;
   }
-  if (run->Failed()) {
-    Say("Migration failed: " + run->Message());
-    Messages().Error(run->Message());
+  TDatabaseExecutor executor(*opened.Value());
+  const TRunResult run = RunMigration(executor, *script_, [this](const std::string& line) { Say(line); });
+  if (run.Failed()) {
+    Say("Migration failed: " + run.Message());
+    Messages().Error(run.Message());
     return false;
   }
-  Say("Migration complete: " + std::to_string(run->Value()) + " statements applied to " + database_ + ".");
+  Say("Migration complete: " + std::to_string(run.Value()) + " statements applied to " + database_ + ".");
   const std::string applied = ProgressText->toPlainText().toStdString();
   Compare();
   ProgressText->setPlainText(QString::fromStdString(applied));

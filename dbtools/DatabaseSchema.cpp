@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "dbtools/DbSession.h"
 #include "dbtools/ReverseTypes.h"
@@ -58,6 +59,17 @@ TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, 
   return schema;
 }
 
+TResultOf<TDatabaseSchema> ReadDatabaseSchema(const std::string& database, TDbSession& session,
+                                              TDrawingSurface& scratch) {
+  TDatabaseSchema read;
+  try {
+    read.Schema = SchemaOfDatabase(database, session, scratch, &read.Summary);
+  } catch (const EDatabaseError& e) {
+    return TResultOf<TDatabaseSchema>::Failure({}, e.what());
+  }
+  return TResultOf<TDatabaseSchema>::Success(std::move(read));
+}
+
 bool NamesDatabase(const std::string& operand, const TDbSession& session) {
   if (operand.find("://") != std::string::npos) return true;
   if (session.Config().Find(operand) != nullptr) return true;
@@ -67,16 +79,12 @@ bool NamesDatabase(const std::string& operand, const TDbSession& session) {
 }
 
 std::optional<TBuildTarget> TargetOfDatabase(const std::string& database, const TDbSession& session) {
-  TDatabaseSpec dbEntry;
-  try {
-    const TDatabaseSpec* configured = session.Config().Find(database);
-    dbEntry = configured != nullptr ? *configured : ResolveDatabaseName(database);
-  } catch (const EDatabaseError&) {
-    return std::nullopt;
-  }
-  if (dbEntry.Driver == "sqlite") return TBuildTarget::SQLite;
-  if (dbEntry.Driver == "postgresql") return TBuildTarget::PostgreSQL;
-  if (dbEntry.Driver == "mysql") return TBuildTarget::MySQL;
+  const TResultOf<TDatabaseSpec> dbEntry = session.EntryOf(database);
+  if (dbEntry.Failed()) return std::nullopt;
+  const std::string& driver = dbEntry.Value().Driver;
+  if (driver == "sqlite") return TBuildTarget::SQLite;
+  if (driver == "postgresql") return TBuildTarget::PostgreSQL;
+  if (driver == "mysql") return TBuildTarget::MySQL;
   return std::nullopt;
 }
 

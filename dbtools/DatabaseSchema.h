@@ -5,6 +5,7 @@
 
 #include "dbtools/ReverseEngineer.h"
 #include "dbtools/SchemaDiff.h"
+#include "platform/Result.h"
 
 namespace tavix {
 
@@ -16,6 +17,18 @@ class TDrawingSurface;
 // and the unique indexes beside its primary keys. An EDatabaseError propagates.
 TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, TDrawingSurface& scratch,
                               TReverseSummary* summary = nullptr);
+
+// A live database's schema and what reverse engineering said while reading it.
+struct TDatabaseSchema {
+  TModelSchema Schema;
+  TReverseSummary Summary;
+};
+
+// SchemaOfDatabase for the comparison window and tavix-cli diff: the schema, or the text of
+// the EDatabaseError that stopped the read (the database that cannot be opened, the table
+// that cannot be read), with an empty schema.
+TResultOf<TDatabaseSchema> ReadDatabaseSchema(const std::string& database, TDbSession& session,
+                                              TDrawingSurface& scratch);
 
 // Whether a diff operand names a database rather than a diagram file: a configured name, an
 // address (scheme://...) or an SQLite database file.

@@ -74,6 +74,24 @@ IDatabase& TDbSession::Database(const std::string& name) {
   return ref;
 }
 
+TResultOf<IDatabase*> TDbSession::OpenDatabase(const std::string& name) {
+  try {
+    return TResultOf<IDatabase*>::Success(&Database(name));
+  } catch (const EDatabaseError& e) {
+    return TResultOf<IDatabase*>::Failure(nullptr, e.what());
+  }
+}
+
+TResultOf<TDatabaseSpec> TDbSession::EntryOf(const std::string& name) const {
+  if (const TDatabaseSpec* configured = config_.Find(name))
+    return TResultOf<TDatabaseSpec>::Success(*configured);
+  try {
+    return TResultOf<TDatabaseSpec>::Success(ResolveDatabaseName(name));
+  } catch (const EDatabaseError& e) {
+    return TResultOf<TDatabaseSpec>::Failure({}, e.what());
+  }
+}
+
 std::vector<std::string> TDbSession::ListTableNames(const std::string& database, const std::string& pattern,
                                                     bool withExtensions, bool withSystemTables) {
   IDatabase& db = Database(database);

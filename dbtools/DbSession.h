@@ -7,6 +7,7 @@
 
 #include "dbtools/DatabaseConfig.h"
 #include "dbtools/DbAccess.h"
+#include "platform/Result.h"
 
 namespace tavix {
 
@@ -28,8 +29,15 @@ class TDbSession {
   // False for a file-based database and for one that is not open.
   bool IsSqlBased(const std::string& database) const;
 
-  // The open database of that name, opened now when it is not open yet.
+  // The open database of that name, opened now when it is not open yet; raises
+  // EDatabaseError when it cannot be opened (the access layer relies on that).
   IDatabase& Database(const std::string& name);
+  // The same for the window's and tavix-cli's commands: the database, or the text that says
+  // why it cannot be opened (no name, an unknown name, a refused login, a server not there).
+  TResultOf<IDatabase*> OpenDatabase(const std::string& name);
+  // How a name is reached: its configured entry, or what the name itself says (a folder, an
+  // SQLite file, an address); else the text that says why it names no database.
+  TResultOf<TDatabaseSpec> EntryOf(const std::string& name) const;
   const TDatabaseConfig& Config() const { return config_; }
   void SetLoginPrompt(ILoginPrompt* login) { login_ = login; }
 

@@ -188,27 +188,28 @@ std::string TBuildDatabasePages::BuildScript(const std::string& database) {
     return kBuildFailed;
   }
   Say("Script written: " + path);
-  try {
-    if (const std::string made = CreateMissingSqliteDatabase(Target(), database, dialog_.Session());
-        !made.empty())
-      Say(made);
-    const std::string why = WhyNotRun(Target(), database, dialog_.Session());
-    if (!why.empty()) {
-      Say("The script was not run: " + why);
-      return "Build complete: the script was written but not run.";
-    }
-    TDatabaseExecutor executor(dialog_.Session().Database(database));
-    const TRunResult run = RunScript(executor, script, [this](const std::string& line) { Say(line); });
-    if (run.Failed()) {
-      Messages().Error(run.Message());
-      return kBuildFailed;
-    }
-    return "Build complete: the script was applied to " + database + ".";
-  } catch (const EDatabaseError& e) {
-    Say(e.what());
-    Messages().Error(e.what());
+  const auto fail = [this](const std::string& message) -> std::string {
+    Say(message);
+    Messages().Error(message);
+    return kBuildFailed;
+  };
+  const TResultOf<std::string> made = CreateMissingSqliteDatabase(Target(), database, dialog_.Session());
+  if (made.Failed()) return fail(made.Message());
+  if (!made.Value().empty()) Say(made.Value());
+  const std::string why = WhyNotRun(Target(), database, dialog_.Session());
+  if (!why.empty()) {
+    Say("The script was not run: " + why);
+    return "Build complete: the script was written but not run.";
+  }
+  const TResultOf<IDatabase*> opened = dialog_.Session().OpenDatabase(database);
+  if (opened.Failed()) return fail(opened.Message());
+  TDatabaseExecutor executor(*opened.Value());
+  const TRunResult run = RunScript(executor, script, [this](const std::string& line) { Say(line); });
+  if (run.Failed()) {
+    Messages().Error(run.Message());
     return kBuildFailed;
   }
+  return "Build complete: the script was applied to " + database + ".";
 }
 
 std::string TBuildDatabasePages::BuildFiles() {

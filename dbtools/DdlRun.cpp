@@ -84,21 +84,26 @@ std::string ScriptFileName(const std::string& database, const std::string& diagr
   return base.empty() ? "schema" : SafeFileName(base);
 }
 
-std::string CreateMissingSqliteDatabase(TBuildTarget target, const std::string& database,
-                                        TDbSession& session) {
+TResultOf<std::string> CreateMissingSqliteDatabase(TBuildTarget target, const std::string& database,
+                                                   TDbSession& session) {
   namespace fs = std::filesystem;
+  using TMade = TResultOf<std::string>;
   if (target != TBuildTarget::SQLite || database.empty() || session.Config().Find(database) != nullptr ||
       database.find("://") != std::string::npos)
-    return {};
+    return TMade::Success({});
   std::error_code ec;
-  if (fs::symlink_status(database, ec).type() != fs::file_type::not_found) return {};
+  if (fs::symlink_status(database, ec).type() != fs::file_type::not_found) return TMade::Success({});
   const fs::path folder = fs::path(database).parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec))
-    throw EDatabaseError("Cannot create SQLite database \"" + database + "\": the folder \"" +
-                         folder.string() + "\" does not exist.");
+    return TMade::Failure({}, "Cannot create SQLite database \"" + database + "\": the folder \"" +
+                                  folder.string() + "\" does not exist.");
   // Setting a header field writes the file's first page, so the file is known as SQLite.
-  ExecuteSqlite(database, "PRAGMA user_version = 0");
-  return "New SQLite database created: " + database;
+  try {
+    ExecuteSqlite(database, "PRAGMA user_version = 0");
+  } catch (const EDatabaseError& e) {
+    return TMade::Failure({}, e.what());
+  }
+  return TMade::Success("New SQLite database created: " + database);
 }
 
 std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSession& session) {
@@ -110,14 +115,9 @@ std::string WhyNotRun(TBuildTarget target, const std::string& database, TDbSessi
   if (*driver == '\0')
     return std::string("Tavix reaches no ") + name + " server; run the script with its own tools.";
   if (database.empty()) return "no database was chosen.";
-  TDatabaseSpec dbEntry;
-  try {
-    const TDatabaseSpec* configured = session.Config().Find(database);
-    dbEntry = configured != nullptr ? *configured : ResolveDatabaseName(database);
-  } catch (const EDatabaseError& e) {
-    return e.what();
-  }
-  if (dbEntry.Driver != driver)
+  const TResultOf<TDatabaseSpec> dbEntry = session.EntryOf(database);
+  if (dbEntry.Failed()) return dbEntry.Message();
+  if (dbEntry.Value().Driver != driver)
     return "database \"" + database + "\" is not " + (target == TBuildTarget::SQLite ? "an " : "a ") + name +
            " database.";
   return {};

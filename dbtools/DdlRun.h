@@ -48,11 +48,11 @@ std::string ScriptFileName(const std::string& database, const std::string& diagr
 
 // For the SQLite target, a database name that is neither configured nor an address and
 // names nothing yet, in a folder that exists, is made a new, empty SQLite database for the
-// build to fill. Returns the line for the progress text ("New SQLite database ..."), or
-// nothing when there was nothing to make; a missing folder or a failed creation raises
-// EDatabaseError.
-std::string CreateMissingSqliteDatabase(TBuildTarget target, const std::string& database,
-                                        TDbSession& session);
+// build to fill. The value is the line for the progress text ("New SQLite database ..."),
+// or nothing when there was nothing to make; a missing folder or a failed creation is a
+// failure with the text that says so.
+TResultOf<std::string> CreateMissingSqliteDatabase(TBuildTarget target, const std::string& database,
+                                                   TDbSession& session);
 
 // Why a script for `target` is not run on `database`, or empty when it can be run there:
 // only SQLite, PostgreSQL and MySQL targets run, each on a database of its own kind.

@@ -192,17 +192,13 @@ void TBuildDlg::RunReverseEngineer() {
   if (!surface_) return;
   run_clock_.start();
   last_update_ = 0;
-  try {
-    ReverseEngineer(
-        Edit2->text().toStdString(), session_, Table1, *surface_,
-        [this](std::size_t done, std::size_t total, const std::string& table) {
-          ShowProgress(done, total, table);
-        },
-        GridBox->isChecked() ? TReversePlacement::Grid : TReversePlacement::Arranged);
-  } catch (const EDatabaseError& e) {
-    Table1.Close();
-    Messages().Error(e.what());
-  }
+  const TResultOf<TReverseSummary> run = ReverseEngineerDatabase(
+      Edit2->text().toStdString(), session_, Table1, *surface_,
+      [this](std::size_t done, std::size_t total, const std::string& table) {
+        ShowProgress(done, total, table);
+      },
+      GridBox->isChecked() ? TReversePlacement::Grid : TReversePlacement::Arranged);
+  if (run.Failed()) Messages().Error(run.Message());
 }
 
 void TBuildDlg::ShowProgress(std::size_t done, std::size_t total, const std::string& table) {

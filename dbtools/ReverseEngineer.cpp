@@ -290,4 +290,17 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
   return summary;
 }
 
+TResultOf<TReverseSummary> ReverseEngineerDatabase(const std::string& database, TDbSession& session,
+                                                   TDbTable& table, TDrawingSurface& surface,
+                                                   const TReverseProgress& progress,
+                                                   TReversePlacement placement) {
+  try {
+    return TResultOf<TReverseSummary>::Success(
+        ReverseEngineer(database, session, table, surface, progress, placement));
+  } catch (const EDatabaseError& e) {
+    table.Close();
+    return TResultOf<TReverseSummary>::Failure({}, e.what());
+  }
+}
+
 }  // namespace tavix

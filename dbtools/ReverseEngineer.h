@@ -9,6 +9,7 @@
 
 #include "dbtools/DbAccess.h"
 #include "dbtools/DbSession.h"
+#include "platform/Result.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -48,6 +49,15 @@ struct TReverseSummary {
 TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
                                 TDrawingSurface& surface, const TReverseProgress& progress = {},
                                 TReversePlacement placement = TReversePlacement::Grid);
+
+// ReverseEngineer for the window's and tavix-cli's commands: the summary, or the text of
+// the EDatabaseError that ended the run (as the layer words it: the database that cannot be
+// opened, the table that cannot be read) with an empty summary. As with ReverseEngineer, the
+// entities built until then stay on the surface; the table is left closed.
+TResultOf<TReverseSummary> ReverseEngineerDatabase(const std::string& database, TDbSession& session,
+                                                   TDbTable& table, TDrawingSurface& surface,
+                                                   const TReverseProgress& progress = {},
+                                                   TReversePlacement placement = TReversePlacement::Grid);
 
 // The relations of the foreign keys of the tables built (each table with its entity), made
 // through the surface's add operation; the copies take the place of the columns they stand

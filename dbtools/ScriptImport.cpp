@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "dbtools/DbSession.h"
 #include "dbtools/PgScriptReader.h"
@@ -11,6 +13,14 @@
 #include "platform/TextRules.h"
 
 namespace tavix {
+
+namespace {
+
+std::string CannotImport(const std::string& name, const EDatabaseError& e) {
+  return "Cannot import \"" + name + "\": " + e.what();
+}
+
+}  // namespace
 
 std::optional<TScriptDialect> ScriptDialectNamed(const std::string& name) {
   const std::string upper = UpperAscii(name);
@@ -252,6 +262,34 @@ TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& su
 TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
                                      TDrawingSurface& surface, const std::string& name) {
   return BuildFromScript(ReadSqlScript(script, dialect, name), surface);
+}
+
+TResultOf<TScriptDatabase> ReadScriptForImport(const std::string& script, TScriptDialect dialect,
+                                               const std::string& name) {
+  try {
+    return TResultOf<TScriptDatabase>::Success(ReadSqlScript(script, dialect, name));
+  } catch (const EDatabaseError& e) {
+    TScriptDatabase none;
+    none.Name = name;
+    none.Dialect = dialect;
+    return TResultOf<TScriptDatabase>::Failure(std::move(none), CannotImport(name, e));
+  }
+}
+
+TResultOf<TScriptImportSummary> BuildImportFromScript(TScriptDatabase script, TDrawingSurface& surface) {
+  const std::string name = script.Name;
+  try {
+    return TResultOf<TScriptImportSummary>::Success(BuildFromScript(std::move(script), surface));
+  } catch (const EDatabaseError& e) {
+    return TResultOf<TScriptImportSummary>::Failure({}, CannotImport(name, e));
+  }
+}
+
+TResultOf<TScriptImportSummary> ImportScript(const std::string& script, TScriptDialect dialect,
+                                             TDrawingSurface& surface, const std::string& name) {
+  TResultOf<TScriptDatabase> read = ReadScriptForImport(script, dialect, name);
+  if (read.Failed()) return TResultOf<TScriptImportSummary>::Failure({}, read.Message());
+  return BuildImportFromScript(std::move(read.Value()), surface);
 }
 
 }  // namespace tavix

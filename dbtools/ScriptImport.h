@@ -7,6 +7,7 @@
 
 #include "dbtools/DbAccess.h"
 #include "dbtools/ReverseEngineer.h"
+#include "platform/Result.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -96,6 +97,17 @@ TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& su
 // ReadSqlScript, then BuildFromScript: nothing is built when the script cannot be read.
 TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
                                      TDrawingSurface& surface, const std::string& name = "script");
+
+// The import as the window's Import SQL Script and tavix-cli import do it: the same steps,
+// and where one fails, the text the user sees, "Cannot import "NAME": " and the error, which
+// for the script's own fault names its line: Cannot import "shop.sql": line 3: syntax error
+// at or near "CREAT". A failed read holds no database; a failed build, an empty summary,
+// with what was built until then left on the surface.
+TResultOf<TScriptDatabase> ReadScriptForImport(const std::string& script, TScriptDialect dialect,
+                                               const std::string& name = "script");
+TResultOf<TScriptImportSummary> BuildImportFromScript(TScriptDatabase script, TDrawingSurface& surface);
+TResultOf<TScriptImportSummary> ImportScript(const std::string& script, TScriptDialect dialect,
+                                             TDrawingSurface& surface, const std::string& name = "script");
 
 // The kind of a statement of an SQLite script from its first words: "CREATE TRIGGER",
 // "INSERT", "PRAGMA", ...; comments and blanks before it skipped.

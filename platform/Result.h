@@ -43,6 +43,8 @@ class [[nodiscard]] TResultOf : public TResult {
   }
 
   const T& Value() const noexcept { return value_; }
+  // The value of a result the caller owns, to move on (a database read, to build from).
+  T& Value() noexcept { return value_; }
 
  private:
   explicit TResultOf(T value) : value_(std::move(value)) {}

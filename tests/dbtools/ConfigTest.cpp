@@ -290,6 +290,69 @@ TEST_F(SessionTest, TableReaderSettingsChangeOnlyWhileClosed) {
   EXPECT_FALSE(table.Active());
 }
 
+// What the window's and tavix-cli's commands get when they open a database: the open
+// database, or the access layer's text for why it cannot be opened, word for word.
+TEST_F(SessionTest, OpeningForTheCommandsGivesTheDatabaseOrTheLayersText) {
+  TTempDir dir;
+  const std::string notSqlite = dir / "notes.txt";
+  std::ofstream(notSqlite) << "not a database at all";
+  config.Databases.push_back(Configured("Shop"));
+  config.Databases.push_back(Configured("Gone"));  // configured, but its server refuses
+  opener.Add("Shop");
+  TDbSession session(config, opener);
+  struct TCase {
+    std::string name;
+    std::string message;
+  };
+  const TCase failures[] = {
+      {"", "No database name given."},
+      {"Gone", "No fake database \"Gone\"."},
+      {dir / "none", "Database \"" + (dir / "none") +
+                         "\" not found: it is not a configured name, a folder, an SQLite file, a "
+                         "postgresql:// or a mysql:// address."},
+      {notSqlite, "Cannot open database \"" + notSqlite + "\": the file is not an SQLite database."},
+      {"postgresql://u:secret@h/db",
+       "A database address must not hold a password; it is asked for when the server needs it."},
+  };
+  for (const TCase& c : failures) {
+    SCOPED_TRACE(c.name);
+    const TResultOf<IDatabase*> opened = session.OpenDatabase(c.name);
+    EXPECT_TRUE(opened.Failed());
+    EXPECT_EQ(opened.Message(), c.message);
+    EXPECT_EQ(opened.Value(), nullptr);
+  }
+  const TResultOf<IDatabase*> shop = session.OpenDatabase("shop");
+  ASSERT_TRUE(shop.Ok()) << shop.Message();
+  EXPECT_EQ(shop.Message(), "");
+  EXPECT_EQ(shop.Value(), &session.Database("Shop")) << "the session's open database, kept open";
+  EXPECT_EQ(opener.Opens, 2) << "Gone and Shop reached the opener, each once";
+}
+
+TEST_F(SessionTest, TheEntryOfANameIsConfiguredOrResolvedOrSaysWhyNot) {
+  TTempDir dir;
+  config.Databases.push_back(Configured("Shop"));
+  TDbSession session(config, opener);
+  const TResultOf<TDatabaseSpec> shop = session.EntryOf("SHOP");
+  ASSERT_TRUE(shop.Ok()) << shop.Message();
+  EXPECT_EQ(shop.Value().Name, "Shop");
+  EXPECT_EQ(shop.Value().Driver, "fake");
+  const TResultOf<TDatabaseSpec> folder = session.EntryOf(dir.Path());
+  ASSERT_TRUE(folder.Ok()) << folder.Message();
+  EXPECT_EQ(folder.Value().Driver, "files");
+  EXPECT_EQ(folder.Value().Path, dir.Path());
+  const TResultOf<TDatabaseSpec> address = session.EntryOf("mysql://ann@db.example.org:3307/shop");
+  ASSERT_TRUE(address.Ok()) << address.Message();
+  EXPECT_EQ(address.Value().Driver, "mysql");
+  EXPECT_EQ(address.Value().Port, "3307");
+  const TResultOf<TDatabaseSpec> none = session.EntryOf(dir / "none");
+  EXPECT_TRUE(none.Failed());
+  EXPECT_EQ(none.Message(), "Database \"" + (dir / "none") +
+                                "\" not found: it is not a configured name, a folder, an SQLite file, a "
+                                "postgresql:// or a mysql:// address.");
+  EXPECT_EQ(session.EntryOf("").Message(), "No database name given.");
+  EXPECT_EQ(opener.Opens, 0) << "naming opens nothing";
+}
+
 TEST(ValidUtf8, KeepsGoodTextAndReadsStrayBytesAsLatin1) {
   EXPECT_EQ(ValidUtf8("Stra\xc3\x9f"
                       "e"),

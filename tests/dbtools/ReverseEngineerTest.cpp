@@ -195,6 +195,54 @@ TEST_F(ReverseEngineerTest, EmptyAndUnknownNamesFailWithAMessageAndMakeNothing) 
   EXPECT_EQ(opener.Opens, 0);
 }
 
+// The commands' reverse engineering: the layer's text for what ended the run, the table
+// left closed (the build dialog's table is open on the last table read before a new run),
+// what was built before kept; the summary when it ran through.
+TEST_F(ReverseEngineerTest, TheCommandsRunGivesTheSummaryOrTheLayersText) {
+  auto& shop = Db("Shop");
+  shop.Tables = {{"A.DB", {Fld("K", ftInteger, 0, true)}}, {"B.DB", {}}};
+  auto& broken = Db("Broken");
+  broken.Tables = {{"A.DB", {Fld("K", ftInteger, 0, true)}}, {"B.DB", {}}, {"C.DB", {}}};
+  broken.FailingTable = "B.DB";
+  config.Databases.push_back(Configured("Gone"));
+  TDbSession session(config, opener);
+  TDbTable table(session);
+  struct TCase {
+    std::string database;
+    std::string message;
+    std::size_t built;  // entities left on the surface
+  };
+  const TCase failures[] = {
+      {"Broken", "Cannot open table \"B.DB\": damaged.", 2},
+      {"Gone", "No fake database \"Gone\".", 0},
+      {"", "No database name given.", 0},
+  };
+  for (const TCase& c : failures) {
+    SCOPED_TRACE(c.database);
+    table.SetDatabaseName("Shop");
+    table.SetTableName("A.DB");
+    table.Open();
+    TDrawingSurface target;
+    target.SetMeasureCanvas(&canvas);
+    const TResultOf<TReverseSummary> run = ReverseEngineerDatabase(c.database, session, table, target);
+    EXPECT_TRUE(run.Failed());
+    EXPECT_EQ(run.Message(), c.message);
+    EXPECT_EQ(run.Value().TablesRead, 0u) << "no summary of a run that did not finish";
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(target.Entities.Count(), c.built);
+  }
+
+  std::size_t told = 0;
+  const TResultOf<TReverseSummary> run = ReverseEngineerDatabase(
+      "Shop", session, table, surface, [&](std::size_t, std::size_t, const std::string&) { ++told; });
+  ASSERT_TRUE(run.Ok()) << run.Message();
+  EXPECT_EQ(run.Message(), "");
+  EXPECT_EQ(run.Value().Lines(), (std::vector<std::string>{"Tables read: 2.", "Relations made: 0."}));
+  EXPECT_EQ(told, 3u) << "the progress reaches the run";
+  EXPECT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_TRUE(messages.shown.empty()) << "the run shows nothing itself";
+}
+
 TEST_F(ReverseEngineerTest, ProgressIsToldEveryTable) {
   auto& db = Db("Three");
   db.Tables = {{"A.DB", {}}, {"B.DB", {}}, {"C.DB", {}}};

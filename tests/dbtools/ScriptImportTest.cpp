@@ -316,7 +316,8 @@ struct TBadScript {
   std::string detail;  // a part of the message
 };
 
-TEST_F(ScriptImport, BadScriptsSayTheLineAndBuildNothing) {
+// Scripts that fail at a line, with what is wrong there.
+std::vector<TBadScript> BadScripts() {
   const std::string accents = "-- " + std::string(60, 'x') + [] {
     std::string s;
     for (int i = 0; i < 60; ++i) s += "\xC3\xA9";  // é
@@ -324,7 +325,7 @@ TEST_F(ScriptImport, BadScriptsSayTheLineAndBuildNothing) {
   }() + "\nSELECT 1;\nSELEC 2;\n";
   const auto pg = TScriptDialect::PostgreSql;
   const auto lite = TScriptDialect::Sqlite;
-  const TBadScript cases[] = {
+  return {
       {pg, "CREATE TABLE a (id int);\nCREAT TABLE b (id int);", 2, "syntax error at or near \"CREAT\""},
       {pg, accents, 3, "syntax error at or near \"SELEC\""},
       {pg, "CREATE TABLE a (id int DEFAULT 'x);\n", 1, "unterminated quoted string"},
@@ -344,7 +345,10 @@ TEST_F(ScriptImport, BadScriptsSayTheLineAndBuildNothing) {
       {lite, "CREATE TABLE a (id INTEGER);\nCREATE TABLE a (x);", 2, "table a already exists"},
       {lite, "\nATTACH 'attached.db' AS x;", 2, "not authorized"},
   };
-  for (const auto& c : cases) {
+}
+
+TEST_F(ScriptImport, BadScriptsSayTheLineAndBuildNothing) {
+  for (const auto& c : BadScripts()) {
     SCOPED_TRACE(c.script);
     try {
       ImportSqlScript(c.script, c.dialect, surface);
@@ -357,6 +361,63 @@ TEST_F(ScriptImport, BadScriptsSayTheLineAndBuildNothing) {
     EXPECT_EQ(surface.Entities.Count(), 0u);
   }
   EXPECT_FALSE(std::filesystem::exists("attached.db"));
+}
+
+// The import the commands run: the text the user sees, "Cannot import", the script's name,
+// its line and what is wrong there, from each of its steps.
+TEST_F(ScriptImport, TheCommandsImportSaysCannotImportWithTheLine) {
+  for (const auto& c : BadScripts()) {
+    SCOPED_TRACE(c.script);
+    std::string detail;
+    try {
+      ReadSqlScript(c.script, c.dialect, "shop.sql");
+      ADD_FAILURE() << "no error";
+    } catch (const EScriptError& e) {
+      detail = e.Detail();
+    }
+    const std::string expected = "Cannot import \"shop.sql\": line " + std::to_string(c.line) + ": " + detail;
+    const TResultOf<TScriptDatabase> read = ReadScriptForImport(c.script, c.dialect, "shop.sql");
+    EXPECT_TRUE(read.Failed());
+    EXPECT_EQ(read.Message(), expected);
+    EXPECT_EQ(read.Value().Database, nullptr);
+    const TResultOf<TScriptImportSummary> imported = ImportScript(c.script, c.dialect, surface, "shop.sql");
+    EXPECT_TRUE(imported.Failed());
+    EXPECT_EQ(imported.Message(), expected);
+    EXPECT_EQ(surface.Entities.Count(), 0u) << "nothing is built from a script that cannot be read";
+  }
+
+  // The build fails on the database the read made: what was built stays.
+  auto broken = std::make_unique<TFakeDatabase>();
+  broken->Tables = {{"a", {Fld("id", ftInteger, 0, true)}}, {"b", {}}};
+  broken->FailingTable = "b";
+  TScriptDatabase script;
+  script.Name = "shop.sql";
+  script.Database = std::move(broken);
+  const TResultOf<TScriptImportSummary> built = BuildImportFromScript(std::move(script), surface);
+  EXPECT_TRUE(built.Failed());
+  EXPECT_EQ(built.Message(), "Cannot import \"shop.sql\": Cannot open table \"b\": damaged.");
+  EXPECT_EQ(surface.Entities.Count(), 2u);
+}
+
+TEST_F(ScriptImport, TheCommandsImportGivesTheSummaryOfAGoodScript) {
+  const std::string script =
+      "CREATE TABLE a (id int PRIMARY KEY);\nCREATE TABLE b (a_id int REFERENCES a);\n"
+      "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql;\n";
+  TResultOf<TScriptDatabase> read = ReadScriptForImport(script, TScriptDialect::PostgreSql, "shop.sql");
+  ASSERT_TRUE(read.Ok()) << read.Message();
+  EXPECT_EQ(read.Value().Name, "shop.sql");
+  ASSERT_NE(read.Value().Database, nullptr);
+  const TResultOf<TScriptImportSummary> built = BuildImportFromScript(std::move(read.Value()), surface);
+  ASSERT_TRUE(built.Ok()) << built.Message();
+  EXPECT_EQ(built.Value().Lines(),
+            (std::vector<std::string>{"Tables read: 2.", "Relations made: 1.",
+                                      "Not used: 1 CREATE FUNCTION statement (line 3)."}));
+  TDrawingSurface again;
+  Prepare(again);
+  const TResultOf<TScriptImportSummary> imported = ImportScript(script, TScriptDialect::PostgreSql, again);
+  ASSERT_TRUE(imported.Ok()) << imported.Message();
+  EXPECT_EQ(imported.Value().Lines(), built.Value().Lines());
+  EXPECT_EQ(ModelFacts(again), ModelFacts(surface));
 }
 
 // ---- SQLite ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/Result.h"
 
@@ -48,9 +49,15 @@ TEST(Result, AssignedFailureReplacesSuccessWhole) {
 }
 
 TEST(Result, AValueThatOnlyMoves) {
-  const auto made = TResultOf<std::unique_ptr<int>>::Success(std::make_unique<int>(7));
+  auto made = TResultOf<std::unique_ptr<int>>::Success(std::make_unique<int>(7));
   ASSERT_NE(made.Value(), nullptr);
   EXPECT_EQ(*made.Value(), 7);
+  // The caller that owns the result moves the value on.
+  const std::unique_ptr<int> taken = std::move(made.Value());
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(*taken, 7);
+  EXPECT_EQ(made.Value(), nullptr) << "moved out, not copied";
+  EXPECT_TRUE(made.Ok());
 }
 
 }  // namespace
