@@ -14,13 +14,15 @@
 
 #include "app/AppFixture.h"
 #include "dbtools/CompareDialog.h"
+#include "dbtools/DatabaseSchema.h"
 #include "dbtools/DbFixture.h"
+#include "dbtools/DbSession.h"
 #include "dbtools/DdlRun.h"
 #include "dbtools/DdlScript.h"
 #include "dbtools/DdlSelection.h"
-#include "dbtools/DbSession.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "dbtools/drivers/StandardOpener.h"
+#include "platform/RecordingCanvas.h"
 
 namespace tavix::test {
 namespace {
@@ -192,6 +194,34 @@ TEST_F(CompareWindowTest, ADatabaseThatCannotBeReadIsSaid) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_NE(texts[0].find("missing.sqlite"), std::string::npos) << texts[0];
   EXPECT_EQ(texts[1], "No database was chosen.");
+}
+
+// An SQLite file by its header whose tables cannot be read: the layer's text goes to the
+// progress and to a message, and there is no script.
+TEST_F(CompareWindowTest, ADatabaseOfAKnownKindThatCannotBeReadIsSaid) {
+  const std::string damaged = dir / "damaged.sqlite";
+  std::ofstream(damaged, std::ios::binary)
+      << std::string("SQLite format 3\0", 16) << std::string(4080, '\x7f');
+  std::string why;
+  try {
+    TStandardOpener opener;
+    TDbSession session{TDatabaseConfig{}, opener};
+    TRecordingCanvas canvas;
+    TDrawingSurface scratch;
+    scratch.SetMeasureCanvas(&canvas);
+    SchemaOfDatabase(damaged, session, scratch);
+    ADD_FAILURE() << "read without an error";
+  } catch (const EDatabaseError& e) {
+    why = e.what();
+  }
+  ASSERT_FALSE(why.empty());
+  WhenTheDialogShows([&](TCompareDlg& dlg) {
+    CompareWith(dlg, damaged);
+    EXPECT_EQ(dlg.DifferencesList->count(), 0);
+    EXPECT_FALSE(dlg.Script().has_value());
+    EXPECT_EQ(dlg.ProgressText->toPlainText().toStdString(), why);
+  });
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{why});
 }
 
 }  // namespace
