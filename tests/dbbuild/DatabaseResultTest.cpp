@@ -78,7 +78,9 @@ TEST(ReadDatabaseSchema, ADatabaseThatCannotBeReadGivesTheLayersText) {
     } catch (const EDatabaseError& e) {
       raised = e.what();
     }
-    if (!c.message.empty()) EXPECT_EQ(raised, c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(raised, c.message);
+    }
     TDbSession fresh(TDatabaseConfig{}, opener);
     TModel scratch;
     const TResultOf<TDatabaseSchema> read = ReadDatabaseSchema(c.database, fresh, scratch.surface);
