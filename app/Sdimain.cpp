@@ -385,8 +385,7 @@ void TSDIAppForm::AddEntity2Click() {
     auto entity = std::make_unique<TEntity>(surface_.get());
     const TPoint at = surface_->ScreenToClient(TPoint{surface_->MousePositionX, surface_->MousePositionY});
     entity->SetBounds(at.X, at.Y, entity->Width(), entity->Height());
-    ClickedEntity = surface_->AddEntity(std::move(entity));
-    surface_->LayoutEntity(*ClickedEntity);
+    ClickedEntity = surface_->AddEntity(std::move(entity));  // laid out as it is added
     ClickedEntity->Invalidate();
   });
   if (ClickedEntity) OpenEntityPage(*ClickedEntity);

@@ -169,9 +169,8 @@ void TObjectEditor::RefreshPage() {
 }
 
 void TObjectEditor::RepaintEntity(TEntity& entity) {
-  // The box's size follows its attributes and names; laying it out again also re-routes
-  // its relations when the size changed.
-  if (surface_) surface_->LayoutEntity(entity);
+  // The surface lays the box out (and re-routes its relations when the size changed) on
+  // the change notice of its model operation or of this page.
   entity.Invalidate();
 }
 

@@ -144,6 +144,9 @@ class TEntity : public TGraphicControl {
   bool Dragging = false;
 
  private:
+  // Tells the diagram that what the box shows changed (its size may follow).
+  void Announce();
+
   TDiagram* owner_;
   std::string entity_name_;
   std::string table_name_;

@@ -1,6 +1,8 @@
 // Entities: their names, their two attribute lists and the operations on them.
 #include "model/ErUnit.h"
 
+#include <optional>
+
 #include "model/Diagram.h"
 #include "platform/MessageService.h"
 #include "platform/TextRules.h"
@@ -39,6 +41,7 @@ bool TEntity::SetTableName(const std::string& name) {
   }
   table_name_ = n;
   Invalidate();
+  Announce();
   return true;
 }
 
@@ -53,6 +56,10 @@ void TEntity::SetSelected(bool selected) {
   Invalidate();
 }
 
+void TEntity::Announce() {
+  if (owner_) owner_->Notices.Notify(ChangeOf(this));
+}
+
 namespace {
 
 // The relations whose parent is `entity`, in list order. Taken as a snapshot: carrying
@@ -62,11 +69,25 @@ std::vector<TRelation*> RelationsOf(const TEntity& entity) {
   return entity.Owner()->RelationsFrom(entity);
 }
 
+// A key change carried into children is one step: one notice, each box laid out once.
+class TCarrying {
+ public:
+  TCarrying(const TEntity& entity, const std::vector<TRelation*>& relations) {
+    if (entity.Owner() && !relations.empty()) batch_.emplace(entity.Owner()->Notices);
+  }
+
+ private:
+  std::optional<TChangeNotices::TBatch> batch_;
+};
+
 }  // namespace
 
 TAttribute* TEntity::AddKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute) {
+  const std::vector<TRelation*> relations = RelationsOf(*this);
+  const TCarrying carrying(*this, relations);
   TAttribute* a = primary_key_.Add(name, std::move(attribute));
-  for (TRelation* r : RelationsOf(*this)) r->CarryNewKey(*a);
+  for (TRelation* r : relations) r->CarryNewKey(*a);
+  Announce();
   return a;
 }
 
@@ -76,26 +97,36 @@ TAttribute* TEntity::InsertKeyAttribute(std::ptrdiff_t position, const std::stri
   attribute->SetName(name);
   attribute->DeriveColumnName(attribute->Name());
   const std::string text = attribute->Name();
+  const std::vector<TRelation*> relations = RelationsOf(*this);
+  const TCarrying carrying(*this, relations);
   TAttribute* a = primary_key_.Insert(position, text, std::move(attribute));
-  for (TRelation* r : RelationsOf(*this)) r->CarryNewKey(*a);
+  for (TRelation* r : relations) r->CarryNewKey(*a);
+  Announce();
   return a;
 }
 
 void TEntity::RenameKeyAttribute(std::ptrdiff_t position, const std::string& name) {
   TAttribute* a = primary_key_.Object(position);
   const std::string n = CutText(name);
-  for (TRelation* r : RelationsOf(*this)) r->CarryRename(*a, n);
+  const std::vector<TRelation*> relations = RelationsOf(*this);
+  const TCarrying carrying(*this, relations);
+  for (TRelation* r : relations) r->CarryRename(*a, n);
   a->SetName(n);
   a->DeriveColumnName(n);
   primary_key_.SetText(position, a->Name());
+  Announce();
 }
 
 std::unique_ptr<TAttribute> TEntity::UnlinkKeyAttribute(std::ptrdiff_t position) {
   TAttribute* a = primary_key_.Object(position);
-  for (TRelation* r : RelationsOf(*this)) r->CarryRemoval(*a);
+  const std::vector<TRelation*> relations = RelationsOf(*this);
+  const TCarrying carrying(*this, relations);
+  for (TRelation* r : relations) r->CarryRemoval(*a);
   // The carrying never touches this entity's key unless a relation joins the entity to
   // itself, which is never a primary relation; the position is still that of `a`.
-  return primary_key_.Take(primary_key_.IndexOfObject(a));
+  std::unique_ptr<TAttribute> taken = primary_key_.Take(primary_key_.IndexOfObject(a));
+  Announce();
+  return taken;
 }
 
 bool TEntity::DeleteKeyAttribute(std::ptrdiff_t position) {
@@ -105,7 +136,9 @@ bool TEntity::DeleteKeyAttribute(std::ptrdiff_t position) {
 }
 
 TAttribute* TEntity::AddNonKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute) {
-  return attributes_.Add(name, std::move(attribute));
+  TAttribute* a = attributes_.Add(name, std::move(attribute));
+  Announce();
+  return a;
 }
 
 TAttribute* TEntity::InsertNonKeyAttribute(std::ptrdiff_t position, const std::string& name) {
@@ -114,7 +147,9 @@ TAttribute* TEntity::InsertNonKeyAttribute(std::ptrdiff_t position, const std::s
   attribute->SetName(name);
   attribute->DeriveColumnName(attribute->Name());
   const std::string text = attribute->Name();
-  return attributes_.Insert(position, text, std::move(attribute));
+  TAttribute* a = attributes_.Insert(position, text, std::move(attribute));
+  Announce();
+  return a;
 }
 
 void TEntity::RenameNonKeyAttribute(std::ptrdiff_t position, const std::string& name) {
@@ -122,26 +157,34 @@ void TEntity::RenameNonKeyAttribute(std::ptrdiff_t position, const std::string& 
   a->SetName(name);
   a->DeriveColumnName(a->Name());
   attributes_.SetText(position, a->Name());
+  Announce();
 }
 
 std::unique_ptr<TAttribute> TEntity::UnlinkNonKeyAttribute(std::ptrdiff_t position) {
-  return attributes_.Take(position);
+  std::unique_ptr<TAttribute> taken = attributes_.Take(position);
+  Announce();
+  return taken;
 }
 
 bool TEntity::DeleteNonKeyAttribute(std::ptrdiff_t position) {
   if (attributes_.Object(position)->IsForeignKey) return false;
   attributes_.Delete(position);
+  Announce();
   return true;
 }
 
 void TEntity::SetColumnType(bool isKey, std::ptrdiff_t position, const std::string& type) {
   if (!isKey) {
     attributes_.Object(position)->SetColumnType(type);
+    Announce();
     return;
   }
+  const std::vector<TRelation*> relations = RelationsOf(*this);
+  const TCarrying carrying(*this, relations);
   TAttribute* a = primary_key_.Object(position);
   a->SetColumnType(type);
-  for (TRelation* r : RelationsOf(*this)) r->CarryColumnType(*a, a->ColumnType());
+  for (TRelation* r : relations) r->CarryColumnType(*a, a->ColumnType());
+  Announce();
 }
 
 bool TEntity::ChangeColumnType(bool isKey, std::ptrdiff_t position, const std::string& type) {

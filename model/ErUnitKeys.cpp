@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <unordered_set>
 
 #include "model/Diagram.h"
@@ -20,6 +21,22 @@ void TRelationSegment::Paint(TCanvas& canvas) {
 }
 
 // ---- TRelation ------------------------------------------------------------------------
+
+namespace {
+
+// Copies made, moved or dropped in a child (and carried on below it) are one step: one
+// notice, each box laid out once.
+class TCarryBatch {
+ public:
+  TCarryBatch(const TDiagram* diagram, bool carries) {
+    if (diagram && carries) batch_.emplace(diagram->Notices);
+  }
+
+ private:
+  std::optional<TChangeNotices::TBatch> batch_;
+};
+
+}  // namespace
 
 TRelation::TRelation(TDiagram* owner)
     : owner_(owner), name_label_(std::make_unique<TRelationNameLabel>(*this)) {
@@ -79,8 +96,9 @@ void TRelation::MigrateParentKeys() {
   // entity's non-key list and never in the key being walked, but keep the walk fixed anyway.
   std::vector<TAttribute*> keys;
   for (const auto& entry : Parent->PrimaryKey()) keys.push_back(entry.Object);
+  // The copies (and those carried on from the child) are one step.
+  const TCarryBatch batch(owner_, !keys.empty());
   for (TAttribute* key : keys) AddCopy(*key);
-  if (owner_) owner_->Notices.Notify(ChangeOf(Child));  // its content changed
 }
 
 void TRelation::CarryNewKey(TAttribute& source) {
@@ -127,6 +145,7 @@ void TRelation::CarryRemoval(const TAttribute& source) {
 }
 
 void TRelation::RemoveForeignKeys() {
+  const TCarryBatch batch(owner_, !foreign_keys_.Empty());
   for (auto i = static_cast<std::ptrdiff_t>(foreign_keys_.Count()) - 1; i >= 0; --i) DropEntry(i);
 }
 
@@ -163,6 +182,7 @@ bool TRelation::SetRelateToPrimaryKey(bool value) {
   relate_to_primary_key_ = value;
   std::vector<TAttribute*> copies;
   for (const auto& entry : foreign_keys_) copies.push_back(entry.Object);
+  const TCarryBatch batch(owner_, !copies.empty());
   for (TAttribute* copy : copies) {
     if (value) {
       auto moved = Child->UnlinkNonKeyAttribute(Child->Attributes().IndexOfObject(copy));

@@ -135,11 +135,16 @@ class TControlHost {
 
   // A canvas that measures text for self-sizing controls, or nullptr (no display yet).
   virtual TCanvas* MeasureCanvas() { return thread_measure_ ? thread_measure_ : measure_; }
-  void SetMeasureCanvas(TCanvas* canvas) { measure_ = canvas; }
+  // Setting one where there was none calls MeasureCanvasSet.
+  void SetMeasureCanvas(TCanvas* canvas) {
+    const bool first = measure_ == nullptr && canvas != nullptr;
+    measure_ = canvas;
+    if (first) MeasureCanvasSet();
+  }
 
-  // For the calling thread only, every host measures with `canvas` until the scope ends.
-  // Painting parts of one image on several threads lays boxes out as it paints (which
-  // changes nothing once they are laid out), and a measuring canvas has state of its own.
+  // For the calling thread only, every host measures with `canvas` until the scope ends: a
+  // measuring canvas has state of its own (the window's keeps the font metrics its paints
+  // share), so threads painting parts of one image each use their own.
   class TThreadMeasureScope {
    public:
     explicit TThreadMeasureScope(TCanvas* canvas) : previous_(thread_measure_) { thread_measure_ = canvas; }
@@ -166,7 +171,10 @@ class TControlHost {
   // shows the host.
   TFont CanvasFont;
 
-  // ---- what the window that shows the host asks of it; the defaults do nothing.
+  // ---- what the host is told and what the window that shows it asks of it; the
+  // defaults do nothing.
+  // There is a measuring canvas now, where there was none: self-sizing controls can size.
+  virtual void MeasureCanvasSet() {}
   // A paint of `area` (client pixels) runs: PaintUnderControls, PreparePaint, every visible
   // control that meets the area in stacking order, PaintOverControls. The canvas of the
   // two paints is at the client origin and clipped to the area.

@@ -23,7 +23,8 @@ TPageMetrics PrinterPageMetrics(const TDrawingSurface& surface, QPagedPaintDevic
 
 bool PrintDiagramPages(TDrawingSurface& surface, QPagedPaintDevice& printer,
                        const std::vector<TPage>& pages) {
-  // Boxes size themselves from their text; without a window measure at the screen's.
+  // Boxes size themselves from their text; without a window measure at the screen's (the
+  // boxes are laid out as it is set).
   TQtMeasureCanvas measure;
   const bool borrowed = surface.MeasureCanvas() == nullptr;
   if (borrowed) surface.SetMeasureCanvas(&measure);

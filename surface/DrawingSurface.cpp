@@ -15,7 +15,8 @@ TDrawingSurface::~TDrawingSurface() {
   SetView(nullptr);
 }
 
-// A box whose content changed is laid out at once, or at the end of the batch under way.
+// A box added or whose content changed is laid out at once, or at the end of the batch
+// under way; painting only reads the sizes.
 void TDrawingSurface::Noticed(const TChangeNotice& notice) {
   const bool batching = Notices.Batching();
   if (!batching && (!pending_entities_.empty() || !pending_relations_.empty())) LayOutPending();
@@ -28,15 +29,12 @@ void TDrawingSurface::Noticed(const TChangeNotice& notice) {
       if (notice.Relation) pending_relations_.erase(notice.Relation);
       return;
     case TChangeKind::Added:
-      if (!batching) return;
-      if (notice.Entity) pending_entities_.insert(notice.Entity);
-      if (notice.Relation) pending_relations_.insert(notice.Relation);
-      return;
     case TChangeKind::Changed:
+      if (notice.Relation && batching && notice.Kind == TChangeKind::Added) pending_relations_.insert(notice.Relation);
       if (!notice.Entity) return;
       if (batching)
         pending_entities_.insert(notice.Entity);
-      else
+      else if (notice.Entity->Parent() == this)  // one not yet added is laid out as it is
         LayoutEntity(*notice.Entity);
       return;
   }
@@ -70,13 +68,17 @@ void TDrawingSurface::SetDrawingTool(TDrawingTool tool) {
 
 void TDrawingSurface::SetEntityDisplayMode(TEntityDisplayMode mode) {
   display_mode_ = mode;
-  // The box is laid out as it is painted; lay it out now too, so that sizes and routes are
-  // right at once even when nothing shows the surface.
+  LayOutAll();
+}
+
+void TDrawingSurface::LayOutAll() {
   for (const auto& entry : Entities) {
     LayoutEntity(*entry.Object);
     entry.Object->Invalidate();
   }
 }
+
+void TDrawingSurface::MeasureCanvasSet() { LayOutAll(); }
 
 // ---- adopting what the diagram adds ----------------------------------------------------
 

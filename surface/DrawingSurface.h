@@ -121,7 +121,6 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   // The window's paint: the name box under the controls, the drag figures over them, and
   // the boxes in the area laid out before they are painted.
   void PaintUnderControls(TCanvas& canvas) override { PaintNameBox(canvas); }
-  void PreparePaint(const TRect& area) override;
   void PaintOverControls(TCanvas& canvas) override { PaintDragFigures(canvas); }
   // Whether the canvas can combine with what is below (false on PDF, SVG, printers: the
   // drag figures are drawn in plain black there).
@@ -180,6 +179,9 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   TPoint ClampDragOffset(int ox, int oy) const;
 
   void Noticed(const TChangeNotice& notice);
+  // Lays every box out (the display mode, the zoom or the measuring canvas changed).
+  void LayOutAll();
+  void MeasureCanvasSet() override;
   // Sizes the box to its text; true when its bounds changed.
   bool MeasureEntity(TEntity& entity);
   // At a batch's end: the boxes added or changed in it are measured, then each relation

@@ -25,7 +25,7 @@ void TDrawingSurface::LayoutEntity(TEntity& entity) {
 
 bool TDrawingSurface::MeasureEntity(TEntity& entity) {
   TCanvas* canvas = MeasureCanvas();
-  if (!canvas) return false;  // nothing to measure with yet: the first paint lays the box out
+  if (!canvas) return false;  // nothing to measure with yet: laid out when a canvas is set
   const TFont saved = canvas->Font();
   canvas->SetFont(Font());
   const TEntityDisplayMode mode = display_mode_;
@@ -61,7 +61,6 @@ bool TDrawingSurface::MeasureEntity(TEntity& entity) {
 
 void TDrawingSurface::PaintEntity(TEntity& entity, TCanvas& canvas) {
   if (entity.Dragging) return;
-  LayoutEntity(entity);
   DrawEntity(entity, canvas, 0, 0, 1.0);
 }
 

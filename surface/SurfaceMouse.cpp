@@ -39,8 +39,7 @@ void TDrawingSurface::SurfaceMouseDown(TMouseButton button, TShiftState, int x, 
     case dtEntity: {
       auto entity = std::make_unique<TEntity>(this);
       entity->SetBounds(x, y, entity->Width(), entity->Height());
-      TEntity* e = AddEntity(std::move(entity));
-      LayoutEntity(*e);
+      TEntity* e = AddEntity(std::move(entity));  // laid out as it is added
       e->Invalidate();
       SetDrawingTool(dtPointer);
       if (OnEntityDblClick) OnEntityDblClick(*e);

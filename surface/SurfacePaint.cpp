@@ -36,11 +36,12 @@ void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
     }
   }
   for (const auto& entry : Labels) entry.Object->SetFont(ZoomedFont());
+  // Scaled boxes are near their size at the new zoom; laying them out makes it exact.
+  LayOutAll();
 }
 
 void TDrawingSurface::DiagramFontChanged() {
-  // Boxes size themselves as they paint; lay them out now too (or at the end of the batch
-  // under way), so sizes and routes follow the font even where nothing shows the surface.
+  // The boxes follow the font now, or at the end of the batch under way.
   const bool batching = Notices.Batching();
   for (const auto& entry : Entities) {
     if (batching)
@@ -69,15 +70,6 @@ TRect TDrawingSurface::NameBoxRect(TCanvas& canvas) const {
 void TDrawingSurface::Paint(TCanvas& canvas) {
   PaintNameBox(canvas);
   PaintDragFigures(canvas);
-}
-
-void TDrawingSurface::PreparePaint(const TRect& area) {
-  // Boxes size themselves as they paint. Laying out the ones in the area first lets the
-  // relations they re-route land before the strips are collected for painting.
-  for (TGraphicControl* c : ControlsIn(area)) {
-    auto* e = dynamic_cast<TEntity*>(c);
-    if (e && !e->Dragging && e->Owner() == this) LayoutEntity(*e);
-  }
 }
 
 void TDrawingSurface::PaintNameBox(TCanvas& canvas) {

@@ -93,8 +93,6 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
     PaintWithOwnRasterOps(surface, painter, whole, nameBox);
     return;
   }
-  // Lay every box out here, so the bands only read the diagram.
-  surface.PreparePaint(ToTRect(whole));
   for (int i = 0; i < count; ++i) bands->At(static_cast<std::size_t>(i));
   const bool saved = surface.RasterOpsAvailable;
   surface.RasterOpsAvailable = true;  // a raster image
@@ -127,7 +125,6 @@ void RenderSurfaceImage(TDrawingSurface& surface, QImage& image, const QRect& ar
 QRect RenderArea(TDrawingSurface& surface, const TRenderOptions& options) {
   const QRect page(0, 0, surface.Width(), surface.Height());
   const TRect whole = ToTRect(page);
-  surface.PreparePaint(whole);
   if (!options.Crop) return page;
   QRect content;
   for (const TGraphicControl* c : surface.ControlsIn(whole)) {
@@ -229,11 +226,10 @@ TResult RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path,
   if (options.Scale != 1 && ext != "png") return Failure(path, "a scale applies to PNG images only");
 
   // Boxes take their size from their text; with nothing to measure with yet, measure at
-  // the screen's resolution for this drawing.
+  // the screen's resolution for this drawing (the boxes are laid out as it is set).
   TQtMeasureCanvas measure;
   const bool borrowed = surface.MeasureCanvas() == nullptr;
   if (borrowed) surface.SetMeasureCanvas(&measure);
-  for (const auto& entry : surface.Entities) surface.LayoutEntity(*entry.Object);
 
   TDrawing drawing;
   drawing.area = RenderArea(surface, options);

@@ -207,10 +207,8 @@ TEST_F(SurfaceNoticesTest, AddingAndRenamingEveryKind) {
   TRelation* r = Relate(a, b);
   r->SetRelationName("R");  // the model's own setter tells nothing; the surface's rename does
   Label("Note");
-  // B's content changes as the relation carries A's key into it, before the relation is
-  // announced.
-  EXPECT_EQ(Heard(), (std::vector<std::string>{"added Money", "added A", "added B", "changed B", "added Relation1",
-                                               "added Note"}));
+  EXPECT_EQ(Heard(),
+            (std::vector<std::string>{"added Money", "added A", "added B", "added Relation1", "added Note"}));
   surface.RenameDomain(0, "Cash");
   surface.RenameEntity(0, "Alpha");
   surface.RenameRelation(0, "Holds");

@@ -151,12 +151,12 @@ TEST_F(Zoom, DiagramFontSetsLabelFontsAtTheZoomAndKeepsTheSurface) {
   EXPECT_EQ(canvas.OpsOf("text")[0].font.Name, "Arial");
 }
 
+// The scaling alone would make the box 12 high (edges 50 -> 38 and 67 -> 50); the zoom
+// lays it out at its new size at once, before any paint.
 TEST_F(Zoom, BoxesAreLaidOutAgainAfterTheScaling) {
   surface.SetEntityDisplayMode(emName);
   ASSERT_EQ(box->Height(), 17);
   surface.ZoomBy(4, 5);          // by 6 / 8
-  EXPECT_EQ(box->Height(), 12);  // edges 50 -> 38 and 67 -> 50
-  surface.LayoutEntity(*box);    // what the next paint does
   EXPECT_EQ(box->Height(), 13);  // 17 x 0.75 = 12.75
   EXPECT_EQ(box->Width(), 24);   // 32 x 0.75
 }
