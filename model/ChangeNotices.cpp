@@ -58,21 +58,22 @@ void TChangeNotices::Notify(const TChangeNotice& notice) const {
 
 bool TChangeNotices::Batching() const { return state_->batches > 0; }
 
-TChangeNotices::TBatch::TBatch(const TChangeNotices& notices)
+TChangeNotices::TBatch::TBatch(const TChangeNotices* notices)
     : notices_(notices), unwinding_(std::uncaught_exceptions()) {
-  ++notices_.state_->batches;
+  if (notices_) ++notices_->state_->batches;
 }
 
 TChangeNotices::TBatch::~TBatch() noexcept(false) {
-  TState& state = *notices_.state_;
+  if (!notices_) return;
+  TState& state = *notices_->state_;
   if (--state.batches > 0 || !state.held) return;
   state.held = false;
   if (std::uncaught_exceptions() == unwinding_) {
-    notices_.Notify(ChangeOfDiagram());
+    notices_->Notify(ChangeOfDiagram());
     return;
   }
   try {
-    notices_.Notify(ChangeOfDiagram());
+    notices_->Notify(ChangeOfDiagram());
   } catch (...) {  // the exception in flight is the one to report
   }
 }

@@ -83,13 +83,15 @@ class TChangeNotices {
   // because something else is already thrown: that one goes on, and the notice is dropped.
   class TBatch {
    public:
-    explicit TBatch(const TChangeNotices& notices);
+    explicit TBatch(const TChangeNotices& notices) : TBatch(&notices) {}
+    // No batch at all for nullptr (a step that turns out to be a single change).
+    explicit TBatch(const TChangeNotices* notices);
     ~TBatch() noexcept(false);
     TBatch(const TBatch&) = delete;
     TBatch& operator=(const TBatch&) = delete;
 
    private:
-    const TChangeNotices& notices_;
+    const TChangeNotices* notices_;
     int unwinding_;
   };
 

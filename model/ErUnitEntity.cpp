@@ -1,8 +1,6 @@
 // Entities: their names, their two attribute lists and the operations on them.
 #include "model/ErUnit.h"
 
-#include <optional>
-
 #include "model/Diagram.h"
 #include "platform/MessageService.h"
 #include "platform/TextRules.h"
@@ -72,12 +70,11 @@ std::vector<TRelation*> RelationsOf(const TEntity& entity) {
 // A key change carried into children is one step: one notice, each box laid out once.
 class TCarrying {
  public:
-  TCarrying(const TEntity& entity, const std::vector<TRelation*>& relations) {
-    if (entity.Owner() && !relations.empty()) batch_.emplace(entity.Owner()->Notices);
-  }
+  TCarrying(const TEntity& entity, const std::vector<TRelation*>& relations)
+      : batch_(entity.Owner() && !relations.empty() ? &entity.Owner()->Notices : nullptr) {}
 
  private:
-  std::optional<TChangeNotices::TBatch> batch_;
+  TChangeNotices::TBatch batch_;
 };
 
 }  // namespace

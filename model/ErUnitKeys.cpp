@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <optional>
 #include <unordered_set>
 
 #include "model/Diagram.h"
@@ -28,12 +27,10 @@ namespace {
 // notice, each box laid out once.
 class TCarryBatch {
  public:
-  TCarryBatch(const TDiagram* diagram, bool carries) {
-    if (diagram && carries) batch_.emplace(diagram->Notices);
-  }
+  TCarryBatch(const TDiagram* diagram, bool carries) : batch_(diagram && carries ? &diagram->Notices : nullptr) {}
 
  private:
-  std::optional<TChangeNotices::TBatch> batch_;
+  TChangeNotices::TBatch batch_;
 };
 
 }  // namespace
