@@ -87,7 +87,7 @@ void BM_FullPaint(benchmark::State& state) {
   Diagram d(static_cast<int>(state.range(0)));
   QImage image(d.surface.Width(), d.surface.Height(), QImage::Format_RGB32);
   QPainter painter(&image);
-  RenderSurface(d.surface, painter, image.rect());  // first paint lays out
+  RenderSurface(d.surface, painter, image.rect());  // warms the font metrics
   for (auto _ : state) {
     RenderSurface(d.surface, painter, image.rect());
     benchmark::DoNotOptimize(image.constBits());
@@ -99,7 +99,7 @@ void BM_FullPaint(benchmark::State& state) {
 void BM_FullPaintBands(benchmark::State& state) {
   Diagram d(static_cast<int>(state.range(0)));
   QImage image(d.surface.Width(), d.surface.Height(), QImage::Format_RGB32);
-  RenderSurfaceImage(d.surface, image);  // first paint lays out and fills the band caches
+  RenderSurfaceImage(d.surface, image);  // fills the band caches
   for (auto _ : state) {
     RenderSurfaceImage(d.surface, image);
     benchmark::DoNotOptimize(image.constBits());

@@ -84,8 +84,7 @@ class SmallDiagram : public ::testing::Test {
       box->InsertKeyAttribute(static_cast<std::ptrdiff_t>(box->PrimaryKey().Count()), k);
     for (const auto& a : others)
       box->InsertNonKeyAttribute(static_cast<std::ptrdiff_t>(box->Attributes().Count()), a);
-    surface.LayoutEntity(*box);  // as its first paint would, before anyone can click it
-    return box;
+    return box;  // laid out by the notices of its changes, before anyone can click it
   }
 
   // The way the relation tools make a relation: a click on the parent, then on the child.
