@@ -6,8 +6,7 @@
 #include "diagramfile/ErFile.h"
 #include "diagramfile/ErRecords.h"
 #include "diagramfile/MigrationGuard.h"
-#include "platform/Rounding.h"
-#include "surface/DrawingSurface.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -16,20 +15,20 @@ namespace {
 const char* const kNotADiagram = "Input file is not a TAVIX diagram. Please select another file.";
 const char* const kCorrupted = "Input file is corrupted. Please save the diagram content to another file.";
 
-void ReadHeaderValues(TTextFileReader& file, TDrawingSurface& surface) {
-  surface.DiagramName = file.ReadLine();
-  surface.DiagramComment = file.ReadLine();
+void ReadHeaderValues(TTextFileReader& file, TDiagram& diagram) {
+  diagram.DiagramName = file.ReadLine();
+  diagram.DiagramComment = file.ReadLine();
   file.ReadReal();
   file.SkipLine();
   const int width = file.ReadInteger();
   const int height = file.ReadInteger();
   file.SkipLine();
-  surface.SetSize(width, height);
-  TFont font = surface.Font();
+  diagram.StateExtent({width, height});
+  TFont font = diagram.Font();
   font.Name = file.ReadLine();
   font.Size = file.ReadInteger();
   file.SkipLine();
-  surface.SetDiagramFont(font);
+  diagram.SetDiagramFont(font);
 }
 
 // A record count; the records that a count promises past the end of the file are not
@@ -63,28 +62,28 @@ T* RecordOwner(const std::vector<std::pair<std::string, T*>>& read, int position
   return all.Find(name);
 }
 
-void ReadObjects(TTextFileReader& file, TDrawingSurface& surface, TMigrationGuard& guard,
+void ReadObjects(TTextFileReader& file, TDiagram& diagram, TMigrationGuard& guard,
                  TReadObjects& read) {
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto domain = std::make_unique<TDomain>();
     ReadRecord(file, *domain);
-    surface.AddDomain(std::move(domain));
+    diagram.AddDomain(std::move(domain));
   }
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
-    auto entity = std::make_unique<TEntity>(&surface);
+    auto entity = std::make_unique<TEntity>(&diagram);
     std::string name = ReadRecord(file, *entity);
-    TEntity* added = surface.AddEntity(std::move(entity));
+    TEntity* added = diagram.AddEntity(std::move(entity));
     read.entitiesByFileName.Add(name, added);
     read.entities.emplace_back(std::move(name), added);
   }
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
-    auto relation = std::make_unique<TRelation>(&surface);
+    auto relation = std::make_unique<TRelation>(&diagram);
     bool primary = false;
     std::string name = ReadRecord(file, *relation, read.entitiesByFileName, primary);
     guard.Admit(*relation, primary, file.Remaining());
     if (primary && !relation->PresetRelateToPrimaryKey(true))
       throw TFileFormatError("not a primary relation");
-    read.relations.emplace_back(std::move(name), surface.AddRelation(std::move(relation)));
+    read.relations.emplace_back(std::move(name), diagram.AddRelation(std::move(relation)));
   }
 }
 
@@ -130,11 +129,11 @@ void RestoreCopy(TRelation& relation, std::size_t position, const std::string& e
 
 // Records of relations higher up the chains of primary relations first: a copy renamed in
 // an entity is the source of the copies below it.
-void ApplyKeyRecords(std::vector<TKeyRecord>& records, const TDrawingSurface& surface) {
+void ApplyKeyRecords(std::vector<TKeyRecord>& records, const TDiagram& diagram) {
   std::unordered_map<const TEntity*, int> rank;
   std::unordered_map<const TEntity*, int> incoming;
   std::unordered_map<const TEntity*, std::vector<const TEntity*>> below;
-  for (const auto& entry : surface.Relations) {
+  for (const auto& entry : diagram.Relations) {
     const TRelation& r = *entry.Object;
     if (!r.RelateToPrimaryKey()) continue;
     below[r.Parent].push_back(r.Child);
@@ -159,12 +158,12 @@ void ApplyKeyRecords(std::vector<TKeyRecord>& records, const TDrawingSurface& su
       RestoreCopy(*record.relation, j, record.copies[j].first, *record.copies[j].second);
 }
 
-void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface, const TReadObjects& read) {
+void ReadForeignKeys(TTextFileReader& file, TDiagram& diagram, const TReadObjects& read) {
   std::vector<TKeyRecord> records;
   try {
     for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
       TKeyRecord record;
-      record.relation = RecordOwner(read.relations, i, file.ReadLine(), surface.Relations);
+      record.relation = RecordOwner(read.relations, i, file.ReadLine(), diagram.Relations);
       if (!record.relation) throw TFileFormatError("relation not found");
       const std::size_t keys = record.relation->Parent->PrimaryKey().Count();
       for (std::size_t j = 0; j < keys; ++j) {
@@ -176,10 +175,10 @@ void ReadForeignKeys(TTextFileReader& file, TDrawingSurface& surface, const TRea
       records.push_back(std::move(record));
     }
   } catch (const TFileFormatError&) {
-    ApplyKeyRecords(records, surface);  // what was read before the fault still counts
+    ApplyKeyRecords(records, diagram);  // what was read before the fault still counts
     throw;
   }
-  ApplyKeyRecords(records, surface);
+  ApplyKeyRecords(records, diagram);
 }
 
 // The entry for position j: among entries of the same name (the model allows them) the
@@ -201,16 +200,16 @@ void ReadListOrder(TTextFileReader& file, TEntity& entity, bool key) {
   }
 }
 
-void ReadOrder(TTextFileReader& file, TDrawingSurface& surface, const TReadObjects& read) {
+void ReadOrder(TTextFileReader& file, TDiagram& diagram, const TReadObjects& read) {
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
-    TEntity* e = RecordOwner(read.entities, i, file.ReadLine(), surface.Entities);
+    TEntity* e = RecordOwner(read.entities, i, file.ReadLine(), diagram.Entities);
     if (!e) throw TFileFormatError("entity not found");
     ReadListOrder(file, *e, true);
     ReadListOrder(file, *e, false);
   }
 }
 
-void ReadLabels(TTextFileReader& file, TDrawingSurface& surface) {
+void ReadLabels(TTextFileReader& file, TDiagram& diagram) {
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto label = std::make_unique<TTextLabel>();
     const int left = file.ReadInteger();
@@ -223,32 +222,18 @@ void ReadLabels(TTextFileReader& file, TDrawingSurface& surface) {
       if (caption.size() <= kMaxText) caption += line + "\r\n";  // the rest is cut below
     }
     label->SetCaption(CutText(caption));
-    surface.AddLabel(std::move(label));
+    diagram.AddLabel(std::move(label));
   }
-}
-
-// Step 13, after the batch of the read has ended (the surface measured every box the read
-// added or changed, then routed each of their lines once): every relation drawn as
-// unselected, and the whole surface repainted.
-void ShowRead(TDrawingSurface& surface) {
-  for (const auto& entry : surface.Relations) {
-    TRelation& r = *entry.Object;
-    r.SetSelected(true);
-    r.SetSelected(false);
-  }
-  surface.InvalidateAll();
 }
 
 }  // namespace
 
-void BringToFullSize(TDrawingSurface& surface) {
-  const int s = surface.Font().Size;
-  const int z = RoundHalfEven(s * surface.Zoom);
-  if (z != s && z > 0) surface.ZoomBy(s, z);
+void BringToFullSize(TDiagram& diagram) {
+  if (TDiagramView* view = diagram.View()) view->ShowAtFullSize();
 }
 
-TReadResult ReadDiagram(std::string_view content, TDrawingSurface& surface) {
-  BringToFullSize(surface);
+TReadResult ReadDiagram(std::string_view content, TDiagram& diagram) {
+  BringToFullSize(diagram);
   TTextFileReader file(content);
   const std::string header = file.ReadLine(10);
   if (header != "V1.01-KT" && header != "V1.00-KT")
@@ -260,20 +245,21 @@ TReadResult ReadDiagram(std::string_view content, TDrawingSurface& surface) {
     // every layout route every line of the box, which made reading grow with entities
     // times relations; routing with boxes not yet measured also moved the lines away from
     // where the file has them.
-    const TChangeNotices::TBatch batch(surface.Notices);
+    const TChangeNotices::TBatch batch(diagram.Notices);
     try {
-      TMigrationGuard guard(surface.Relations);
-      ReadHeaderValues(file, surface);
+      TMigrationGuard guard(diagram.Relations);
+      ReadHeaderValues(file, diagram);
       TReadObjects read;
-      ReadObjects(file, surface, guard, read);
-      ReadForeignKeys(file, surface, read);
-      if (header == "V1.01-KT") ReadOrder(file, surface, read);
-      ReadLabels(file, surface);
+      ReadObjects(file, diagram, guard, read);
+      ReadForeignKeys(file, diagram, read);
+      if (header == "V1.01-KT") ReadOrder(file, diagram, read);
+      ReadLabels(file, diagram);
     } catch (const TFileFormatError&) {
       result = TReadResult::Failure(TReadOutcome::Corrupted, kCorrupted);
     }
   }
-  ShowRead(surface);
+  // Every relation drawn as unselected and the whole diagram shown again.
+  if (TDiagramView* view = diagram.View()) view->ShowReadDiagram();
   return result;
 }
 

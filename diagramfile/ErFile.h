@@ -36,16 +36,19 @@ enum class TReadOutcome {
 // Cannot open "PATH": CAUSE.
 using TReadResult = TResultOf<TReadOutcome>;
 
-// Brings the diagram to 100% (the zoom at which files hold positions), if it is not.
-void BringToFullSize(TDrawingSurface& surface);
+// Brings the diagram to 100% (the zoom at which files hold positions), if its view shows
+// it at another; a diagram with no view is at 100%.
+void BringToFullSize(TDiagram& diagram);
 
-// Reads diagram text into the surface: Open clears the surface first, Merge does not.
-// Leaves the diagram at 100%. Shows nothing: the caller shows the result's message.
-TReadResult ReadDiagram(std::string_view content, TDrawingSurface& surface);
+// Reads diagram text into the diagram: Open clears the diagram first, Merge does not.
+// Leaves the diagram at 100%, shown at the width and height the file states (kept in the
+// model, so that with no view a file written from it states them again). Shows nothing:
+// the caller shows the result's message.
+TReadResult ReadDiagram(std::string_view content, TDiagram& diagram);
 
 // Open and Merge: brings the diagram to 100%, reads the file and then ReadDiagram.
-TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path);
-TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path, IFileSystem& fs);
+TReadResult ReadDiagramFile(TDiagram& diagram, const std::string& path);
+TReadResult ReadDiagramFile(TDiagram& diagram, const std::string& path, IFileSystem& fs);
 
 // The name of the backup of a diagram file: the extension (from the last "." after the
 // last "\", "/" or ":") replaced by ".BAK", or ".BAK" appended when there is none.

@@ -88,7 +88,8 @@ TPoint ModelExtent(const TDiagram& diagram) {
 TFullSize::TFullSize(const TDiagram& diagram) : diagram_(diagram) {
   const TDiagramView* view = diagram.View();
   if (!view) {
-    extent_ = ModelExtent(diagram);
+    const auto& stated = diagram.StatedExtent();
+    extent_ = stated ? *stated : ModelExtent(diagram);
     return;
   }
   extent_ = view->ShownExtent();

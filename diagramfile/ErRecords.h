@@ -22,7 +22,8 @@ class TDiagram;
 // The diagram's positions and sizes as they are at 100% zoom: what the zoom operation
 // would make of them on the way there, worked out without changing the view, so that a
 // save does not move anything by rounding there and back. A diagram with no view is at
-// 100%, as large as its boxes and labels need.
+// 100%, as large as the file it was read from states (StatedExtent), or, read from none,
+// as large as its boxes and labels need.
 class TFullSize {
  public:
   explicit TFullSize(const TDiagram& diagram);
@@ -55,7 +56,7 @@ void ReadDescription(TTextFileReader& file, TDescription& description);
 void ReadRecord(TTextFileReader& file, TDomain& domain);
 // Replaces name, column name (when valid), nulls and type; appends the description.
 void ReadRecord(TTextFileReader& file, TAttribute& attribute);
-// The entity is owned by its surface but not yet added to it. Returns the name the file
+// The entity is owned by its diagram but not yet added to it. Returns the name the file
 // gives it (the entity keeps an empty one when the name is taken).
 std::string ReadRecord(TTextFileReader& file, TEntity& entity);
 // Parent and child are the first entities of `entities` (those of the file being read,

@@ -140,16 +140,16 @@ TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool 
   return TResult::Success();
 }
 
-TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path) {
-  return ReadDiagramFile(surface, path, RealFileSystem());
+TReadResult ReadDiagramFile(TDiagram& diagram, const std::string& path) {
+  return ReadDiagramFile(diagram, path, RealFileSystem());
 }
 
-TReadResult ReadDiagramFile(TDrawingSurface& surface, const std::string& path, IFileSystem& fs) {
-  BringToFullSize(surface);
+TReadResult ReadDiagramFile(TDiagram& diagram, const std::string& path, IFileSystem& fs) {
+  BringToFullSize(diagram);
   std::string content;
   if (std::string error = fs.ReadFile(path, content); !error.empty())
     return TReadResult::Failure(TReadOutcome::CannotOpen, "Cannot open " + Quoted(path) + ": " + error + ".");
-  return ReadDiagram(content, surface);
+  return ReadDiagram(content, diagram);
 }
 
 }  // namespace tavix

@@ -144,6 +144,13 @@ void TDiagram::SetDiagramFont(const TFont& font) {
   if (changed) Notices.Notify(ChangeOfDiagram());
 }
 
+// ---- extent ---------------------------------------------------------------------------
+
+void TDiagram::StateExtent(TPoint extent) {
+  stated_extent_ = extent;
+  if (view_) view_->ShowExtent(extent);
+}
+
 // ---- the relation index ---------------------------------------------------------------
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +71,13 @@ class TDiagram {
 
   TDiagramView* View() const { return view_; }
 
+  // The width and height (at 100%) the last file read into the diagram states; none until
+  // one is read, and Clear keeps them, as it keeps the view's size. The view is told them
+  // and shows the diagram at that size. With no view they are the extent a file written
+  // from the diagram states again; with none stated, the extent its boxes and labels need.
+  const std::optional<TPoint>& StatedExtent() const { return stated_extent_; }
+  void StateExtent(TPoint extent);
+
   // The relations whose Parent is `entity`, in the order of Relations.
   std::vector<TRelation*> RelationsFrom(const TEntity& entity) const;
   // The relations whose Parent or Child is `entity`, in the order of Relations.
@@ -96,6 +104,7 @@ class TDiagram {
 
   TDiagramView* view_ = nullptr;
   TFont font_;
+  std::optional<TPoint> stated_extent_;
   std::unordered_map<const TEntity*, std::vector<TRelation*>> from_;
   std::unordered_map<const TEntity*, std::vector<TRelation*>> to_;
   std::size_t linked_ = 0;

@@ -39,6 +39,14 @@ class TDiagramView {
   virtual TPoint ShownExtent() const = 0;
   virtual std::array<TSmallPoint, 3> RoutedPoints(const TRect& parent, const TRect& child,
                                                   std::array<TSmallPoint, 3> points) const = 0;
+
+  // What reading a file needs of the view: the diagram brought to 100% (the zoom files
+  // hold positions at) if it is shown at another, the width and height the file states
+  // (at 100%) taken as the size it is shown at, and, once the read's batch has ended, the
+  // read diagram shown afresh.
+  virtual void ShowAtFullSize() = 0;
+  virtual void ShowExtent(TPoint extent) = 0;
+  virtual void ShowReadDiagram() = 0;
 };
 
 }  // namespace tavix

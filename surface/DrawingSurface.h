@@ -90,6 +90,11 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   void DiagramFontChanged() override;
   double ShownZoom() const override { return Zoom; }
   TPoint ShownExtent() const override { return {Width(), Height()}; }
+  // Reading a file: ZoomBy to 100%; SetSize to the stated extent; every relation drawn
+  // as unselected and the whole surface repainted.
+  void ShowAtFullSize() override;
+  void ShowExtent(TPoint extent) override { SetSize(extent.X, extent.Y); }
+  void ShowReadDiagram() override;
 
   // ---- layout, routing and painting
   // Sizes the box to its text and routes its relations again when its size changed.

@@ -40,6 +40,23 @@ void TDrawingSurface::ZoomBy(int multiplier, int divisor) {
   LayOutAll();
 }
 
+void TDrawingSurface::ShowAtFullSize() {
+  const int s = Font().Size;
+  const int z = RoundHalfEven(s * Zoom);
+  if (z != s && z > 0) ZoomBy(s, z);
+}
+
+// After the read's batch has ended (every box the read added or changed measured, then
+// each of their lines routed once).
+void TDrawingSurface::ShowReadDiagram() {
+  for (const auto& entry : Relations) {
+    TRelation& r = *entry.Object;
+    r.SetSelected(true);
+    r.SetSelected(false);
+  }
+  InvalidateAll();
+}
+
 void TDrawingSurface::DiagramFontChanged() {
   // The boxes follow the font now, or at the end of the batch under way.
   const bool batching = Notices.Batching();

@@ -104,25 +104,32 @@ class RoundTripTest : public FileFixture {
     surface.ZoomBy(5, 4);
     surface.ZoomBy(5, 4);
   }
-};
-
-TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
-  const std::vector<std::pair<const char*, std::function<void()>>> corpus = {
-      {"chain", [this] { Chain(); }},
-      {"renamed copies", [this] { RenamedCopies(); }},
-      {"renamed copies, made bottom up", [this] { RenamedCopiesBottomUp(); }},
-      {"same names", [this] { SameNames(); }},
-      {"two copies of one name", [this] { TwoCopiesOfOneName(); }},
-      {"descriptions", [this] { Descriptions(); }},
-      {"labels", [this] { Labels(); }},
-      {"zoomed", [this] { Zoomed(); }},
-  };
-  for (const auto& [name, build] : corpus) {
+  using TCorpus = std::vector<std::pair<const char*, std::function<void()>>>;
+  TCorpus Corpus() {
+    return {
+        {"chain", [this] { Chain(); }},
+        {"renamed copies", [this] { RenamedCopies(); }},
+        {"renamed copies, made bottom up", [this] { RenamedCopiesBottomUp(); }},
+        {"same names", [this] { SameNames(); }},
+        {"two copies of one name", [this] { TwoCopiesOfOneName(); }},
+        {"descriptions", [this] { Descriptions(); }},
+        {"labels", [this] { Labels(); }},
+        {"zoomed", [this] { Zoomed(); }},
+    };
+  }
+  // The corpus diagram `build` makes, written from the surface at 900 x 600.
+  std::string WriteBuilt(const std::function<void()>& build) {
     surface.Clear();
     surface.Zoom = 1.0;
     surface.SetSize(900, 600);
     build();
-    const std::string first = Write();
+    return Write();
+  }
+};
+
+TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
+  for (const auto& [name, build] : Corpus()) {
+    const std::string first = WriteBuilt(build);
     auto a = FreshSurface();
     ASSERT_EQ(ReadDiagram(first, *a).Value(), TReadOutcome::Read) << name;
     const std::string second = WriteDiagram(*a, kSaveTime);
@@ -132,6 +139,27 @@ TEST_F(RoundTripTest, ReadWriteReadWriteIsByteIdentical) {
     EXPECT_EQ(second, first) << name;
     EXPECT_TRUE(messages.shown.empty()) << name << ": " << messages.Texts().front();
   }
+}
+
+// Read into a diagram that no view shows (nothing measured, routed or zoomed) and written
+// again, each file is the same, the width and height of its header included: the diagram
+// keeps what the file states rather than the extent of its boxes and labels.
+TEST_F(RoundTripTest, ModelOnlyReadAndWriteIsByteIdentical) {
+  for (const auto& [name, build] : Corpus()) {
+    const std::string first = WriteBuilt(build);
+    ASSERT_NE(first.find("\r\n900 600\r\n"), std::string::npos) << name;
+    TDiagram model;
+    ASSERT_EQ(ReadDiagram(first, model).Value(), TReadOutcome::Read) << name;
+    ASSERT_EQ(model.View(), nullptr);
+    EXPECT_EQ(model.StatedExtent(), (TPoint{900, 600})) << name;
+    EXPECT_EQ(WriteDiagram(model, kSaveTime), first) << name;
+    // A merge states the merged file's extent, as it sets a surface's size.
+    const std::string other = Lines({"V1.01-KT", "Other", "", " 3.50005000000000E+0004", "300 200",
+                                     "MS Sans Serif", "8", "0", "0", "0", "0", "0", "0"});
+    ASSERT_EQ(ReadDiagram(other, model).Value(), TReadOutcome::Read) << name;
+    EXPECT_EQ(model.StatedExtent(), (TPoint{300, 200})) << name;
+  }
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(RoundTripTest, RenamedCopiesComeBackWithTheirOwnValues) {

@@ -115,6 +115,24 @@ TEST_F(ExampleTest, ReadsTheExampleBackIntoTheSameDiagram) {
   EXPECT_EQ(again, Lines(expected));
 }
 
+// With no view nothing routes the line, so the whole file comes back, and the header's
+// width and height are the file's, not the furthest edge of the boxes and the label.
+TEST_F(ExampleTest, ReadsAndWritesTheExampleWithNoView) {
+  TDiagram model;
+  ASSERT_EQ(ReadDiagram(Lines(kExample), model).Value(), TReadOutcome::Read);
+  EXPECT_EQ(model.StatedExtent(), (TPoint{768, 960}));
+  EXPECT_EQ(model.Entities.Count(), 2u);
+  EXPECT_EQ(model.Relations.Count(), 1u);
+  EXPECT_EQ(WriteDiagram(model, kSaveTime), Lines(kExample));
+  // Read from no file, the diagram states the extent its boxes and labels need.
+  TDiagram built;
+  auto label = std::make_unique<TTextLabel>();
+  label->SetBounds(40, 30, 50, 20);
+  built.AddLabel(std::move(label));
+  EXPECT_FALSE(built.StatedExtent().has_value());
+  EXPECT_NE(WriteDiagram(built, kSaveTime).find("\r\n90 50\r\n"), std::string::npos);
+}
+
 TEST_F(FileFixture, EmptyDiagramIsHeaderAndSixZeros) {
   surface.DiagramName = "Empty";
   surface.SetSize(100, 50);
