@@ -1,5 +1,7 @@
 #include "surface/DrawingSurface.h"
 
+#include <algorithm>
+
 namespace tavix {
 
 TDrawingSurface::TDrawingSurface() {
@@ -45,13 +47,23 @@ void TDrawingSurface::LayOutPending() {
   const auto relations = std::move(pending_relations_);
   pending_entities_.clear();
   pending_relations_.clear();
-  std::unordered_set<const TEntity*> resized;
-  for (const auto& entry : Entities)
-    if (entities.contains(entry.Object) && MeasureEntity(*entry.Object)) resized.insert(entry.Object);
-  for (const auto& entry : Relations) {
-    TRelation& r = *entry.Object;
-    if (relations.contains(&r) || resized.contains(r.Parent) || resized.contains(r.Child)) r.SetDetached(false);
+  // Only what the batch touched: a key carried to one child must not cost a walk through
+  // every box and relation of a large diagram.
+  std::unordered_set<const TRelation*> route(relations.begin(), relations.end());
+  for (const TEntity* e : entities) {
+    auto* entity = const_cast<TEntity*>(e);
+    if (entity->Parent() != this || !MeasureEntity(*entity)) continue;
+    for (TRelation* r : RelationsTouching(*entity)) route.insert(r);
   }
+  // Routed in list order, each once.
+  std::vector<std::pair<std::ptrdiff_t, TRelation*>> ordered;
+  ordered.reserve(route.size());
+  for (const TRelation* r : route) {
+    const std::ptrdiff_t position = RelationPosition(*r);
+    if (position >= 0) ordered.emplace_back(position, Relations.Object(position));
+  }
+  std::sort(ordered.begin(), ordered.end());
+  for (const auto& [position, r] : ordered) r->SetDetached(false);
 }
 
 // ---- tools and modes ------------------------------------------------------------------
