@@ -34,8 +34,10 @@ void TDrawingSurface::Noticed(const TChangeNotice& notice) {
     case TChangeKind::Changed:
       if (notice.Relation && batching && notice.Kind == TChangeKind::Added) pending_relations_.insert(notice.Relation);
       if (!notice.Entity) return;
-      if (batching)
-        pending_entities_.insert(notice.Entity);
+      if (batching) {
+        // Only boxes of this surface: one being built may be dropped before it is added.
+        if (notice.Entity->Parent() == this) pending_entities_.insert(notice.Entity);
+      }
       else if (notice.Entity->Parent() == this)  // one not yet added is laid out as it is
         LayoutEntity(*notice.Entity);
       return;
@@ -47,23 +49,30 @@ void TDrawingSurface::LayOutPending() {
   const auto relations = std::move(pending_relations_);
   pending_entities_.clear();
   pending_relations_.clear();
-  // Only what the batch touched: a key carried to one child must not cost a walk through
-  // every box and relation of a large diagram.
-  std::unordered_set<const TRelation*> route(relations.begin(), relations.end());
+  if (!relations.empty() || entities.size() * 8 > Entities.Count()) {
+    // A read, merge or reverse: walk the lists, which also routes in list order.
+    std::unordered_set<const TEntity*> resized;
+    for (const auto& entry : Entities)
+      if (entities.contains(entry.Object) && MeasureEntity(*entry.Object)) resized.insert(entry.Object);
+    for (const auto& entry : Relations) {
+      TRelation& r = *entry.Object;
+      if (relations.contains(&r) || resized.contains(r.Parent) || resized.contains(r.Child)) r.SetDetached(false);
+    }
+    return;
+  }
+  // A few boxes (a key carried to its children): no walk through a large diagram. Every
+  // pending box is listed: a box is noted only once it is this surface's, and dropped
+  // from the notes when it is removed.
+  std::vector<std::pair<std::ptrdiff_t, TRelation*>> route;
   for (const TEntity* e : entities) {
     auto* entity = const_cast<TEntity*>(e);
-    if (entity->Parent() != this || !MeasureEntity(*entity)) continue;
-    for (TRelation* r : RelationsTouching(*entity)) route.insert(r);
+    if (!MeasureEntity(*entity)) continue;
+    for (TRelation* r : RelationsTouching(*entity)) route.emplace_back(RelationPosition(*r), r);
   }
   // Routed in list order, each once.
-  std::vector<std::pair<std::ptrdiff_t, TRelation*>> ordered;
-  ordered.reserve(route.size());
-  for (const TRelation* r : route) {
-    const std::ptrdiff_t position = RelationPosition(*r);
-    if (position >= 0) ordered.emplace_back(position, Relations.Object(position));
-  }
-  std::sort(ordered.begin(), ordered.end());
-  for (const auto& [position, r] : ordered) r->SetDetached(false);
+  std::sort(route.begin(), route.end());
+  route.erase(std::unique(route.begin(), route.end()), route.end());
+  for (const auto& [position, r] : route) r->SetDetached(false);
 }
 
 // ---- tools and modes ------------------------------------------------------------------
