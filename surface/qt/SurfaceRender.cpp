@@ -180,6 +180,16 @@ TResult DrawPng(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const
   return TResult::Success();
 }
 
+// The drawing's area onto a vector device (SVG, PDF), the area's top-left at the origin.
+TResult DrawOn(QPaintDevice& device, TDrawingSurface& surface, const TDrawing& d, const std::string& path) {
+  QPainter painter;
+  if (!painter.begin(&device)) return Failure(path, "the drawing could not be started");
+  painter.translate(-d.area.topLeft());
+  PaintWithOwnRasterOps(surface, painter, d.area, d.nameBox);
+  painter.end();
+  return TResult::Success();
+}
+
 TResult DrawSvg(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path) {
   QSvgGenerator svg;
   svg.setOutputDevice(&out);
@@ -187,12 +197,7 @@ TResult DrawSvg(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const
   svg.setViewBox(QRect(QPoint(0, 0), d.area.size()));
   svg.setResolution(ScreenLogicalDpi());
   svg.setTitle(QString::fromUtf8(surface.DiagramName));
-  QPainter painter;
-  if (!painter.begin(&svg)) return Failure(path, "the drawing could not be started");
-  painter.translate(-d.area.topLeft());
-  PaintWithOwnRasterOps(surface, painter, d.area, d.nameBox);
-  painter.end();
-  return TResult::Success();
+  return DrawOn(svg, surface, d, path);
 }
 
 TResult DrawPdf(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const std::string& path) {
@@ -204,12 +209,7 @@ TResult DrawPdf(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const
   const QSizeF points(d.area.width() * 72.0 / dpi, d.area.height() * 72.0 / dpi);
   pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                 QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-  QPainter painter;
-  if (!painter.begin(&pdf)) return Failure(path, "the drawing could not be started");
-  painter.translate(-d.area.topLeft());
-  PaintWithOwnRasterOps(surface, painter, d.area, d.nameBox);
-  painter.end();
-  return TResult::Success();
+  return DrawOn(pdf, surface, d, path);
 }
 
 }  // namespace
