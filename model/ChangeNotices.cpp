@@ -9,20 +9,22 @@ namespace tavix {
 struct TChangeNotices::TState {
   struct TEntry {
     std::uint64_t id;
-    // Shared so that a handler being called survives its own unsubscription.
-    std::shared_ptr<THandler> handler;
+    // Apart from the entry, so that a handler being called stays where it is when others
+    // subscribe; one that ends its subscription meanwhile is only marked ended, and freed
+    // once no notice is being delivered.
+    std::unique_ptr<THandler> handler;
     THearing hearing;
+    bool ended = false;
   };
   std::vector<TEntry> entries;
   std::uint64_t next_id = 1;
-  // Notices being delivered; entries are only blanked meanwhile, and removed after.
+  // Notices being delivered, and entries ended meanwhile (removed after).
   int delivering = 0;
-  // Batches open, and whether one of them held a notice back.
-  int batches = 0;
-  bool held = false;
+  int ended = 0;
 
   void Compact() {
-    std::erase_if(entries, [](const TEntry& e) { return !e.handler; });
+    std::erase_if(entries, [](const TEntry& e) { return e.ended; });
+    ended = 0;
   }
 };
 
@@ -32,42 +34,40 @@ TChangeNotices::~TChangeNotices() = default;
 
 TChangeNotices::TSubscription TChangeNotices::Subscribe(THandler handler, THearing hearing) {
   const std::uint64_t id = state_->next_id++;
-  state_->entries.push_back({id, std::make_shared<THandler>(std::move(handler)), hearing});
+  state_->entries.push_back({id, std::make_unique<THandler>(std::move(handler)), hearing});
   return TSubscription(state_, id);
 }
 
 void TChangeNotices::Notify(const TChangeNotice& notice) const {
-  const std::shared_ptr<TState> state = state_;
+  TState& state = *state_;
   struct TDelivery {
     TState& s;
     explicit TDelivery(TState& state) : s(state) { ++s.delivering; }
     ~TDelivery() {
-      if (--s.delivering == 0) s.Compact();
+      if (--s.delivering == 0 && s.ended > 0) s.Compact();
     }
-  } delivery(*state);
-  const bool hold = state->batches > 0 && notice.Kind != TChangeKind::Removing;
-  if (hold) state->held = true;
+  } delivery(state);
+  const bool hold = batches_ > 0 && notice.Kind != TChangeKind::Removing;
+  if (hold) held_ = true;
   // Those who subscribe during the delivery hear from the next notice on.
-  const std::size_t count = state->entries.size();
+  const std::size_t count = state.entries.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (hold && state->entries[i].hearing == THearing::Batched) continue;
-    const std::shared_ptr<THandler> handler = state->entries[i].handler;
-    if (handler && *handler) (*handler)(notice);
+    const TState::TEntry& entry = state.entries[i];
+    if (entry.ended || (hold && entry.hearing == THearing::Batched)) continue;
+    THandler* handler = entry.handler.get();
+    if (*handler) (*handler)(notice);
   }
 }
 
-bool TChangeNotices::Batching() const { return state_->batches > 0; }
-
 TChangeNotices::TBatch::TBatch(const TChangeNotices* notices)
     : notices_(notices), unwinding_(std::uncaught_exceptions()) {
-  if (notices_) ++notices_->state_->batches;
+  if (notices_) ++notices_->batches_;
 }
 
 TChangeNotices::TBatch::~TBatch() noexcept(false) {
   if (!notices_) return;
-  TState& state = *notices_->state_;
-  if (--state.batches > 0 || !state.held) return;
-  state.held = false;
+  if (--notices_->batches_ > 0 || !notices_->held_) return;
+  notices_->held_ = false;
   if (std::uncaught_exceptions() == unwinding_) {
     notices_->Notify(ChangeOfDiagram());
     return;
@@ -81,7 +81,7 @@ TChangeNotices::TBatch::~TBatch() noexcept(false) {
 std::size_t TChangeNotices::SubscriberCount() const {
   return static_cast<std::size_t>(
       std::count_if(state_->entries.begin(), state_->entries.end(),
-                    [](const TState::TEntry& e) { return e.handler != nullptr; }));
+                    [](const TState::TEntry& e) { return !e.ended; }));
 }
 
 TChangeNotices::TSubscription::TSubscription(TSubscription&& other) noexcept
@@ -104,9 +104,13 @@ void TChangeNotices::TSubscription::Reset() {
     auto& entries = state->entries;
     const auto it =
         std::find_if(entries.begin(), entries.end(), [this](const TState::TEntry& e) { return e.id == id_; });
-    if (it != entries.end()) {
-      it->handler.reset();
-      if (state->delivering == 0) entries.erase(it);
+    if (it != entries.end() && !it->ended) {
+      if (state->delivering == 0) {
+        entries.erase(it);
+      } else {
+        it->ended = true;
+        ++state->ended;
+      }
     }
   }
   state_.reset();
@@ -117,7 +121,7 @@ bool TChangeNotices::TSubscription::Active() const {
   const std::shared_ptr<TState> state = state_.lock();
   if (!state) return false;
   return std::any_of(state->entries.begin(), state->entries.end(),
-                     [this](const TState::TEntry& e) { return e.id == id_ && e.handler; });
+                     [this](const TState::TEntry& e) { return e.id == id_ && !e.ended; });
 }
 
 }  // namespace tavix

@@ -101,13 +101,17 @@ class TChangeNotices {
   TChangeNotices& operator=(const TChangeNotices&) = delete;
 
   [[nodiscard]] TSubscription Subscribe(THandler handler, THearing hearing = THearing::Batched);
+  // A subscriber must not destroy these notices while it is being told.
   void Notify(const TChangeNotice& notice) const;
   std::size_t SubscriberCount() const;
   // Whether a batch is open.
-  bool Batching() const;
+  bool Batching() const { return batches_ > 0; }
 
  private:
   std::shared_ptr<TState> state_;
+  // Batches open, and whether one of them held a notice back.
+  mutable int batches_ = 0;
+  mutable bool held_ = false;
 };
 
 }  // namespace tavix

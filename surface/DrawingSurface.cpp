@@ -1,6 +1,7 @@
 #include "surface/DrawingSurface.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavix {
 
@@ -25,54 +26,77 @@ void TDrawingSurface::Noticed(const TChangeNotice& notice) {
   switch (notice.Kind) {
     case TChangeKind::Removing:
       if (notice.Entity) {
-        pending_entities_.erase(notice.Entity);
+        if (!pending_entities_.empty()) std::erase(pending_entities_, notice.Entity);
         if (notice.Entity == PickedParent) PickedParent = nullptr;
       }
-      if (notice.Relation) pending_relations_.erase(notice.Relation);
+      if (notice.Relation && !pending_relations_.empty()) std::erase(pending_relations_, notice.Relation);
       return;
     case TChangeKind::Added:
     case TChangeKind::Changed:
-      if (notice.Relation && batching && notice.Kind == TChangeKind::Added) pending_relations_.insert(notice.Relation);
+      if (notice.Relation && batching && notice.Kind == TChangeKind::Added) pending_relations_.push_back(notice.Relation);
       if (!notice.Entity) return;
-      if (batching) {
-        // Only boxes of this surface: one being built may be dropped before it is added.
-        if (notice.Entity->Parent() == this) pending_entities_.insert(notice.Entity);
-      }
-      else if (notice.Entity->Parent() == this)  // one not yet added is laid out as it is
+      // Only boxes of this surface: one being built may be dropped before it is added,
+      // and one not yet added is laid out as it is.
+      if (notice.Entity->Parent() != this) return;
+      if (!batching)
         LayoutEntity(*notice.Entity);
+      else if (pending_entities_.empty() || pending_entities_.back() != notice.Entity)
+        pending_entities_.push_back(notice.Entity);
       return;
   }
 }
 
+namespace {
+
+template <typename T>
+void SortUnique(std::vector<T*>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+template <typename T, typename U>
+bool Holds(const std::vector<T*>& sorted, U* p) {
+  return std::binary_search(sorted.begin(), sorted.end(), static_cast<T*>(p));
+}
+
+}  // namespace
+
 void TDrawingSurface::LayOutPending() {
-  const auto entities = std::move(pending_entities_);
-  const auto relations = std::move(pending_relations_);
+  // Taken out first: laying out may be told of changes again.
+  std::vector<TEntity*> entities = std::exchange(pending_entities_, std::move(spare_entities_));
+  std::vector<TRelation*> relations = std::exchange(pending_relations_, std::move(spare_relations_));
   pending_entities_.clear();
   pending_relations_.clear();
+  SortUnique(entities);
+  SortUnique(relations);
   if (!relations.empty() || entities.size() * 8 > Entities.Count()) {
     // A read, merge or reverse: walk the lists, which also routes in list order.
-    std::unordered_set<const TEntity*> resized;
+    std::vector<TEntity*> resized;
     for (const auto& entry : Entities)
-      if (entities.contains(entry.Object) && MeasureEntity(*entry.Object)) resized.insert(entry.Object);
+      if (Holds(entities, entry.Object) && MeasureEntity(*entry.Object)) resized.push_back(entry.Object);
+    std::sort(resized.begin(), resized.end());
     for (const auto& entry : Relations) {
       TRelation& r = *entry.Object;
-      if (relations.contains(&r) || resized.contains(r.Parent) || resized.contains(r.Child)) r.SetDetached(false);
+      if (Holds(relations, &r) || Holds(resized, r.Parent) || Holds(resized, r.Child)) r.SetDetached(false);
     }
-    return;
+  } else {
+    // A few boxes (a key carried to its children): no walk through a large diagram. Every
+    // pending box is listed: a box is noted only once it is this surface's, and dropped
+    // from the notes when it is removed.
+    std::vector<std::pair<std::ptrdiff_t, TRelation*>> route;
+    for (TEntity* entity : entities) {
+      if (!MeasureEntity(*entity)) continue;
+      for (TRelation* r : RelationsTouching(*entity)) route.emplace_back(RelationPosition(*r), r);
+    }
+    // Routed in list order, each once.
+    std::sort(route.begin(), route.end());
+    route.erase(std::unique(route.begin(), route.end()), route.end());
+    for (const auto& [position, r] : route) r->SetDetached(false);
   }
-  // A few boxes (a key carried to its children): no walk through a large diagram. Every
-  // pending box is listed: a box is noted only once it is this surface's, and dropped
-  // from the notes when it is removed.
-  std::vector<std::pair<std::ptrdiff_t, TRelation*>> route;
-  for (const TEntity* e : entities) {
-    auto* entity = const_cast<TEntity*>(e);
-    if (!MeasureEntity(*entity)) continue;
-    for (TRelation* r : RelationsTouching(*entity)) route.emplace_back(RelationPosition(*r), r);
-  }
-  // Routed in list order, each once.
-  std::sort(route.begin(), route.end());
-  route.erase(std::unique(route.begin(), route.end()), route.end());
-  for (const auto& [position, r] : route) r->SetDetached(false);
+  entities.clear();
+  relations.clear();
+  spare_entities_ = std::move(entities);
+  spare_relations_ = std::move(relations);
 }
 
 // ---- tools and modes ------------------------------------------------------------------

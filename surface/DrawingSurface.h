@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "model/ChangeNotices.h"
@@ -190,15 +189,18 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   // Sizes the box to its text; true when its bounds changed.
   bool MeasureEntity(TEntity& entity);
   // At a batch's end: the boxes added or changed in it are measured, then each relation
-  // added in it and not routed since, or hanging on a box that changed size, is routed once.
+  // added in it, or hanging on a box that changed size, is routed once.
   void LayOutPending();
 
   TDrawingTool active_tool_ = dtPointer;
   TEntityDisplayMode display_mode_ = emAttributes;
   // Hears every notice as it happens, batched or not.
   TChangeNotices::TSubscription own_notices_;
-  std::unordered_set<const TEntity*> pending_entities_;
-  std::unordered_set<const TRelation*> pending_relations_;
+  // Noted in a batch, in the order heard, a box once in a row (sorted and made unique at
+  // the batch's end); the spares keep their room from one batch to the next, so a small
+  // batch allocates nothing.
+  std::vector<TEntity*> pending_entities_, spare_entities_;
+  std::vector<TRelation*> pending_relations_, spare_relations_;
 };
 
 }  // namespace tavix

@@ -187,7 +187,6 @@ void PlaceNameLabel(TRelation& r, const TClientRoute& c) {
 }  // namespace
 
 void TDrawingSurface::RouteRelation(TRelation& r, int dx, int dy) {
-  if (!pending_relations_.empty()) pending_relations_.erase(&r);
   const TRoute route = ComputeRoute(r, dx, dy);
   const TClientRoute c{route.Kind, ScreenToClient(route.PA), ScreenToClient(route.PB),
                        ScreenToClient(route.PC), ScreenToClient(route.PD)};

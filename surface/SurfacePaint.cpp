@@ -62,7 +62,7 @@ void TDrawingSurface::DiagramFontChanged() {
   const bool batching = Notices.Batching();
   for (const auto& entry : Entities) {
     if (batching)
-      pending_entities_.insert(entry.Object);
+      pending_entities_.push_back(entry.Object);
     else
       LayoutEntity(*entry.Object);
     entry.Object->Invalidate();
