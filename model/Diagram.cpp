@@ -108,11 +108,14 @@ void TDiagram::DeleteDomain(std::ptrdiff_t position) {
 
 void TDiagram::DeleteEntity(std::ptrdiff_t position) {
   TEntity* e = Entities.Object(position);
-  Notices.Notify(About(TChangeKind::Removing, e));
   // Its relations from the last in Relations to the first, found without a walk through
-  // every relation (Clear deletes every entity).
+  // every relation (Clear deletes every entity). They go first: dropping the copies they
+  // made in the box changes it, which is told before the box is said to go. The box, its
+  // relations and the copies they made in children are one step.
   const std::vector<TRelation*> relations = RelationsTouching(*e);
+  const TChangeNotices::TBatch batch(relations.empty() ? nullptr : &Notices);
   for (auto it = relations.rbegin(); it != relations.rend(); ++it) DeleteRelation(RelationPosition(**it));
+  Notices.Notify(About(TChangeKind::Removing, e));
   Entities.Delete(position);
 }
 
@@ -129,6 +132,7 @@ void TDiagram::DeleteLabel(std::ptrdiff_t position) {
 }
 
 void TDiagram::Clear() {
+  const TChangeNotices::TBatch batch(Notices);
   for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i) DeleteEntity(i);
   for (auto i = static_cast<std::ptrdiff_t>(Domains.Count()) - 1; i >= 0; --i) DeleteDomain(i);
   for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i) DeleteLabel(i);

@@ -26,10 +26,10 @@ void TDrawingSurface::Noticed(const TChangeNotice& notice) {
   switch (notice.Kind) {
     case TChangeKind::Removing:
       if (notice.Entity) {
-        if (!pending_entities_.empty()) std::erase(pending_entities_, notice.Entity);
+        Forget(pending_entities_, notice.Entity);
         if (notice.Entity == PickedParent) PickedParent = nullptr;
       }
-      if (notice.Relation && !pending_relations_.empty()) std::erase(pending_relations_, notice.Relation);
+      if (notice.Relation) Forget(pending_relations_, notice.Relation);
       return;
     case TChangeKind::Added:
     case TChangeKind::Changed:
@@ -61,15 +61,30 @@ bool Holds(const std::vector<T*>& sorted, U* p) {
 
 }  // namespace
 
+// A removed box or relation leaves the notes. A long list is not searched for it each
+// time (a batch that adds many and removes many would be quadratic): the list is only said
+// to be unsure, and the batch's end then reaches what it notes through the lists alone.
+template <typename T>
+void TDrawingSurface::Forget(std::vector<T*>& pending, const T* object) {
+  if (pending.empty()) return;
+  if (pending.back() == object)
+    pending.pop_back();
+  else if (pending.size() <= 64)
+    std::erase(pending, object);
+  else
+    pending_unsure_ = true;
+}
+
 void TDrawingSurface::LayOutPending() {
   // Taken out first: laying out may be told of changes again.
   std::vector<TEntity*> entities = std::exchange(pending_entities_, std::move(spare_entities_));
   std::vector<TRelation*> relations = std::exchange(pending_relations_, std::move(spare_relations_));
   pending_entities_.clear();
   pending_relations_.clear();
+  const bool unsure = std::exchange(pending_unsure_, false);
   SortUnique(entities);
   SortUnique(relations);
-  if (!relations.empty() || entities.size() * 8 > Entities.Count()) {
+  if (unsure || !relations.empty() || entities.size() * 8 > Entities.Count()) {
     // A read, merge or reverse: walk the lists, which also routes in list order.
     std::vector<TEntity*> resized;
     for (const auto& entry : Entities)
@@ -82,7 +97,7 @@ void TDrawingSurface::LayOutPending() {
   } else {
     // A few boxes (a key carried to its children): no walk through a large diagram. Every
     // pending box is listed: a box is noted only once it is this surface's, and dropped
-    // from the notes when it is removed.
+    // from the notes when it is removed (or the notes are unsure, above).
     std::vector<std::pair<std::ptrdiff_t, TRelation*>> route;
     for (TEntity* entity : entities) {
       if (!MeasureEntity(*entity)) continue;

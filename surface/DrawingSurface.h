@@ -191,6 +191,8 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   // At a batch's end: the boxes added or changed in it are measured, then each relation
   // added in it, or hanging on a box that changed size, is routed once.
   void LayOutPending();
+  template <typename T>
+  void Forget(std::vector<T*>& pending, const T* object);
 
   TDrawingTool active_tool_ = dtPointer;
   TEntityDisplayMode display_mode_ = emAttributes;
@@ -201,6 +203,8 @@ class TDrawingSurface : public TControlHost, public TDiagram, public TDiagramVie
   // batch allocates nothing.
   std::vector<TEntity*> pending_entities_, spare_entities_;
   std::vector<TRelation*> pending_relations_, spare_relations_;
+  // Whether the notes may still hold something removed since (see Forget).
+  bool pending_unsure_ = false;
 };
 
 }  // namespace tavix

@@ -226,7 +226,7 @@ TEST_F(SurfaceNoticesTest, EveryDeletionIsToldBeforeTheObjectGoes) {
   const Case cases[] = {
       {"entity with its relations",
        [](TDrawingSurface& s) { s.DeleteEntity(0); },
-       {"removing A", "removing AC", "removing AB"}},
+       {"removing AC", "removing AB", "removing A"}},
       {"relation", [](TDrawingSurface& s) { s.DeleteRelation(1); }, {"removing AC"}},
       {"domain", [](TDrawingSurface& s) { s.DeleteDomain(0); }, {"removing Money"}},
       {"label", [](TDrawingSurface& s) { s.DeleteLabel(0); }, {"removing Note"}},
@@ -236,10 +236,10 @@ TEST_F(SurfaceNoticesTest, EveryDeletionIsToldBeforeTheObjectGoes) {
          s.Labels.Object(0)->Tag = 2;
          s.DeleteSelected();
        },
-       {"removing B", "removing AB", "removing Note"}},
+       {"removing AB", "removing B", "removing Note"}},
       {"clear",
        [](TDrawingSurface& s) { s.Clear(); },
-       {"removing C", "removing AC", "removing B", "removing AB", "removing A", "removing Money",
+       {"removing AC", "removing C", "removing AB", "removing B", "removing A", "removing Money",
         "removing Note"}},
   };
   for (const Case& c : cases) {
@@ -254,6 +254,54 @@ TEST_F(SurfaceNoticesTest, EveryDeletionIsToldBeforeTheObjectGoes) {
     heard.clear();
     c.remove(surface);
     EXPECT_EQ(Heard(), c.expected) << c.what;
+  }
+}
+
+// A box's relations go before it, so the copies they made in it are dropped (and told)
+// while it is still listed: after an object's Removing notice nothing names it again. A
+// view that noted the box for the end of a batch would otherwise be told of it again after
+// it had dropped it, and lay out a freed box.
+TEST_F(SurfaceNoticesTest, NothingIsToldOfAnObjectAfterItsRemoval) {
+  struct Case {
+    const char* what;
+    std::function<void(TDrawingSurface&)> remove;
+  };
+  const Case cases[] = {
+      {"a child with copies", [](TDrawingSurface& s) { s.DeleteEntity(1); }},
+      {"a parent whose key its children carry", [](TDrawingSurface& s) { s.DeleteEntity(0); }},
+      {"selected", [](TDrawingSurface& s) {
+         s.Entities.Object(1)->SetSelected(true);
+         s.Entities.Object(2)->SetSelected(true);
+         s.DeleteSelected();
+       }},
+      {"clear", [](TDrawingSurface& s) { s.Clear(); }},
+  };
+  for (const Case& c : cases) {
+    surface.Clear();
+    TEntity* a = Entity("A");
+    TEntity* b = Entity("B");
+    TEntity* cc = Entity("C");
+    Key(a, "Id");
+    Key(b, "Code");
+    Relate(a, b)->PresetRelateToPrimaryKey(true);
+    Relate(b, cc);
+    Relate(a, cc);
+    ASSERT_GT(cc->Attributes().Count(), 1u) << "C carries the keys of A and B";
+    std::vector<const void*> gone;
+    int late = 0;
+    const auto each = surface.Notices.Subscribe(
+        [&](const TChangeNotice& n) {
+          const void* named = n.Entity ? static_cast<const void*>(n.Entity)
+                              : n.Relation ? static_cast<const void*>(n.Relation)
+                                           : nullptr;
+          if (!named) return;
+          if (std::find(gone.begin(), gone.end(), named) != gone.end()) ++late;
+          if (n.Kind == TChangeKind::Removing) gone.push_back(named);
+        },
+        TChangeNotices::THearing::Each);
+    c.remove(surface);
+    EXPECT_FALSE(gone.empty()) << c.what;
+    EXPECT_EQ(late, 0) << c.what;
   }
 }
 
