@@ -77,6 +77,14 @@ class TCarrying {
   TChangeNotices::TBatch batch_;
 };
 
+// A new attribute of that name (cut to the limit), its column name derived from it.
+std::unique_ptr<TAttribute> NamedAttribute(const std::string& name) {
+  auto attribute = std::make_unique<TAttribute>();
+  attribute->SetName(name);
+  attribute->DeriveColumnName(attribute->Name());
+  return attribute;
+}
+
 }  // namespace
 
 TAttribute* TEntity::AddKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute) {
@@ -90,9 +98,7 @@ TAttribute* TEntity::AddKeyAttribute(const std::string& name, std::unique_ptr<TA
 
 TAttribute* TEntity::InsertKeyAttribute(std::ptrdiff_t position, const std::string& name) {
   CheckPosition("TEntity::InsertKeyAttribute", position, primary_key_.Count() + 1);
-  auto attribute = std::make_unique<TAttribute>();
-  attribute->SetName(name);
-  attribute->DeriveColumnName(attribute->Name());
+  auto attribute = NamedAttribute(name);
   const std::string text = attribute->Name();
   const std::vector<TRelation*> relations = RelationsOf(*this);
   const TCarrying carrying(*this, relations);
@@ -140,9 +146,7 @@ TAttribute* TEntity::AddNonKeyAttribute(const std::string& name, std::unique_ptr
 
 TAttribute* TEntity::InsertNonKeyAttribute(std::ptrdiff_t position, const std::string& name) {
   CheckPosition("TEntity::InsertNonKeyAttribute", position, attributes_.Count() + 1);
-  auto attribute = std::make_unique<TAttribute>();
-  attribute->SetName(name);
-  attribute->DeriveColumnName(attribute->Name());
+  auto attribute = NamedAttribute(name);
   const std::string text = attribute->Name();
   TAttribute* a = attributes_.Insert(position, text, std::move(attribute));
   Announce();
