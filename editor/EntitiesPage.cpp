@@ -159,6 +159,7 @@ void TObjectEditor::RefreshEntitiesPage() {
   EntityDesc->setPlainText(LinesToQ(entity->Description));
   TableName->setText(ToQ(entity->TableName()));
   FillAttributeList();
+  RecordShownNames(*entity);
   PageLoaded = true;
 }
 
@@ -209,6 +210,7 @@ void TObjectEditor::MemoChange(QPlainTextEdit* memo, bool isKey) {
   RepaintEntity(*entity);
   if (isKey) RepaintDependents(*entity);
   FillAttributeList();
+  RecordShownNames(*entity);
   PageLoaded = true;
   Announce(ChangeOf(entity));
 }

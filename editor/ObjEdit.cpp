@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "surface/DrawingSurface.h"
@@ -77,6 +78,14 @@ void TObjectEditor::SurfaceChange(const TChangeNotice& notice) {
   if (notice.Relation && notice.Kind != TChangeKind::Changed && CurrentEntity &&
       notice.Relation->Child == CurrentEntity)
     RefreshEntityPagesLater();
+  // A change made elsewhere (a key dropped or renamed up a chain of relations, a box
+  // deleted whose key the entity carried, an undo) can change the shown entity's
+  // attributes inside one step, which is told as a change of the diagram: rows and memo
+  // lines stand for attributes by their place, so the pages show them again before the
+  // next keystroke lands on another attribute.
+  const bool diagram = !notice.Entity && !notice.Relation && !notice.Domain && !notice.Label;
+  if (notice.Kind == TChangeKind::Changed && CurrentEntity && (diagram || notice.Entity == CurrentEntity))
+    RefreshEntityPagesLater(true);
   if (notice.Kind != TChangeKind::Removing) return;
   if (notice.Entity && notice.Entity == CurrentEntity) {
     CurrentEntity = nullptr;
@@ -93,16 +102,39 @@ void TObjectEditor::SurfaceChange(const TChangeNotice& notice) {
   }
 }
 
-void TObjectEditor::RefreshEntityPagesLater() {
+void TObjectEditor::RefreshEntityPagesLater(bool onlyIfStale) {
+  if (!onlyIfStale) refresh_always_ = true;
   if (refresh_pending_) return;
   refresh_pending_ = true;
   QMetaObject::invokeMethod(
       this,
       [this] {
         refresh_pending_ = false;
-        if (PageIndex() == pgEntities || PageIndex() == pgTables) RefreshPage();
+        const bool always = std::exchange(refresh_always_, false);
+        if ((PageIndex() == pgEntities || PageIndex() == pgTables) && (always || ShownNamesStale())) RefreshPage();
       },
       Qt::QueuedConnection);
+}
+
+void TObjectEditor::RecordShownNames(const TEntity& entity) {
+  shown_names_.clear();
+  for (const auto& entry : entity.PrimaryKey()) shown_names_.push_back(entry.Object->Name());
+  shown_names_.emplace_back(1, '\n');  // no name holds a line break
+  for (const auto& entry : entity.Attributes()) shown_names_.push_back(entry.Object->Name());
+}
+
+bool TObjectEditor::ShownNamesStale() const {
+  const TEntity* entity = ValidEntity();
+  if (!entity) return false;
+  std::size_t i = 0;
+  auto same = [&](const TAttributeList& list) {
+    for (const auto& entry : list)
+      if (i >= shown_names_.size() || shown_names_[i++] != entry.Object->Name()) return false;
+    return true;
+  };
+  if (!same(entity->PrimaryKey())) return true;
+  if (i >= shown_names_.size() || shown_names_[i++] != "\n") return true;
+  return !same(entity->Attributes()) || i != shown_names_.size();
 }
 
 void TObjectEditor::Announce(const TChangeNotice& notice) {

@@ -153,7 +153,12 @@ class TObjectEditor : public QWidget {
   void EmptyDomainPage();
   void EmptyTextPage();
   void SurfaceChange(const TChangeNotice& notice);
-  void RefreshEntityPagesLater();
+  // Refreshes the entity and table pages once the event under way is done; with
+  // `onlyIfStale`, only if the shown entity's attribute names are no longer those shown.
+  void RefreshEntityPagesLater(bool onlyIfStale = false);
+  // The shown entity's key and non-key attribute names, as the pages show them.
+  void RecordShownNames(const TEntity& entity);
+  bool ShownNamesStale() const;
   // Tells the surface's subscribers of an edit written into one of its objects.
   void Announce(const TChangeNotice& notice);
 
@@ -170,6 +175,10 @@ class TObjectEditor : public QWidget {
   TGridEditDelegate* grid_delegate_ = nullptr;
   TDrawingSurface* surface_ = nullptr;
   bool refresh_pending_ = false;
+  bool refresh_always_ = false;
+  // What the entity pages were last filled with or last applied (keys, then a break, then
+  // the other attributes): a row or memo line stands for the attribute at its place.
+  std::vector<std::string> shown_names_;
   TChangeNotices::TSubscription notices_;
 };
 

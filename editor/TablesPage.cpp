@@ -150,6 +150,7 @@ void TObjectEditor::RefreshTablesPage() {
   };
   fill(entity->PrimaryKey(), true);
   fill(entity->Attributes(), false);
+  RecordShownNames(*entity);
   PageLoaded = true;
 }
 

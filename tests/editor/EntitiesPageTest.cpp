@@ -353,6 +353,42 @@ TEST_F(KeyMemoTest, ARelationDrawnOrDeletedWhileTheChildIsShownShowsItsCopies) {
   EXPECT_EQ(Names(child->Attributes()), (std::vector<std::string>{"Amount", "Taxes"}));
 }
 
+// Deleting a box two relations up drops the copies of its key in the shown entity within
+// one step, of which the editor hears only as a change of the diagram: both pages show the
+// entity again before the next keystroke, so neither a memo line nor a row stands for an
+// attribute that moved up into its place, and the dropped copy does not come back.
+TEST_F(KeyMemoTest, ACopyDroppedByADeletionUpTheChainIsNotTypedBackOrEditedInItsPlace) {
+  for (const int page : {TObjectEditor::pgEntities, TObjectEditor::pgTables}) {
+    surface.Clear();
+    TEntity* top = Entity("Region");
+    Key(top, "RegionId");
+    TEntity* middle = Entity("Customer");
+    Key(middle, "CustomerId");
+    Relate(top, middle)->SetRelateToPrimaryKey(true);
+    TEntity* shown = Entity("Order");
+    NonKey(shown, "Amount");
+    Relate(middle, shown);
+    NonKey(shown, "Note");
+    ASSERT_EQ(Names(shown->Attributes()), (std::vector<std::string>{"Amount", "CustomerId", "RegionId", "Note"}));
+    Open(shown, page);
+    surface.DeleteEntity(0);
+    ASSERT_EQ(Names(shown->Attributes()), (std::vector<std::string>{"Amount", "CustomerId", "Note"}));
+    QCoreApplication::processEvents();
+    if (page == TObjectEditor::pgEntities) {
+      EXPECT_EQ(MemoLinesOf(editor.Memo2), (QStringList{"Amount", "CustomerId", "Note"}));
+      CaretToEnd(editor.Memo2);
+      QTest::keyClick(editor.Memo2, Qt::Key_Return);
+      QTest::keyClicks(editor.Memo2, "Tax");
+      EXPECT_EQ(Names(shown->Attributes()), (std::vector<std::string>{"Amount", "CustomerId", "Note", "Tax"}));
+    } else {
+      ASSERT_EQ(editor.StringGrid1->rowCount(), 3);
+      EXPECT_EQ(editor.StringGrid1->item(2, 0)->text(), "Note");
+      editor.StringGrid1SetEditText(1, 3, "NOTE_TEXT");  // the third attribute's column name
+      EXPECT_EQ(shown->Attributes().Object(2)->ColumnName(), "NOTE_TEXT");
+    }
+  }
+}
+
 using AttributeBoxTest = EditorFixture;
 
 TEST_F(AttributeBoxTest, ListsKeysFirstAndKeepsItsPositionWhileTyping) {

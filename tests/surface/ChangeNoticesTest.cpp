@@ -283,7 +283,7 @@ TEST_F(SurfaceNoticesTest, NothingIsToldOfAnObjectAfterItsRemoval) {
     TEntity* cc = Entity("C");
     Key(a, "Id");
     Key(b, "Code");
-    Relate(a, b)->PresetRelateToPrimaryKey(true);
+    Relate(a, b)->SetRelateToPrimaryKey(true);
     Relate(b, cc);
     Relate(a, cc);
     ASSERT_GT(cc->Attributes().Count(), 1u) << "C carries the keys of A and B";
