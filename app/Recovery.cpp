@@ -78,18 +78,38 @@ bool TRecovery::EnsureLocked() {
   return true;
 }
 
+bool TRecovery::Failed(const std::string& why) {
+  if (!failing_ && OnWriteFailed)
+    OnWriteFailed("The recovery copy could not be written. " + why + " Save the diagram to keep your work.");
+  failing_ = true;
+  return false;
+}
+
+namespace {
+
+std::string Native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+std::string CannotWrite(const QSaveFile& file) {
+  return "Cannot write \"" + Native(file.fileName()) + "\": " + file.errorString().toStdString() + ".";
+}
+
+}  // namespace
+
 bool TRecovery::WriteCopy() {
   if (!document_.Modified() || !changed_) return false;
-  if (!EnsureLocked()) return false;
+  if (!EnsureLocked()) return Failed("Cannot make or lock the folder \"" + Native(folder_) + "\".");
   QSaveFile name(PathOf(".name"));
-  if (!name.open(QIODevice::WriteOnly)) return false;
+  if (!name.open(QIODevice::WriteOnly)) return Failed(CannotWrite(name));
   const std::string original =
       document_.FileName() == TDiagramDocument::kUntitled ? "" : document_.FileName();
   name.write(original.data(), static_cast<qint64>(original.size()));
-  if (!name.commit()) return false;
+  if (!name.commit()) return Failed(CannotWrite(name));
   // The safe save: a failed write leaves the previous copy whole.
-  if (!SaveDiagramFile(surface_, QFile::encodeName(CopyPath()).toStdString(), false).Ok()) return false;
+  if (const TResult saved = SaveDiagramFile(surface_, QFile::encodeName(CopyPath()).toStdString(), false);
+      saved.Failed())
+    return Failed(saved.Message());
   changed_ = false;
+  failing_ = false;
   return true;
 }
 

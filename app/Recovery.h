@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/ChangeNotices.h"
@@ -47,8 +49,10 @@ class TRecovery : public QObject {
   int IntervalMs() const { return timer_.interval(); }
 
   // Writes the copy now when the diagram is modified and changed since the last copy;
-  // true when a copy was written.
+  // true when a copy was written. When it cannot be written, OnWriteFailed hears why, once
+  // until a copy is written again (the timer would say it every interval).
   bool WriteCopy();
+  std::function<void(const std::string& message)> OnWriteFailed;
   // Removes this run's copy (the lock stays while the run lives).
   void RemoveCopy();
   // Called when the document's modified flag turns; a clean diagram needs no copy.
@@ -68,6 +72,8 @@ class TRecovery : public QObject {
 
  private:
   bool EnsureLocked();
+  // Tells why (a sentence), unless a failure is told already; false.
+  bool Failed(const std::string& why);
   QString PathOf(const char* suffix) const;
 
   TDiagramDocument& document_;
@@ -77,6 +83,7 @@ class TRecovery : public QObject {
   QTimer timer_;
   std::unique_ptr<QLockFile> lock_;
   bool changed_ = false;  // since the last copy
+  bool failing_ = false;  // the last try failed, and was told
   TChangeNotices::TSubscription notices_;
 };
 

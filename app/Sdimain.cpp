@@ -112,6 +112,8 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
   recovery_ = std::make_unique<TRecovery>(*document_, *surface_, TRecovery::DefaultFolder(),
                                           TRecovery::IntervalSetting());
+  // Said where it does not stop the work under way; the window's next hint replaces it.
+  recovery_->OnWriteFailed = [this](const std::string& message) { ShowHint(QString::fromStdString(message)); };
   document_->OnModifiedChange = [this](bool modified) {
     setWindowModified(modified);
     recovery_->ModifiedChange(modified);

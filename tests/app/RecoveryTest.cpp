@@ -123,6 +123,53 @@ TEST_F(RecoveryTest, NeverOverTheDiagramsFileAndGoneAfterASave) {
   EXPECT_FALSE(QFile::exists(Copy()));
 }
 
+// A copy that cannot be written is said once in the window, not at every interval, and
+// again only after a copy was written in between; a failed copy leaves the last one whole.
+// (Made to fail by things in the way, which stop root too.)
+TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsToldOnceUntilOneIsWritten) {
+  const QString folder = Recovery().Folder();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+  QFile blocker(folder);  // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  std::vector<std::string> told;
+  Recovery().OnWriteFailed = [&](const std::string& message) { told.push_back(message); };
+
+  AddEntity("Customer");
+  EXPECT_FALSE(Recovery().WriteCopy());
+  AddEntity("Order");
+  EXPECT_FALSE(Recovery().WriteCopy());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "The recovery copy could not be written. Cannot make or lock the folder \"" +
+                         folder.toStdString() + "\". Save the diagram to keep your work.");
+
+  ASSERT_TRUE(QFile::remove(folder));
+  ASSERT_TRUE(Recovery().WriteCopy());
+  EXPECT_EQ(told.size(), 1u);
+  ASSERT_TRUE(QFile::remove(Copy()));
+  ASSERT_TRUE(QDir().mkdir(Copy()));  // a folder where the copy should be
+  AddEntity("Invoice");
+  EXPECT_FALSE(Recovery().WriteCopy());
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told[1].starts_with("The recovery copy could not be written. Cannot save \"")) << told[1];
+  EXPECT_TRUE(told[1].ends_with(". Save the diagram to keep your work.")) << told[1];
+  ASSERT_TRUE(QDir().rmdir(Copy()));
+}
+
+// The window says it in its status bar, where it does not stop the work under way.
+TEST_F(RecoveryTest, TheWindowShowsAFailedCopyInItsStatusBar) {
+  const QString folder = Recovery().Folder();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+  QFile blocker(folder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  AddEntity("Customer");
+  EXPECT_FALSE(Recovery().WriteCopy());
+  EXPECT_TRUE(form->StatusBar->text().startsWith("The recovery copy could not be written."))
+      << form->StatusBar->text().toStdString();
+  ASSERT_TRUE(QFile::remove(folder));
+}
+
 TEST_F(RecoveryTest, ACleanEndRemovesCopyAndLock) {
   AddEntity("Customer");
   ASSERT_TRUE(Recovery().WriteCopy());
