@@ -61,15 +61,14 @@ bool Holds(const std::vector<T*>& sorted, U* p) {
 
 }  // namespace
 
-// A removed box or relation leaves the notes. A long list is not searched for it each
-// time (a batch that adds many and removes many would be quadratic): the list is only said
-// to be unsure, and the batch's end then reaches what it notes through the lists alone.
+// A removed box or relation leaves the notes, every note of it: one noted once in a row
+// may still be noted again further on. A long list is not searched for it each time (a
+// batch that adds many and removes many would be quadratic): the list is only said to be
+// unsure, and the batch's end then reaches what it notes through the lists alone.
 template <typename T>
 void TDrawingSurface::Forget(std::vector<T*>& pending, const T* object) {
   if (pending.empty()) return;
-  if (pending.back() == object)
-    pending.pop_back();
-  else if (pending.size() <= 64)
+  if (pending.size() <= 64)
     std::erase(pending, object);
   else
     pending_unsure_ = true;

@@ -21,8 +21,10 @@ struct TScene : test::DiagramBuilder {
     child = Entity("Child", 200, 10);
     relation = Relate(parent, child);
   }
+  using DiagramBuilder::Entity;
   using DiagramBuilder::Key;
   using DiagramBuilder::NonKey;
+  using DiagramBuilder::Relate;
 
   TRecordingCanvas canvas;
   TDrawingSurface surface;
@@ -137,6 +139,29 @@ TEST(LayoutOnNotice, ABatchLaysEachBoxOutOnceAtItsEnd) {
   }
   EXPECT_EQ(f.child->Height(), 56);
   EXPECT_EQ(f.parent->Height(), 56);
+}
+
+// Deleting a box in a large diagram: its relations go first, each one a change of the
+// box or of a child, so the box is noted more than once and not only last. Its removal
+// drops every note of it: the step's end lays out the child, never the freed box (which
+// a sanitizer build reports as a use after free).
+TEST(LayoutOnNotice, ADeletedBoxNotedTwiceInItsStepIsNotLaidOutAtItsEnd) {
+  TScene f;
+  for (int i = 0; i < 20; ++i) f.Entity("Filler " + std::to_string(i), 10 + 100 * i, 400);
+  TEntity* other = f.Entity("Other", 10, 200);
+  f.Key(other, "Code");
+  TEntity* middle = f.Entity("Middle", 200, 200);
+  f.Key(middle, "Key");
+  TEntity* below = f.Entity("Below", 400, 200);
+  f.Relate(f.parent, middle);  // the relations of the middle box, in list order
+  f.Relate(middle, below);
+  f.Relate(other, middle);
+  const int before = below->Height();
+  ASSERT_EQ(below->Attributes().Count(), 1u) << "the middle box's key";
+  ASSERT_EQ(middle->Attributes().Count(), 2u) << "the keys of its two parents";
+  f.surface.DeleteEntity(f.surface.Entities.IndexOfObject(middle));
+  EXPECT_EQ(below->Attributes().Count(), 0u);
+  EXPECT_EQ(below->Height(), before - 13) << "laid out at the step's end";
 }
 
 }  // namespace
