@@ -123,9 +123,16 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
 }
 
 TSDIAppForm::~TSDIAppForm() {
-  // The widget hooks the surface; it goes first.
+  // The focus moves while the window's widgets go, after this form's own parts are gone.
+  disconnect(focus_watch_);
+  // The widget hooks the surface; it goes first, no longer watched: the events of its
+  // going must not reach a filter that asks the half-destroyed scroll box for its parts.
+  surface_widget_->removeEventFilter(this);
+  view_port_->removeEventFilter(this);
   delete takeCentralWidget();
   surface_widget_ = nullptr;
+  view_port_ = nullptr;
+  ScrollBox1 = nullptr;
 }
 
 const std::string& TSDIAppForm::FileName() const { return document_->FileName(); }

@@ -215,6 +215,10 @@ class TSDIAppForm : public QMainWindow {
   } pan_;
   int wheel_ = 0;  // wheel turns not yet a whole zoom step, in eighths of a degree
   TSurfaceWidget* surface_widget_ = nullptr;
+  // The scroll box's viewport, whose wheel and middle-button events the window takes.
+  QWidget* view_port_ = nullptr;
+  // The application's focus changes, which end an edit step of the objects editor.
+  QMetaObject::Connection focus_watch_;
   THelpWindow* help_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   std::map<std::string, QAction*> items_;

@@ -53,7 +53,8 @@ void TSDIAppForm::AttachKeys() {
            [this, a] { Nudge(a.dx * kBigNudge, a.dy * kBigNudge); });
   }
   surface_widget_->installEventFilter(this);
-  ScrollBox1->viewport()->installEventFilter(this);
+  view_port_ = ScrollBox1->viewport();
+  view_port_->installEventFilter(this);
 }
 
 // The editor's text fields keep the keys they edit with (Delete, the arrows, Ctrl+A, ...):

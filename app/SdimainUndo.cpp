@@ -51,7 +51,7 @@ void TSDIAppForm::AttachHistory() {
   connect(surface_widget_, &TSurfaceWidget::MouseStepEnds, this, &TSDIAppForm::MouseStepEnds);
   // The objects editor writes every keystroke into the model; an edit of one field is one
   // step, recorded when the focus leaves the field.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+  focus_watch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
     const TObjectEditor* editor = EditorOf(*this);
     if (mouse_step_.Open || commands_under_way_ || !editor || !old || !editor->isAncestorOf(old)) return;
     history_->Commit(EditorStepName());
@@ -64,7 +64,7 @@ void TSDIAppForm::WatchEditor(QObject* child) {
 }
 
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == surface_widget_ || (ScrollBox1 && watched == ScrollBox1->viewport())) && ViewEvent(event))
+  if ((watched == surface_widget_ || watched == view_port_) && ViewEvent(event))
     return true;
   if (event->type() == QEvent::Hide && history_ && !mouse_step_.Open && !commands_under_way_ &&
       qobject_cast<TObjectEditor*>(watched))
