@@ -104,7 +104,14 @@ TFieldDef MariaDbField(const std::string& name, const std::string& dataType, con
 
 TMariaDbDatabase::TMariaDbDatabase(const TDatabaseSpec& dbEntry, ILoginPrompt* login)
     : name_(dbEntry.Name), schema_(dbEntry.DbName) {
-  Connect(dbEntry, login);
+  // A refused or cancelled login ends the construction, so no destructor closes the handle.
+  try {
+    Connect(dbEntry, login);
+  } catch (...) {
+    if (conn_) mysql_close(conn_);
+    conn_ = nullptr;
+    throw;
+  }
 }
 
 TMariaDbDatabase::~TMariaDbDatabase() {
