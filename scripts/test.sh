@@ -7,18 +7,19 @@ export QT_QPA_PLATFORM=offscreen
 cd "$TAVIX_BUILD"
 ctest --output-on-failure -j "$(nproc)" "$@"
 
-# The core's tests again (no Qt) under the address and undefined-behaviour sanitizers, so
-# that an object used after it is freed fails the run even where the test sees nothing
-# wrong. Graphviz's own lasting memory is no finding.
+# The whole suite again under the address and undefined-behaviour sanitizers (gcc), so
+# that an object used after it is freed, or a window's parts asked for while it is being
+# destroyed, fails the run even where the test sees nothing wrong. Graphviz's own lasting
+# memory is no finding; a run under a memory limit cannot start with the sanitizers' maps.
 sanitize_build="${TAVIX_SANITIZE_BUILD:-$TAVIX_ROOT/build-sanitize}"
-cmake -S "$TAVIX_ROOT" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVIX_BUILD_GUI=OFF -DTAVIX_BUILD_BENCH=OFF \
+cmake -S "$TAVIX_ROOT" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIX_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 cmake --build "$sanitize_build" -j "$(nproc)"
-echo "sanitizers: the core's tests"
-(cd "$sanitize_build" && LSAN_OPTIONS="suppressions=$TAVIX_ROOT/fuzz/graphviz-leaks.supp" \
-  ctest --output-on-failure -j "$(nproc)" "$@")
+echo "sanitizers: the whole suite"
+(cd "$sanitize_build" &&
+  LSAN_OPTIONS="suppressions=$TAVIX_ROOT/fuzz/graphviz-leaks.supp:print_suppressions=0" \
+    ctest --output-on-failure -j "$(nproc)" -E '^CliMemory\.' "$@")
 
 # The diagram reader's fuzz target: a second build with clang and the sanitizers, run for
 # a bounded time on a copy of the seed corpus. A finding fails the run.
