@@ -131,11 +131,21 @@ void TDiagram::DeleteLabel(std::ptrdiff_t position) {
   Labels.Delete(position);
 }
 
+// Everything goes, so nothing is carried: each object is told, the relations before the
+// boxes they join (last to first, as deleting them one by one would), and then all are
+// freed at once. Deleting the boxes one by one took each relation out of the front of a
+// long list.
 void TDiagram::Clear() {
   const TChangeNotices::TBatch batch(Notices);
-  for (auto i = static_cast<std::ptrdiff_t>(Entities.Count()) - 1; i >= 0; --i) DeleteEntity(i);
-  for (auto i = static_cast<std::ptrdiff_t>(Domains.Count()) - 1; i >= 0; --i) DeleteDomain(i);
-  for (auto i = static_cast<std::ptrdiff_t>(Labels.Count()) - 1; i >= 0; --i) DeleteLabel(i);
+  const auto tellAll = [this](const auto& list) {
+    for (auto i = static_cast<std::ptrdiff_t>(list.Count()) - 1; i >= 0; --i)
+      Notices.Notify(About(TChangeKind::Removing, list.Object(i)));
+  };
+  tellAll(Relations);
+  tellAll(Entities);
+  tellAll(Domains);
+  tellAll(Labels);
+  FreeObjects();
   DomainCounter = EntityCounter = RelationCounter = LabelCounter = 1;
 }
 

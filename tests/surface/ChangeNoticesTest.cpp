@@ -239,7 +239,7 @@ TEST_F(SurfaceNoticesTest, EveryDeletionIsToldBeforeTheObjectGoes) {
        {"removing AB", "removing B", "removing Note"}},
       {"clear",
        [](TDrawingSurface& s) { s.Clear(); },
-       {"removing AC", "removing C", "removing AB", "removing B", "removing A", "removing Money",
+       {"removing AC", "removing AB", "removing C", "removing B", "removing A", "removing Money",
         "removing Note"}},
   };
   for (const Case& c : cases) {
