@@ -116,25 +116,24 @@ void TObjectEditor::RefreshEntityPagesLater(bool onlyIfStale) {
       Qt::QueuedConnection);
 }
 
-void TObjectEditor::RecordShownNames(const TEntity& entity) {
-  shown_names_.clear();
-  for (const auto& entry : entity.PrimaryKey()) shown_names_.push_back(entry.Object->Name());
-  shown_names_.emplace_back(1, '\n');  // no name holds a line break
-  for (const auto& entry : entity.Attributes()) shown_names_.push_back(entry.Object->Name());
+namespace {
+
+// Keys, then a line break (no name holds one), then the other attributes.
+std::vector<std::string> AttributeNamesOf(const TEntity& entity) {
+  std::vector<std::string> names;
+  for (const auto& entry : entity.PrimaryKey()) names.push_back(entry.Object->Name());
+  names.emplace_back(1, '\n');
+  for (const auto& entry : entity.Attributes()) names.push_back(entry.Object->Name());
+  return names;
 }
+
+}  // namespace
+
+void TObjectEditor::RecordShownNames(const TEntity& entity) { shown_names_ = AttributeNamesOf(entity); }
 
 bool TObjectEditor::ShownNamesStale() const {
   const TEntity* entity = ValidEntity();
-  if (!entity) return false;
-  std::size_t i = 0;
-  auto same = [&](const TAttributeList& list) {
-    for (const auto& entry : list)
-      if (i >= shown_names_.size() || shown_names_[i++] != entry.Object->Name()) return false;
-    return true;
-  };
-  if (!same(entity->PrimaryKey())) return true;
-  if (i >= shown_names_.size() || shown_names_[i++] != "\n") return true;
-  return !same(entity->Attributes()) || i != shown_names_.size();
+  return entity && AttributeNamesOf(*entity) != shown_names_;
 }
 
 void TObjectEditor::Announce(const TChangeNotice& notice) {

@@ -113,7 +113,7 @@ void TDiagram::DeleteEntity(std::ptrdiff_t position) {
   // made in the box changes it, which is told before the box is said to go. The box, its
   // relations and the copies they made in children are one step.
   const std::vector<TRelation*> relations = RelationsTouching(*e);
-  const TChangeNotices::TBatch batch(relations.empty() ? nullptr : &Notices);
+  const TChangeNotices::TBatch batch(StepNotices(this, !relations.empty()));
   for (auto it = relations.rbegin(); it != relations.rend(); ++it) DeleteRelation(RelationPosition(**it));
   Notices.Notify(About(TChangeKind::Removing, e));
   Entities.Delete(position);

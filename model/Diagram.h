@@ -111,4 +111,10 @@ class TDiagram {
   std::uint64_t next_order_ = 0;
 };
 
+// The notices a step of many changes of `diagram` is batched under (one notice, each box
+// laid out once), or none, so no batch, when there is no diagram or nothing to carry.
+inline const TChangeNotices* StepNotices(const TDiagram* diagram, bool manyChanges) {
+  return diagram && manyChanges ? &diagram->Notices : nullptr;
+}
+
 }  // namespace tavix

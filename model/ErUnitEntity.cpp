@@ -67,16 +67,6 @@ std::vector<TRelation*> RelationsOf(const TEntity& entity) {
   return entity.Owner()->RelationsFrom(entity);
 }
 
-// A key change carried into children is one step: one notice, each box laid out once.
-class TCarrying {
- public:
-  TCarrying(const TEntity& entity, const std::vector<TRelation*>& relations)
-      : batch_(entity.Owner() && !relations.empty() ? &entity.Owner()->Notices : nullptr) {}
-
- private:
-  TChangeNotices::TBatch batch_;
-};
-
 // A new attribute of that name (cut to the limit), its column name derived from it.
 std::unique_ptr<TAttribute> NamedAttribute(const std::string& name) {
   auto attribute = std::make_unique<TAttribute>();
@@ -89,7 +79,7 @@ std::unique_ptr<TAttribute> NamedAttribute(const std::string& name) {
 
 TAttribute* TEntity::AddKeyAttribute(const std::string& name, std::unique_ptr<TAttribute> attribute) {
   const std::vector<TRelation*> relations = RelationsOf(*this);
-  const TCarrying carrying(*this, relations);
+  const TChangeNotices::TBatch carrying(StepNotices(owner_, !relations.empty()));
   TAttribute* a = primary_key_.Add(name, std::move(attribute));
   for (TRelation* r : relations) r->CarryNewKey(*a);
   Announce();
@@ -101,7 +91,7 @@ TAttribute* TEntity::InsertKeyAttribute(std::ptrdiff_t position, const std::stri
   auto attribute = NamedAttribute(name);
   const std::string text = attribute->Name();
   const std::vector<TRelation*> relations = RelationsOf(*this);
-  const TCarrying carrying(*this, relations);
+  const TChangeNotices::TBatch carrying(StepNotices(owner_, !relations.empty()));
   TAttribute* a = primary_key_.Insert(position, text, std::move(attribute));
   for (TRelation* r : relations) r->CarryNewKey(*a);
   Announce();
@@ -112,7 +102,7 @@ void TEntity::RenameKeyAttribute(std::ptrdiff_t position, const std::string& nam
   TAttribute* a = primary_key_.Object(position);
   const std::string n = CutText(name);
   const std::vector<TRelation*> relations = RelationsOf(*this);
-  const TCarrying carrying(*this, relations);
+  const TChangeNotices::TBatch carrying(StepNotices(owner_, !relations.empty()));
   for (TRelation* r : relations) r->CarryRename(*a, n);
   a->SetName(n);
   a->DeriveColumnName(n);
@@ -123,7 +113,7 @@ void TEntity::RenameKeyAttribute(std::ptrdiff_t position, const std::string& nam
 std::unique_ptr<TAttribute> TEntity::UnlinkKeyAttribute(std::ptrdiff_t position) {
   TAttribute* a = primary_key_.Object(position);
   const std::vector<TRelation*> relations = RelationsOf(*this);
-  const TCarrying carrying(*this, relations);
+  const TChangeNotices::TBatch carrying(StepNotices(owner_, !relations.empty()));
   for (TRelation* r : relations) r->CarryRemoval(*a);
   // The carrying never touches this entity's key unless a relation joins the entity to
   // itself, which is never a primary relation; the position is still that of `a`.
@@ -181,7 +171,7 @@ void TEntity::SetColumnType(bool isKey, std::ptrdiff_t position, const std::stri
     return;
   }
   const std::vector<TRelation*> relations = RelationsOf(*this);
-  const TCarrying carrying(*this, relations);
+  const TChangeNotices::TBatch carrying(StepNotices(owner_, !relations.empty()));
   TAttribute* a = primary_key_.Object(position);
   a->SetColumnType(type);
   for (TRelation* r : relations) r->CarryColumnType(*a, a->ColumnType());

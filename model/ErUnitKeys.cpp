@@ -21,20 +21,6 @@ void TRelationSegment::Paint(TCanvas& canvas) {
 
 // ---- TRelation ------------------------------------------------------------------------
 
-namespace {
-
-// Copies made, moved or dropped in a child (and carried on below it) are one step: one
-// notice, each box laid out once.
-class TCarryBatch {
- public:
-  TCarryBatch(const TDiagram* diagram, bool carries) : batch_(diagram && carries ? &diagram->Notices : nullptr) {}
-
- private:
-  TChangeNotices::TBatch batch_;
-};
-
-}  // namespace
-
 TRelation::TRelation(TDiagram* owner)
     : owner_(owner), name_label_(std::make_unique<TRelationNameLabel>(*this)) {
   for (auto& s : segments_) s = std::make_unique<TRelationSegment>(*this);
@@ -94,7 +80,7 @@ void TRelation::MigrateParentKeys() {
   std::vector<TAttribute*> keys;
   for (const auto& entry : Parent->PrimaryKey()) keys.push_back(entry.Object);
   // The copies (and those carried on from the child) are one step.
-  const TCarryBatch batch(owner_, !keys.empty());
+  const TChangeNotices::TBatch batch(StepNotices(owner_, !keys.empty()));
   for (TAttribute* key : keys) AddCopy(*key);
 }
 
@@ -142,7 +128,7 @@ void TRelation::CarryRemoval(const TAttribute& source) {
 }
 
 void TRelation::RemoveForeignKeys() {
-  const TCarryBatch batch(owner_, !foreign_keys_.Empty());
+  const TChangeNotices::TBatch batch(StepNotices(owner_, !foreign_keys_.Empty()));
   for (auto i = static_cast<std::ptrdiff_t>(foreign_keys_.Count()) - 1; i >= 0; --i) DropEntry(i);
 }
 
@@ -179,7 +165,7 @@ bool TRelation::SetRelateToPrimaryKey(bool value) {
   relate_to_primary_key_ = value;
   std::vector<TAttribute*> copies;
   for (const auto& entry : foreign_keys_) copies.push_back(entry.Object);
-  const TCarryBatch batch(owner_, !copies.empty());
+  const TChangeNotices::TBatch batch(StepNotices(owner_, !copies.empty()));
   for (TAttribute* copy : copies) {
     if (value) {
       auto moved = Child->UnlinkNonKeyAttribute(Child->Attributes().IndexOfObject(copy));

@@ -78,8 +78,6 @@ void TDrawingSurface::LayOutPending() {
   // Taken out first: laying out may be told of changes again.
   std::vector<TEntity*> entities = std::exchange(pending_entities_, std::move(spare_entities_));
   std::vector<TRelation*> relations = std::exchange(pending_relations_, std::move(spare_relations_));
-  pending_entities_.clear();
-  pending_relations_.clear();
   const bool unsure = std::exchange(pending_unsure_, false);
   SortUnique(entities);
   SortUnique(relations);
