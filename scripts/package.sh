@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a built tree and checks it: its dependencies are real
+# Builds what the Debian package ships (the programs, help and man pages: a configuration
+# without the tests and benchmarks), makes the package and checks it: its dependencies are real
 # packages that this machine satisfies, and, unpacked into a scratch root with dpkg -x, the
 # installed tavix-cli runs from there and renders a diagram. Prints the package's path.
 set -euo pipefail
 
-TAVIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TAVIX_BUILD="${TAVIX_BUILD:-$TAVIX_ROOT/build}"
+TAVIX_WITH_PACKAGE=1
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 fail() {
   echo "package: $*" >&2
