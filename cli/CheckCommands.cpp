@@ -1,7 +1,5 @@
 // The check: the consistency report, and with --all the rules a build needs, as text,
 // JSON or SARIF; its exit status tells a build pipeline whether anything was found.
-#include <cstdio>
-
 #include "cli/CliSupport.h"
 #include "dbtools/CheckOutput.h"
 #include "dbtools/SchemaCheck.h"
@@ -28,8 +26,7 @@ int Check(const TArguments& args) {
     out = CheckSarif(file, TAVIX_VERSION, options, findings);
   else
     for (const std::string& line : CheckReportLines(*surface, options, findings)) out += line + "\n";
-  std::fputs(out.c_str(), stdout);
-  std::fflush(stdout);
+  if (!WriteStandardOutput(out)) return kExitFailed;
   return findings.empty() ? Outcome() : kExitFailed;
 }
 

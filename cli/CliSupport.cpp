@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFont>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "diagramfile/ErFile.h"
 #include "platform/TextRules.h"
@@ -36,7 +38,36 @@ int Repetitions(const std::string& option, const std::string& text) {
   return std::stoi(text);
 }
 
+// Set once a failed write to standard output has been said, so the close says it no more.
+bool stdoutFailureSaid = false;
+
+bool SayStandardOutputFailed(int error) {
+  if (!stdoutFailureSaid)
+    Say(std::string("Cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error") + ".");
+  stdoutFailureSaid = true;
+  return false;
+}
+
 }  // namespace
+
+bool WriteStandardOutput(const std::string& text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0 ||
+      std::ferror(stdout))
+    return SayStandardOutputFailed(errno);
+  return true;
+}
+
+int FinishStandardOutput(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int flushError = errno;
+  errno = 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (flushed && closed) return status;
+  SayStandardOutputFailed(flushed ? errno : flushError);
+  return kExitFailed;
+}
 
 void Say(const std::string& text) { std::fprintf(stderr, "tavix-cli: %s\n", OneLine(text).c_str()); }
 

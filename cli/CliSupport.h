@@ -42,6 +42,15 @@ TCliMessageService& CliMessages();
 // Prints one "tavix-cli: " line on standard error.
 void Say(const std::string& text);
 
+// Writes `text` to standard output and flushes it; false, said on stderr ("Cannot write to
+// standard output: No space left on device."), when any of it could not be written.
+bool WriteStandardOutput(const std::string& text);
+
+// Flushes and closes standard output at the end of the run, so that what a command left in
+// the buffer and the close itself are checked too: `status` when they succeeded, else
+// kExitFailed (said on stderr once, if no earlier write had said it).
+int FinishStandardOutput(int status);
+
 // A surface as the window holds one: measured with the window's fonts.
 class TCliSurface {
  public:

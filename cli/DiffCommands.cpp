@@ -1,8 +1,6 @@
 // tavix-cli diff: the differences between two models, each a diagram file or a database
 // read by reverse engineering, as text, JSON or the migration script that brings the first
 // to the second.
-#include <cstdio>
-
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "dbtools/DatabaseSchema.h"
@@ -88,8 +86,7 @@ int Diff(const TArguments& args) {
       return kExitFailed;
     }
   } else {
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    if (!WriteStandardOutput(out)) return kExitFailed;
   }
   return Outcome();
 }

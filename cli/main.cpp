@@ -124,12 +124,10 @@ int main(int argc, char* argv[]) {
   if (argc < 2) return UsageError("no command given", "tavix-cli");
   const std::string first = argv[1];
   if (first == "--help" || first == "-h") {
-    std::fputs(Usage().c_str(), stdout);
-    return kExitOk;
+    return FinishStandardOutput(WriteStandardOutput(Usage()) ? kExitOk : kExitFailed);
   }
   if (first == "--version") {
-    std::fputs("tavix-cli " TAVIX_VERSION "\n", stdout);
-    return kExitOk;
+    return FinishStandardOutput(WriteStandardOutput("tavix-cli " TAVIX_VERSION "\n") ? kExitOk : kExitFailed);
   }
   const TCommand* command = nullptr;
   for (const TCommand& c : kCommands)
@@ -137,8 +135,7 @@ int main(int argc, char* argv[]) {
   if (command == nullptr) return UsageError("unknown command \"" + first + "\"", "tavix-cli");
   const TArguments args(argv + 2, argv + argc);
   if (AsksForHelp(args)) {
-    std::fputs(CommandUsage(*command).c_str(), stdout);
-    return kExitOk;
+    return FinishStandardOutput(WriteStandardOutput(CommandUsage(*command)) ? kExitOk : kExitFailed);
   }
   // Text is measured with the fonts the window uses; no display is needed for that.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -147,7 +144,7 @@ int main(int argc, char* argv[]) {
   QApplication app(qtArgc, argv);
   tavix::TScopedMessageService messages(CliMessages());
   try {
-    return command->run(args);
+    return FinishStandardOutput(command->run(args));
   } catch (const TUsageError& e) {
     return UsageError(e.what(), "tavix-cli " + first);
   } catch (const std::bad_alloc&) {

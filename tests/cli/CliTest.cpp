@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -462,6 +463,25 @@ TEST_F(CliTest, OutputsThroughALinkToAFullDeviceFailWithTheCause) {
     fs::create_symlink("/dev/full", At(c.file));
     ExpectOneCause(Cli(std::string(c.command) + " " + c.file), c.file, "No space left on device");
     EXPECT_TRUE(fs::is_symlink(At(c.file)));
+  }
+}
+
+// Everything that goes to standard output, written to a full device: the command fails,
+// says so once, and does not claim success for a script cut off mid-statement.
+TEST_F(CliTest, StandardOutputOnAFullDeviceFails) {
+  const char* commands[] = {"diff base.ERD other.ERD --format text", "diff base.ERD other.ERD --format json",
+                            "diff base.ERD other.ERD --target SQLite", "check base.ERD", "check base.ERD --all",
+                            "--help", "--version", "diff --help"};
+  for (const char* args : commands) {
+    SCOPED_TRACE(args);
+    const std::string err = At("stderr").string();
+    const int raw = std::system(("cd '" + dir_.string() + "' && '" TAVIX_CLI "' " + args + " >/dev/full 2>'" + err + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::vector<std::string> said = SplitLines(Slurp(err));
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "tavix-cli: Cannot write to standard output: No space left on device.");
+    EXPECT_EQ(std::count(said.begin(), said.end(), said.back()), 1);
   }
 }
 
