@@ -189,7 +189,7 @@ void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed) {
   }
 }
 
-bool ReadInto(TDrawingSurface& surface, const std::string& path) {
+bool ReadInto(TDrawingSurface& surface, const std::string& path, TCorruptedInput corrupted) {
   const TReadResult result = ReadDiagramFile(surface, path);
   if (result.Failed()) Say(result.Message());
   switch (result.Value()) {
@@ -198,7 +198,9 @@ bool ReadInto(TDrawingSurface& surface, const std::string& path) {
       return false;
     case TReadOutcome::Corrupted:
       CliMessages().corrupted = true;
-      return true;
+      if (corrupted == TCorruptedInput::SaveWhatWasRead) return true;
+      Say("nothing was made of \"" + path + "\"; tavix-cli resave saves what could be read of it");
+      return false;
     case TReadOutcome::Read:
       return true;
   }

@@ -97,11 +97,16 @@ TBuildTarget TargetNamed(const std::string& name);
 void ApplyZoom(TDrawingSurface& surface, const TParsed& parsed);
 inline const std::vector<std::string> kZoomOptions = {"--zoom-in", "--zoom-out"};
 
+// What a command does with a file the reader calls corrupted: resave and merge save what
+// could be read (as the reader's message asks); every other command makes nothing of it.
+enum class TCorruptedInput { Refuse, SaveWhatWasRead };
+
 // Reads a file into the surface as Open (into an empty surface) or Merge does. False when
-// nothing usable was read (not a diagram, or the file could not be read). A corrupted file
-// reads what it holds and returns true; CliMessages() remembers it. A failure is said on
-// stderr.
-bool ReadInto(TDrawingSurface& surface, const std::string& path);
+// nothing usable was read (not a diagram, or the file could not be read) and, unless the
+// command saves what was read, when the file is corrupted. A corrupted file that is kept
+// returns true and CliMessages() remembers it. A failure is said on stderr.
+bool ReadInto(TDrawingSurface& surface, const std::string& path,
+              TCorruptedInput corrupted = TCorruptedInput::Refuse);
 
 // Writes as Save As does; false (said on stderr) on failure.
 bool WriteTo(TDrawingSurface& surface, const std::string& path);

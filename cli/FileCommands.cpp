@@ -10,7 +10,7 @@ int Resave(const TArguments& args) {
   const TParsed parsed = Parse(args, kZoomOptions);
   ExpectOperands(parsed, 2);
   TCliSurface surface;
-  if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
+  if (!ReadInto(*surface, parsed.operands[0], TCorruptedInput::SaveWhatWasRead)) return kExitFailed;
   ApplyZoom(*surface, parsed);
   if (!WriteTo(*surface, parsed.operands[1])) return kExitFailed;
   return Outcome();
@@ -20,8 +20,8 @@ int Merge(const TArguments& args) {
   const TParsed parsed = Parse(args, kZoomOptions);
   ExpectOperands(parsed, 3);
   TCliSurface surface;
-  if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
-  if (!ReadInto(*surface, parsed.operands[1])) return kExitFailed;
+  if (!ReadInto(*surface, parsed.operands[0], TCorruptedInput::SaveWhatWasRead)) return kExitFailed;
+  if (!ReadInto(*surface, parsed.operands[1], TCorruptedInput::SaveWhatWasRead)) return kExitFailed;
   ApplyZoom(*surface, parsed);
   if (!WriteTo(*surface, parsed.operands[2])) return kExitFailed;
   return Outcome();

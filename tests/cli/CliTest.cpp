@@ -323,6 +323,49 @@ TEST_F(CliTest, CorruptedInputWritesWhatWasRead) {
   EXPECT_NE(out.find("\r\nOrder\r\nOrder\r\n"), std::string::npos);
 }
 
+// Every command but resave and merge makes nothing of a corrupted file: no script, picture
+// or report of a model that is not what was saved, and status 1.
+TEST_F(CliTest, CorruptedInputMakesNothingElse) {
+  std::string text = Slurp(At("base.ERD"));
+  text.replace(text.find(",Customer,Order,"), 16, ",Customer,Nobody,");
+  Put(At("broken.ERD"), text);
+  const struct {
+    const char* args;
+    const char* out;  // what the command would make; "" for standard output
+  } commands[] = {{"ddl broken.ERD --target SQLite out.sql", "out.sql"},
+                  {"render broken.ERD out.png", "out.png"},
+                  {"report broken.ERD out.txt", "out.txt"},
+                  {"print broken.ERD out.pdf", "out.pdf"},
+                  {"arrange broken.ERD out.ERD", "out.ERD"},
+                  {"build broken.ERD new.db --target SQLite", "new.db"},
+                  {"check broken.ERD", ""},
+                  {"diff broken.ERD base.ERD --target SQLite", ""}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.args);
+    const std::set<std::string> before = FilesInFolder();
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, (std::vector<std::string>{
+                           "tavix-cli: Input file is corrupted. Please save the diagram content to another file.",
+                           "tavix-cli: nothing was made of \"broken.ERD\"; tavix-cli resave saves what could be "
+                           "read of it"}));
+    EXPECT_EQ(run.out, "");
+    std::set<std::string> after = FilesInFolder();
+    after.erase("stdout");
+    after.erase("stderr");
+    std::set<std::string> expected = before;
+    expected.erase("stdout");
+    expected.erase("stderr");
+    EXPECT_EQ(after, expected);
+    if (*c.out) {
+      EXPECT_FALSE(fs::exists(At(c.out)));
+    }
+  }
+  const CliRun merged = Cli("merge base.ERD broken.ERD merged.ERD");
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_TRUE(fs::exists(At("merged.ERD")));
+}
+
 TEST_F(CliTest, FilesThatCannotBeReadOrWrittenSayWhichAndWhy) {
   CliRun run = Cli("resave missing.ERD out.ERD");
   EXPECT_EQ(run.status, 1);
