@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -69,6 +74,16 @@ std::vector<std::string> Selection(const TDrawingSurface& surface, const std::op
   return names;
 }
 
+// Why no file can be made in `folder` (it is missing, not a folder or not writable), or
+// nothing when one can.
+std::string WhyFolderCannotTake(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
 bool WriteText(const std::string& path, const std::string& text) {
   const TResult written = WriteOutputFile(path, text);
   if (written.Failed()) Say(written.Message());
@@ -110,6 +125,15 @@ int Build(const TArguments& args) {
   // No prompt: a server that needs a password takes it from the user's PostgreSQL password
   // file or MySQL option file.
   TDbSession session(LoadConfigSayingWarnings(), opener, nullptr);
+  // The script's folder is checked before anything is made: a new database file is not
+  // left behind by a build whose script cannot be written.
+  const std::string path = (std::filesystem::path(parsed.destination.value_or(".")) /
+                            (ScriptFileName(database, surface->DiagramName) + ".sql"))
+                               .string();
+  if (const std::string cause = WhyFolderCannotTake(parsed.destination.value_or(".")); !cause.empty()) {
+    Say(CannotWriteMessage(path, cause));
+    return kExitFailed;
+  }
   // --target SQLite with the name of a file that does not exist yet: a new database.
   if (parsed.target) {
     const TResultOf<std::string> made =
@@ -139,9 +163,6 @@ int Build(const TArguments& args) {
   }
   const TDdlScript script = GenerateScript(*surface, target, parsed.options, tables);
   for (const auto& note : script.Notes) Say(note);
-  const std::string path = (std::filesystem::path(parsed.destination.value_or(".")) /
-                            (ScriptFileName(database, surface->DiagramName) + ".sql"))
-                               .string();
   if (!WriteText(path, script.Text())) return kExitFailed;
   Say("script written: " + path);
   const std::string why = WhyNotRun(target, database, session);

@@ -125,6 +125,22 @@ TEST_F(DiffCliTest, ASqliteDatabaseIsMigratedToTheModel) {
   EXPECT_EQ(Count(folder / "shop.db", "SELECT count(*) FROM Memo WHERE MemoId = 7 AND Body = 'text' AND Tag = 'abc'"), 1);
 }
 
+// The script's folder is checked first: a build that cannot write its script makes no new
+// database file.
+TEST_F(DiffCliTest, ABuildWhoseScriptCannotBeWrittenMakesNoDatabase) {
+  const struct {
+    const char* destination;
+    const char* cause;
+  } cases[] = {{"MISSING/", "No such file or directory"}, {"shop.ERD", "Not a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    EXPECT_EQ(Run(std::string("build shop.ERD new.db --target SQLite --destination ") + c.destination), 1);
+    EXPECT_EQ(err, std::string("tavix-cli: Cannot write \"") + c.destination + (c.destination[7] == '/' ? "" : "/") +
+                       "new.sql\": " + c.cause + ".\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.db"));
+  }
+}
+
 // Without --allow-drop a destructive step is a comment, and standard error says so.
 TEST_F(DiffCliTest, DestructiveStepsNeedAllowDrop) {
   ASSERT_EQ(Run("build shop.ERD shop.db --target SQLite --destination ."), 0) << err;
