@@ -166,6 +166,13 @@ void NoteUniqueKeys(const std::vector<std::pair<const TTableDef*, TEntity*>>& bu
 class TGridPlacement {
  public:
   explicit TGridPlacement(const TDrawingSurface& surface) : surface_(surface) {}
+  // The page width at which `count` entities fit in rows within the height a diagram file
+  // holds: the page's own while they fit, else just wide enough.
+  static int WidthFor(std::size_t count, int pageWidth) {
+    const std::size_t rows = (kMaxFileCoordinate - 100) / 160;
+    const std::size_t columns = (count + rows - 1) / rows;
+    return std::max(pageWidth, static_cast<int>(std::min<std::size_t>(100 * columns + 100, kMaxFileCoordinate)));
+  }
   void Place(TEntity& entity) {
     entity.SetBounds(left_, top_, entity.Width(), entity.Height());
     left_ += 100;
@@ -226,6 +233,10 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
   const TChangeNotices::TBatch batch(surface.Notices);
   const TArrangeAtEnd arrange(surface, placement == TReversePlacement::Arranged);
   const auto tables = session.ListTableNames(database, "*.*", true, false);
+  // Told before anything is read, so that a caller can refuse a run by its size at once.
+  if (progress && !tables.empty()) progress(0, tables.size(), tables.front());
+  if (placement == TReversePlacement::Grid)
+    surface.SetSize(TGridPlacement::WidthFor(tables.size(), surface.Width()), surface.Height());
   table.Close();
   table.SetDatabaseName(database);
   const bool sqlBased = session.IsSqlBased(database);
@@ -243,7 +254,7 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
   std::vector<std::pair<const TTableDef*, TEntity*>> built;
   std::unordered_set<std::string> listed;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (progress) progress(i, tables.size(), tables[i]);
+    if (progress && i > 0) progress(i, tables.size(), tables[i]);
     listed.insert(tables[i]);
     const auto found = defs.find(tables[i]);
     const TTableDef* def = found == defs.end() ? nullptr : found->second;
@@ -294,9 +305,17 @@ TResultOf<TReverseSummary> ReverseEngineerDatabase(const std::string& database, 
                                                    TDbTable& table, TDrawingSurface& surface,
                                                    const TReverseProgress& progress,
                                                    TReversePlacement placement) {
+  // A diagram file counts its entities in 16 bits: a run that would make more is refused
+  // when the list of tables is known, before any of them is read.
+  const TReverseProgress checked = [&](std::size_t done, std::size_t total, const std::string& next) {
+    if (total > kMaxReverseTables)
+      throw EDatabaseError("\"" + database + "\" has " + std::to_string(total) + " tables; a diagram holds at most " +
+                           std::to_string(kMaxReverseTables) + " entities, so none was read.");
+    if (progress) progress(done, total, next);
+  };
   try {
     return TResultOf<TReverseSummary>::Success(
-        ReverseEngineer(database, session, table, surface, progress, placement));
+        ReverseEngineer(database, session, table, surface, checked, placement));
   } catch (const EDatabaseError& e) {
     table.Close();
     return TResultOf<TReverseSummary>::Failure({}, e.what());

@@ -18,6 +18,10 @@ namespace tavix {
 extern const std::array<const char*, 17> FieldTypeNames;
 std::string FieldTypeName(TFieldKind kind, std::uint16_t size);
 
+// The most entities and the widest coordinate a diagram file holds (16-bit numbers).
+inline constexpr std::size_t kMaxReverseTables = 32767;
+inline constexpr std::size_t kMaxFileCoordinate = 32766;
+
 // Called before each table is read: tables done so far, their number, the next table.
 using TReverseProgress = std::function<void(std::size_t done, std::size_t total, const std::string& table)>;
 
@@ -50,7 +54,9 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
                                 TDrawingSurface& surface, const TReverseProgress& progress = {},
                                 TReversePlacement placement = TReversePlacement::Grid);
 
-// ReverseEngineer for the window's and tavix-cli's commands: the summary, or the text of
+// ReverseEngineer for the window's and tavix-cli's commands, which make a diagram to save: a
+// database of more than kMaxReverseTables tables is refused before any table is read. The
+// summary, or the text of
 // the EDatabaseError that ended the run (as the layer words it: the database that cannot be
 // opened, the table that cannot be read) with an empty summary. As with ReverseEngineer, the
 // entities built until then stay on the surface; the table is left closed.

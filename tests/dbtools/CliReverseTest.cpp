@@ -71,6 +71,37 @@ TEST_F(CliReverseTest, AnSqliteFileBecomesADiagram) {
   EXPECT_EQ(surface.Entities.Object(1)->Left(), 120);
 }
 
+// The fixed grid keeps the page's width while the rows fit in the height a file holds, and
+// widens past it so that every table is written.
+TEST_F(CliReverseTest, TheGridWidensSoManyTablesFitTheFile) {
+  std::string script;
+  for (int i = 0; i < 1500; ++i) script += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY);";
+  ExecuteSqlite(dir / "many.sqlite", script);
+  ASSERT_EQ(Reverse(dir / "many.sqlite", dir / "many.erd", {}, "--grid"), 0) << err;
+  Read(dir / "many.erd");
+  ASSERT_EQ(surface.Entities.Count(), 1500u);
+  EXPECT_LT(surface.Height(), 32767);
+  EXPECT_GT(surface.Width(), 8 * 96);
+  for (std::size_t i = 0; i < surface.Entities.Count(); ++i) {
+    const TEntity* e = surface.Entities.Object(i);
+    EXPECT_EQ((e->Left() - 20) % 100, 0);
+    EXPECT_LT(e->Left(), surface.Width());
+    EXPECT_LT(e->Top(), surface.Height());
+  }
+}
+
+// More tables than a diagram file counts are refused when they are listed, before any is
+// read, and nothing is written.
+TEST_F(CliReverseTest, MoreTablesThanADiagramHoldsAreRefusedAtOnce) {
+  std::string script;
+  for (int i = 0; i < 32768; ++i) script += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER);";
+  ExecuteSqlite(dir / "huge.sqlite", script);
+  EXPECT_EQ(Reverse(dir / "huge.sqlite", dir / "huge.erd"), 1);
+  EXPECT_EQ(err, "tavix-cli: \"" + std::string(dir / "huge.sqlite") +
+                     "\" has 32768 tables; a diagram holds at most 32767 entities, so none was read.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "huge.erd"));
+}
+
 TEST_F(CliReverseTest, TheSampleWorksOnAFreshInstall) {
   ASSERT_EQ(Reverse("Sample", dir / "sample.erd"), 0) << err;
   Read(dir / "sample.erd");
