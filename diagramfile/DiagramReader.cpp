@@ -46,8 +46,10 @@ int ReadCount(TTextFileReader& file) {
 // one name, and an entity renamed by a merge, get their own records.
 //
 // Relation records name their parent and child by the names this file gives them, and
-// find them among this file's entities (first match): in a merge the file's relations join
-// the file's own entities, also those renamed because the open diagram has their names.
+// find them among this file's entities first (first match), then among the diagram's: in a
+// merge the file's relations join the file's own entities, also those renamed because the
+// open diagram has their names, and a relation to an entity only the open diagram has
+// joins that one.
 struct TReadObjects {
   std::vector<std::pair<std::string, TEntity*>> entities;
   TNameList<TEntity> entitiesByFileName;
@@ -79,7 +81,7 @@ void ReadObjects(TTextFileReader& file, TDiagram& diagram, TMigrationGuard& guar
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto relation = std::make_unique<TRelation>(&diagram);
     bool primary = false;
-    std::string name = ReadRecord(file, *relation, read.entitiesByFileName, primary);
+    std::string name = ReadRecord(file, *relation, read.entitiesByFileName, diagram.Entities, primary);
     guard.Admit(*relation, primary, file.Remaining());
     if (primary && !relation->PresetRelateToPrimaryKey(true))
       throw TFileFormatError("not a primary relation");

@@ -218,14 +218,17 @@ std::string ReadRecord(TTextFileReader& file, TEntity& entity) {
 }
 
 std::string ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
-                       bool& primary) {
+                       const TNameList<TEntity>& otherEntities, bool& primary) {
   std::string line = file.ReadLine(kJoinedLine);
   std::string name = CutField(line);
   relation.SetRelationName(name);
-  const std::string parent = CutField(line);
-  const std::string child = CutField(line);
-  relation.Parent = entities.Find(CutText(parent));
-  relation.Child = entities.Find(CutText(child));
+  const auto find = [&](const std::string& field) {
+    const std::string entityName = CutText(field);
+    TEntity* found = entities.Find(entityName);
+    return found ? found : otherEntities.Find(entityName);
+  };
+  relation.Parent = find(CutField(line));
+  relation.Child = find(CutField(line));
   if (!relation.Parent || !relation.Child) throw TFileFormatError("relation entity not found");
   primary = SameText(line, "TRUE");
   // Written as 1 to 4; other values are taken as the nearest of these.

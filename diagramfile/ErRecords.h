@@ -60,10 +60,10 @@ void ReadRecord(TTextFileReader& file, TAttribute& attribute);
 // gives it (the entity keeps an empty one when the name is taken).
 std::string ReadRecord(TTextFileReader& file, TEntity& entity);
 // Parent and child are the first entities of `entities` (those of the file being read,
-// under the names the file gives them) with the names given; throws
-// TFileFormatError when either is missing. `primary` receives the relate-to choice, which
+// under the names the file gives them) with the names given, or else of `otherEntities`
+// (the diagram merged into); throws TFileFormatError when either is missing. `primary` receives the relate-to choice, which
 // the caller applies once it has checked it. Returns the name the file gives it.
 std::string ReadRecord(TTextFileReader& file, TRelation& relation, const TNameList<TEntity>& entities,
-                       bool& primary);
+                       const TNameList<TEntity>& otherEntities, bool& primary);
 
 }  // namespace tavix

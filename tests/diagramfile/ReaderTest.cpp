@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -218,6 +219,69 @@ TEST_F(ReaderTest, MergeRenamesAClashingEntityAndAttachesTheFilesRelationsToIt) 
   EXPECT_TRUE(surface.RelationsTouching(*old).empty());
   EXPECT_EQ(surface.EntityCounter, 9);
   EXPECT_EQ(surface.RelationCounter, 2);
+}
+
+// A merged relation whose parent or child the file does not hold joins the open diagram's
+// entity of that name: a non-primary one into an entity only the open diagram has, and a
+// primary one whose key is carried on down the open diagram's chain.
+TEST_F(ReaderTest, MergeJoinsRelationsToEntitiesOfTheOpenDiagram) {
+  TEntity* customer = Entity("Customer", 5, 5);
+  Key(customer, "CustNo");
+  TEntity* order = Entity("Order", 5, 200);
+  Key(order, "OrderNo");
+  TEntity* line = Entity("Line", 5, 400);
+  Key(line, "LineNo");
+  ASSERT_TRUE(Relate(order, line)->SetRelateToPrimaryKey(true));
+  ASSERT_EQ(line->PrimaryKey().Count(), 2u);
+  const auto lines = Header() + std::vector<std::string>{"0",
+                                                         "2",
+                                                         "Invoice",
+                                                         "Invoice",
+                                                         "300 10 0 1 0",
+                                                         "InvNo,InvNo,FALSE,Integer",
+                                                         "0",
+                                                         "Shop",
+                                                         "Shop",
+                                                         "300 200 0 1 0",
+                                                         "ShopNo,ShopNo,FALSE,Integer",
+                                                         "0",
+                                                         "2",
+                                                         "Bills,Customer,Invoice,FALSE",
+                                                         "4 0 0 0 0 0 0",
+                                                         "0",
+                                                         "Takes,Shop,Order,TRUE",
+                                                         "4 0 0 0 0 0 0",
+                                                         "0",
+                                                         "2",
+                                                         "Bills",
+                                                         "CustNo",
+                                                         "CustNo,CustNo,TRUE,Integer",
+                                                         "0",
+                                                         "Takes",
+                                                         "ShopNo",
+                                                         "ShopNo,ShopNo,FALSE,Integer",
+                                                         "0",
+                                                         "2",
+                                                         "Invoice",
+                                                         "InvNo",
+                                                         "CustNo",
+                                                         "Shop",
+                                                         "ShopNo",
+                                                         "0"};
+  EXPECT_EQ(Read(lines), TReadOutcome::Read) << message;
+  EXPECT_EQ(message, "");
+  ASSERT_EQ(surface.Entities.Count(), 5u);
+  ASSERT_EQ(surface.Relations.Count(), 3u);
+  const TRelation* bills = surface.Relations.Object(1);
+  EXPECT_EQ(bills->Parent, customer);
+  EXPECT_EQ(bills->Child, surface.Entities.Find("Invoice"));
+  EXPECT_EQ(Names(surface.Entities.Find("Invoice")->Attributes()), (std::vector<std::string>{"CustNo"}));
+  const TRelation* takes = surface.Relations.Object(2);
+  EXPECT_EQ(takes->Child, order);
+  EXPECT_TRUE(takes->RelateToPrimaryKey());
+  EXPECT_EQ(Names(order->PrimaryKey()), (std::vector<std::string>{"OrderNo", "ShopNo"}));
+  const std::vector<std::string> lineKey = Names(line->PrimaryKey());
+  EXPECT_EQ(std::count(lineKey.begin(), lineKey.end(), "ShopNo"), 1) << "carried down the open diagram's chain";
 }
 
 // The order and foreign-key sections repeat the objects of the file in file order, so a
