@@ -74,9 +74,9 @@ TEST_F(CliReverseTest, AnSqliteFileBecomesADiagram) {
 // The fixed grid keeps the page's width while the rows fit in the height a file holds, and
 // widens past it so that every table is written.
 TEST_F(CliReverseTest, TheGridWidensSoManyTablesFitTheFile) {
-  std::string script;
+  std::string script = "BEGIN;";
   for (int i = 0; i < 1500; ++i) script += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY);";
-  ExecuteSqlite(dir / "many.sqlite", script);
+  ExecuteSqlite(dir / "many.sqlite", script + "COMMIT;");
   ASSERT_EQ(Reverse(dir / "many.sqlite", dir / "many.erd", {}, "--grid"), 0) << err;
   Read(dir / "many.erd");
   ASSERT_EQ(surface.Entities.Count(), 1500u);
@@ -93,9 +93,14 @@ TEST_F(CliReverseTest, TheGridWidensSoManyTablesFitTheFile) {
 // More tables than a diagram file counts are refused when they are listed, before any is
 // read, and nothing is written.
 TEST_F(CliReverseTest, MoreTablesThanADiagramHoldsAreRefusedAtOnce) {
-  std::string script;
-  for (int i = 0; i < 32768; ++i) script += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER);";
-  ExecuteSqlite(dir / "huge.sqlite", script);
+  // Made by writing the schema's rows directly, all on t0's pages: 32,768 CREATE TABLE
+  // statements take SQLite over 20 s, and the run must refuse before it reads any table.
+  ExecuteSqlite(dir / "huge.sqlite",
+                "CREATE TABLE t0 (id INTEGER); PRAGMA writable_schema = ON;"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 32767)"
+                " INSERT INTO sqlite_master SELECT 'table', 't' || i, 't' || i,"
+                " (SELECT rootpage FROM sqlite_master WHERE name = 't0'), 'CREATE TABLE t' || i || ' (id INTEGER)'"
+                " FROM n;");
   EXPECT_EQ(Reverse(dir / "huge.sqlite", dir / "huge.erd"), 1);
   EXPECT_EQ(err, "tavix-cli: \"" + std::string(dir / "huge.sqlite") +
                      "\" has 32768 tables; a diagram holds at most 32767 entities, so none was read.\n");
