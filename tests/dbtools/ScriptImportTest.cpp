@@ -464,6 +464,36 @@ TEST_F(ScriptImport, SqliteScriptsGiveWhatTheirDatabaseFileGives) {
                                       "Not used: 2 INSERT statements (first at line 20)."}));
 }
 
+// Tables named as the pragma functions the catalog is read with, in the file and in the
+// import's in-memory database.
+TEST_F(ScriptImport, SqliteTablesNamedAsPragmaFunctionsAreRead) {
+  const std::string script =
+      "CREATE TABLE pragma_table_info (id INTEGER PRIMARY KEY, code TEXT UNIQUE);\n"
+      "CREATE TABLE pragma_foreign_key_list (id INTEGER PRIMARY KEY, info INTEGER REFERENCES "
+      "pragma_table_info);\n"
+      "CREATE TABLE pragma_index_list (a INTEGER, b INTEGER, PRIMARY KEY (a, b), UNIQUE (b, a));\n"
+      "CREATE TABLE pragma_index_info (list_a INTEGER, list_b INTEGER, FOREIGN KEY (list_a, list_b) "
+      "REFERENCES pragma_index_list);\n";
+  TTempDir dir;
+  const std::string path = dir / "pragmas.sqlite";
+  ExecuteSqlite(path, script);
+  TDrawingSurface reversed;
+  Prepare(reversed);
+  const TReverseSummary read = Reverse(path, reversed);
+  EXPECT_EQ(read.Lines(),
+            (std::vector<std::string>{
+                "Tables read: 4.", "Relations made: 2.",
+                "Table \"pragma_table_info\": its unique key (code) is not built again; the model "
+                "holds a unique key only as the Zero or One cardinality of a relation."}));
+  const TScriptImportSummary summary = ImportSqlScript(script, TScriptDialect::Sqlite, surface);
+  EXPECT_EQ(summary.Reverse.Lines(), read.Lines());
+  EXPECT_EQ(ModelFacts(surface), ModelFacts(reversed));
+  ASSERT_EQ(surface.Entities.Count(), 4u);
+  for (const char* name :
+       {"pragma_table_info", "pragma_foreign_key_list", "pragma_index_list", "pragma_index_info"})
+    EXPECT_GE(surface.Entities.IndexOf(name), 0) << name;
+}
+
 // Scripts saved by editors: a byte order mark, Windows line ends, a name in Latin-1.
 TEST_F(ScriptImport, ScriptsWithAByteOrderMarkOrLatin1NamesAreRead) {
   const std::string script =
