@@ -133,7 +133,9 @@ std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& scrip
     const int line = lines.Line(SkipBlanks(script, offset));
     sqlite3_stmt* raw_stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db.get(), p, static_cast<int>(end - p), &raw_stmt, &tail) != SQLITE_OK) {
+    // The text ends with the script's NUL: a length would make SQLite copy the rest of the
+    // script for every statement.
+    if (sqlite3_prepare_v2(db.get(), p, -1, &raw_stmt, &tail) != SQLITE_OK) {
       const int at = sqlite3_error_offset(db.get());
       throw EScriptError(at >= 0 ? lines.Line(offset + static_cast<std::size_t>(at)) : line,
                          sqlite3_errmsg(db.get()));
