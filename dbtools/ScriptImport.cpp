@@ -119,12 +119,15 @@ struct TSqliteCloser {
 // Runs `script` statement by statement into a new in-memory database.
 std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& script,
                                                         TUnusedStatements& unused) {
+  const TLineIndex lines(script);
+  // SQLite reads SQL text up to a NUL: what follows one would be left out without a word.
+  if (const auto nul = script.find('\0'); nul != std::string::npos)
+    throw EScriptError(lines.Line(nul), "the script holds a NUL byte, which SQL text cannot hold");
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::unique_ptr<sqlite3, TSqliteCloser> db(raw);
   if (opened != SQLITE_OK) throw EDatabaseError("Cannot make an in-memory SQLite database.");
   sqlite3_set_authorizer(db.get(), &Authorize, nullptr);
-  const TLineIndex lines(script);
   const char* const begin = script.c_str();
   const char* const end = begin + script.size();
   const char* p = begin;

@@ -318,6 +318,7 @@ struct TBadScript {
 
 // Scripts that fail at a line, with what is wrong there.
 std::vector<TBadScript> BadScripts() {
+  using namespace std::string_literals;
   const std::string accents = "-- " + std::string(60, 'x') + [] {
     std::string s;
     for (int i = 0; i < 60; ++i) s += "\xC3\xA9";  // é
@@ -344,6 +345,9 @@ std::vector<TBadScript> BadScripts() {
        3, "UNIQUE constraint failed"},
       {lite, "CREATE TABLE a (id INTEGER);\nCREATE TABLE a (x);", 2, "table a already exists"},
       {lite, "\nATTACH 'attached.db' AS x;", 2, "not authorized"},
+      // SQLite would end the script at the NUL without a word.
+      {lite, "CREATE TABLE a (id INTEGER);\nCREATE TABLE b (x);\0\nCREATE TABLE c (z);\n"s, 2,
+       "the script holds a NUL byte"},
   };
 }
 
