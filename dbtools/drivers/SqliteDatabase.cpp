@@ -109,8 +109,9 @@ namespace {
 
 // Columns of every table and view. The names reach the pragma functions as values, with
 // the schema they are looked up in. The functions are named in the temporary schema, which
-// holds no table of the file's own: an unqualified or main.pragma_table_info is a table of
-// that name where the database has one.
+// holds no table of that name (a file's connection makes none, the import drops any its
+// script made): an unqualified or main.pragma_table_info is the database's table of that
+// name where it has one.
 constexpr const char* kColumnsSql =
     "SELECT m.name, m.type, p.name, p.type, p.pk, p.\"notnull\" FROM main.sqlite_schema AS m "
     "LEFT JOIN temp.pragma_table_info(m.name, 'main') AS p WHERE m.type IN ('table', 'view') "
