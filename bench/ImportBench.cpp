@@ -3,7 +3,8 @@
 // keys inline and in ALTER TABLE, a foreign key from each table to an earlier one (every
 // third in ALTER TABLE, every fifth over a composite key), indexes, comments, grants and
 // functions. Reading alone (the parse and the catalog) and the whole import (the model
-// built by reverse engineering and arranged).
+// built by reverse engineering and arranged). SQLite dumps of 20,000 to 80,000 INSERTs show
+// how the import grows with the number of statements.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -74,6 +75,15 @@ std::string SqliteScript(int tables) {
   return sql + "COMMIT;\n";
 }
 
+// A dump of one table's rows: one INSERT a line, as `sqlite3 .dump` writes them.
+std::string SqliteInserts(int rows) {
+  std::string sql = "BEGIN;\nCREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT, price REAL);\n";
+  for (int r = 0; r < rows; ++r)
+    sql += "INSERT INTO item VALUES(" + std::to_string(r) + ",'item " + std::to_string(r) + "'," +
+           std::to_string(r % 1000) + ".5);\n";
+  return sql + "COMMIT;\n";
+}
+
 void BM_ReadPostgresScript(benchmark::State& state) {
   const std::string script = PostgresScript(static_cast<int>(state.range(0)));
   std::size_t tables = 0;
@@ -112,9 +122,14 @@ void BM_ImportSqliteScript(benchmark::State& state) {
   Import(state, SqliteScript(static_cast<int>(state.range(0))), TScriptDialect::Sqlite);
 }
 
+void BM_ImportSqliteInserts(benchmark::State& state) {
+  Import(state, SqliteInserts(static_cast<int>(state.range(0))), TScriptDialect::Sqlite);
+}
+
 BENCHMARK(BM_ReadPostgresScript)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPostgresScript)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportSqliteScript)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSqliteInserts)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

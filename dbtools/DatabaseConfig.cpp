@@ -266,7 +266,9 @@ TDatabaseSpec ResolveDatabaseName(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     char head[16] = {};
     in.read(head, sizeof head);
-    if (in.gcount() == 16 && std::string(head, 16) == std::string("SQLite format 3\0", 16)) {
+    // An empty file is an empty SQLite database, as SQLite itself takes it.
+    const bool empty = in.gcount() == 0 && fs::file_size(name, ec) == 0;
+    if (empty || (in.gcount() == 16 && std::string(head, 16) == std::string("SQLite format 3\0", 16))) {
       dbEntry.Driver = "sqlite";
       return dbEntry;
     }

@@ -1321,7 +1321,7 @@ std::string BlankPsqlLines(const std::string& script, std::vector<std::pair<std:
   return out;
 }
 
-TPgScriptSchema ReadPostgresScript(const std::string& script) {
+TPgScriptSchema ReadPostgresScript(const std::string& script, const TCancelFlag* /*cancel*/) {
   std::vector<std::pair<std::string, int>> commands;
   const std::string text = BlankPsqlLines(script, commands);
   TPgScriptSchema out;

@@ -24,7 +24,7 @@ struct TPgScriptSchema {
 // with the line for a syntax error and for what the server would refuse here: a table or
 // type made twice, a key on a column the table lacks, a second primary key, a change to a
 // table that does not exist.
-TPgScriptSchema ReadPostgresScript(const std::string& script);
+TPgScriptSchema ReadPostgresScript(const std::string& script, const TCancelFlag* cancel = nullptr);
 
 // The script with COPY data and backslash command lines blanked (line breaks kept), and
 // each backslash command's line for the unused list.

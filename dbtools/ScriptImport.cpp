@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -116,27 +117,138 @@ struct TSqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 
+// An import runs a script only to read the tables it makes, so a query that never ends or
+// data copied until memory runs out is stopped, by SQLite's own means: the progress handler
+// counts the virtual machine's instructions over the whole script and watches SQLite's heap,
+// and no value may be longer than the script could spell out. The heap limit SQLite offers
+// is one for the process, which would fail other connections (the window's, a reverse run
+// beside the import); the handler stops only the import's own statement. What another
+// connection allocates meanwhile counts against the import, which can only stop it early.
+constexpr int kProgressInstructions = 100;            // instructions between two checks
+constexpr long long kBaseInstructions = 250'000'000;  // about two seconds of work
+constexpr long long kInstructionsPerByte = 100;       // and more for a longer script
+constexpr sqlite3_int64 kBaseHeap = 256ll << 20;      // SQLite's heap an import may grow by
+constexpr sqlite3_int64 kHeapPerByte = 4;             // and more for a longer script
+constexpr sqlite3_int64 kLongestValue = 16ll << 20;   // beyond the script's own length
+
+struct TScriptBounds {
+  const TCancelFlag* Cancel = nullptr;
+  long long ChecksLeft = 0;
+  sqlite3_int64 HeapStart = 0;
+  sqlite3_int64 HeapBudget = 0;
+  enum class TStop { None, Cancelled, TooLong, TooBig } Stop = TStop::None;
+
+  TScriptBounds(const TCancelFlag* cancel, std::size_t scriptSize)
+      : Cancel(cancel),
+        ChecksLeft((kBaseInstructions + kInstructionsPerByte * static_cast<long long>(scriptSize)) /
+                   kProgressInstructions),
+        HeapStart(sqlite3_memory_used()),
+        HeapBudget(kBaseHeap + kHeapPerByte * static_cast<sqlite3_int64>(scriptSize)) {}
+
+  bool Exceeded() {
+    if (IsCancelled(Cancel))
+      Stop = TStop::Cancelled;
+    else if (--ChecksLeft < 0)
+      Stop = TStop::TooLong;
+    else if (sqlite3_memory_used() - HeapStart > HeapBudget)
+      Stop = TStop::TooBig;
+    return Stop != TStop::None;
+  }
+};
+
+int Progress(void* bounds) { return static_cast<TScriptBounds*>(bounds)->Exceeded() ? 1 : 0; }
+
+std::string Megabytes(sqlite3_int64 bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+// The error of the statement at `line`, or of its stop by the bounds.
+[[noreturn]] void ThrowStatementError(sqlite3* db, int rc, const TScriptBounds& bounds, int line) {
+  switch (bounds.Stop) {
+    case TScriptBounds::TStop::Cancelled:
+      throw EDatabaseError("Cancelled.");
+    case TScriptBounds::TStop::TooLong:
+      throw EScriptError(line, "the statement was stopped: the script does more work than an import allows");
+    case TScriptBounds::TStop::TooBig:
+      throw EScriptError(line,
+                         "the statement was stopped: the script makes more data than an import holds (" +
+                             Megabytes(bounds.HeapBudget) + ")");
+    case TScriptBounds::TStop::None:
+      break;
+  }
+  if (rc == SQLITE_TOOBIG && std::strcmp(sqlite3_errmsg(db), "string or blob too big") == 0)
+    throw EScriptError(line, std::string(sqlite3_errmsg(db)) + " (an import holds values of up to " +
+                                 Megabytes(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1)) + ")");
+  throw EScriptError(line, sqlite3_errmsg(db));
+}
+
+// A temporary table or view named as a pragma function (pragma_table_info) would hide the
+// function from the catalog's statements; temporary objects are not read, so they go. The
+// drops run outside the script's transaction and without foreign keys, which they would
+// otherwise check.
+void DropTemporaryPragmaNames(sqlite3* db, const TScriptBounds& bounds, int line) {
+  std::vector<std::string> drops;
+  {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT type, name FROM temp.sqlite_schema "
+                           "WHERE type IN ('table', 'view') AND name LIKE 'pragma!_%' ESCAPE '!'",
+                           -1, &raw, nullptr) != SQLITE_OK)
+      ThrowStatementError(db, sqlite3_errcode(db), bounds, line);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
+      if (type == nullptr || name == nullptr) continue;
+      std::string quoted = "\"";
+      for (const char* c = name; *c; ++c) quoted += *c == '"' ? std::string("\"\"") : std::string(1, *c);
+      drops.push_back(std::string(std::strcmp(type, "view") == 0 ? "DROP VIEW" : "DROP TABLE") + " temp." +
+                      quoted + "\"");
+    }
+  }
+  if (drops.empty()) return;
+  std::vector<std::string> steps;
+  if (!sqlite3_get_autocommit(db)) steps.push_back("COMMIT");
+  steps.push_back("PRAGMA foreign_keys = OFF");
+  steps.insert(steps.end(), drops.begin(), drops.end());
+  for (const auto& step : steps)
+    if (sqlite3_exec(db, step.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      ThrowStatementError(db, sqlite3_errcode(db), bounds, line);
+}
+
 // Runs `script` statement by statement into a new in-memory database.
-std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& script,
-                                                        TUnusedStatements& unused) {
+std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& script, TUnusedStatements& unused,
+                                                        const TCancelFlag* cancel) {
+  const TLineIndex lines(script);
+  // SQLite reads SQL text up to a NUL: what follows one would be left out without a word.
+  if (const auto nul = script.find('\0'); nul != std::string::npos)
+    throw EScriptError(lines.Line(nul), "the script holds a NUL byte, which SQL text cannot hold");
+  TScriptBounds bounds(cancel, script.size());
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::unique_ptr<sqlite3, TSqliteCloser> db(raw);
   if (opened != SQLITE_OK) throw EDatabaseError("Cannot make an in-memory SQLite database.");
   sqlite3_set_authorizer(db.get(), &Authorize, nullptr);
-  const TLineIndex lines(script);
+  sqlite3_progress_handler(db.get(), kProgressInstructions, &Progress, &bounds);
+  const sqlite3_int64 longest = kLongestValue + static_cast<sqlite3_int64>(script.size());
+  if (longest < sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, -1))
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(longest));
+  // Sorts and temporary tables stay in memory, where the heap check sees them, rather than
+  // in files of the temporary folder.
+  sqlite3_exec(db.get(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
   const char* const begin = script.c_str();
   const char* const end = begin + script.size();
   const char* p = begin;
   while (p < end) {
+    if (IsCancelled(cancel)) throw EDatabaseError("Cancelled.");
     const std::size_t offset = static_cast<std::size_t>(p - begin);
     const int line = lines.Line(SkipBlanks(script, offset));
     sqlite3_stmt* raw_stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db.get(), p, static_cast<int>(end - p), &raw_stmt, &tail) != SQLITE_OK) {
+    // The text ends with the script's NUL: a length would make SQLite copy the rest of the
+    // script for every statement.
+    if (const int rc = sqlite3_prepare_v2(db.get(), p, -1, &raw_stmt, &tail); rc != SQLITE_OK) {
       const int at = sqlite3_error_offset(db.get());
-      throw EScriptError(at >= 0 ? lines.Line(offset + static_cast<std::size_t>(at)) : line,
-                         sqlite3_errmsg(db.get()));
+      ThrowStatementError(db.get(), rc, bounds,
+                          at >= 0 ? lines.Line(offset + static_cast<std::size_t>(at)) : line);
     }
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw_stmt, &sqlite3_finalize);
     if (tail == nullptr || tail <= p) tail = end;
@@ -151,9 +263,12 @@ std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& scrip
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) throw EScriptError(line, sqlite3_errmsg(db.get()));
+    if (rc != SQLITE_DONE) ThrowStatementError(db.get(), rc, bounds, line);
     if (!SqliteKindUsed(kind)) unused.Add(kind, line);
   }
+  DropTemporaryPragmaNames(db.get(), bounds, lines.Line(script.size()));
+  // The bounds end here; the catalog is read without them.
+  sqlite3_progress_handler(db.get(), 0, nullptr, nullptr);
   return db;
 }
 
@@ -225,7 +340,8 @@ std::string SqliteStatementKind(const std::string& statement) {
   return first;
 }
 
-TScriptDatabase ReadSqlScript(const std::string& text, TScriptDialect dialect, const std::string& name) {
+TScriptDatabase ReadSqlScript(const std::string& text, TScriptDialect dialect, const std::string& name,
+                              const TCancelFlag* cancel) {
   // Text is read as UTF-8, bytes that are not as Latin-1, as catalogs are; a byte order mark
   // is passed over. Every line stays where it was.
   std::string script = ValidUtf8(text);
@@ -234,10 +350,10 @@ TScriptDatabase ReadSqlScript(const std::string& text, TScriptDialect dialect, c
   out.Name = name;
   out.Dialect = dialect;
   if (dialect == TScriptDialect::Sqlite) {
-    auto connection = RunSqliteScript(script, out.Unused);
+    auto connection = RunSqliteScript(script, out.Unused, cancel);
     out.Database = std::make_unique<TSqliteDatabase>(connection.release(), name);
   } else {
-    TPgScriptSchema schema = ReadPostgresScript(script);
+    TPgScriptSchema schema = ReadPostgresScript(script, cancel);
     out.Unused = std::move(schema.Unused);
     out.Database = std::make_unique<TCatalogDatabase>(std::move(schema.Catalog), name);
   }
@@ -260,20 +376,27 @@ TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& su
 }
 
 TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
-                                     TDrawingSurface& surface, const std::string& name) {
-  return BuildFromScript(ReadSqlScript(script, dialect, name), surface);
+                                     TDrawingSurface& surface, const std::string& name,
+                                     const TCancelFlag* cancel) {
+  TScriptDatabase read = ReadSqlScript(script, dialect, name, cancel);
+  if (IsCancelled(cancel)) throw EDatabaseError("Cancelled.");
+  return BuildFromScript(std::move(read), surface);
 }
 
 TResultOf<TScriptDatabase> ReadScriptForImport(const std::string& script, TScriptDialect dialect,
-                                               const std::string& name) {
+                                               const std::string& name, const TCancelFlag* cancel) {
+  TScriptDatabase none;
+  none.Name = name;
+  none.Dialect = dialect;
   try {
-    return TResultOf<TScriptDatabase>::Success(ReadSqlScript(script, dialect, name));
+    TScriptDatabase read = ReadSqlScript(script, dialect, name, cancel);
+    if (!IsCancelled(cancel)) return TResultOf<TScriptDatabase>::Success(std::move(read));
   } catch (const EDatabaseError& e) {
-    TScriptDatabase none;
-    none.Name = name;
-    none.Dialect = dialect;
-    return TResultOf<TScriptDatabase>::Failure(std::move(none), CannotImport(name, e));
+    if (!IsCancelled(cancel))
+      return TResultOf<TScriptDatabase>::Failure(std::move(none), CannotImport(name, e));
   }
+  // The window that cancelled leaves everything as it was and shows nothing of the failure.
+  return TResultOf<TScriptDatabase>::Failure(std::move(none), "Cancelled.");
 }
 
 TResultOf<TScriptImportSummary> BuildImportFromScript(TScriptDatabase script, TDrawingSurface& surface) {
@@ -286,8 +409,9 @@ TResultOf<TScriptImportSummary> BuildImportFromScript(TScriptDatabase script, TD
 }
 
 TResultOf<TScriptImportSummary> ImportScript(const std::string& script, TScriptDialect dialect,
-                                             TDrawingSurface& surface, const std::string& name) {
-  TResultOf<TScriptDatabase> read = ReadScriptForImport(script, dialect, name);
+                                             TDrawingSurface& surface, const std::string& name,
+                                             const TCancelFlag* cancel) {
+  TResultOf<TScriptDatabase> read = ReadScriptForImport(script, dialect, name, cancel);
   if (read.Failed()) return TResultOf<TScriptImportSummary>::Failure({}, read.Message());
   return BuildImportFromScript(std::move(read.Value()), surface);
 }

@@ -100,28 +100,34 @@ TSqliteDatabase::TSqliteDatabase(const std::string& path) : path_(path) {
   }
 }
 
-TSqliteDatabase::TSqliteDatabase(sqlite3* connection, const std::string& name) : path_(name), db_(connection), inMemory_(true) {}
+TSqliteDatabase::TSqliteDatabase(sqlite3* connection, const std::string& name)
+    : path_(name), db_(connection), inMemory_(true) {}
 
 TSqliteDatabase::~TSqliteDatabase() { sqlite3_close(db_); }
 
 namespace {
 
-// Columns of every table and view. The names reach the pragma functions as values.
+// Columns of every table and view. The names reach the pragma functions as values, with
+// the schema they are looked up in. The functions are named in the temporary schema, which
+// holds no table of that name (a file's connection makes none, the import drops any its
+// script made): an unqualified or main.pragma_table_info is the database's table of that
+// name where it has one.
 constexpr const char* kColumnsSql =
-    "SELECT m.name, m.type, p.name, p.type, p.pk, p.\"notnull\" FROM sqlite_schema AS m "
-    "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.type IN ('table', 'view') "
+    "SELECT m.name, m.type, p.name, p.type, p.pk, p.\"notnull\" FROM main.sqlite_schema AS m "
+    "LEFT JOIN temp.pragma_table_info(m.name, 'main') AS p WHERE m.type IN ('table', 'view') "
     "ORDER BY m.type = 'view', m.name COLLATE NOCASE, m.name, p.cid";
 
 // Foreign keys in declaration order; "to" is null where the parent's primary key is meant.
 constexpr const char* kForeignKeysSql =
-    "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_schema AS m "
-    "JOIN pragma_foreign_key_list(m.name) AS f WHERE m.type = 'table' ORDER BY m.name, f.id, f.seq";
+    "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM main.sqlite_schema AS m "
+    "JOIN temp.pragma_foreign_key_list(m.name, 'main') AS f WHERE m.type = 'table' ORDER BY m.name, f.id, "
+    "f.seq";
 
 // Unique indexes other than the primary key, without partial ones; a null column name is
 // an expression.
 constexpr const char* kUniqueSql =
-    "SELECT m.name, l.name, i.name FROM sqlite_schema AS m "
-    "JOIN pragma_index_list(m.name) AS l JOIN pragma_index_info(l.name) AS i "
+    "SELECT m.name, l.name, i.name FROM main.sqlite_schema AS m "
+    "JOIN temp.pragma_index_list(m.name, 'main') AS l JOIN temp.pragma_index_info(l.name, 'main') AS i "
     "WHERE m.type = 'table' AND l.\"unique\" AND l.origin <> 'pk' AND NOT l.partial "
     "ORDER BY m.name, l.seq, i.seqno";
 

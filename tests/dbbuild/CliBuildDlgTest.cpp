@@ -115,6 +115,27 @@ TEST_F(CliBuildTest, BuildWithTheSqliteTargetCreatesANewFile) {
   EXPECT_FALSE(std::filesystem::exists(folder / "none"));
 }
 
+// SQLite takes an empty file for an empty database: the build fills it, named with the
+// target or without.
+TEST_F(CliBuildTest, BuildFillsAnEmptyFileAsAnSqliteDatabase) {
+  SaveChainModel();
+  for (const char* target : {"", " --target SQLite"}) {
+    SCOPED_TRACE(target);
+    std::ofstream(folder / "empty.sqlite", std::ios::trunc).close();
+    ASSERT_EQ(Run(std::string("build chain.ERD empty.sqlite") + target), 0) << err;
+    EXPECT_NE(err.find("tavix-cli: script applied: 9 statements"), std::string::npos) << err;
+    EXPECT_EQ(err.find("New SQLite database created"), std::string::npos) << err;
+    sqlite3* db = nullptr;
+    sqlite3_open((folder / "empty.sqlite").c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+}
+
 // The table libraries do not report a failed write: each table is read back before it
 // replaces the old one, so a full disk leaves every old table as it was.
 TEST_F(CliBuildTest, TableFilesOnAFullDiskLeaveTheOldTables) {

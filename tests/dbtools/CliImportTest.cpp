@@ -58,6 +58,7 @@ TEST_F(CliImportTest, BothDialectsWriteTheDiagramAndSayWhatWasLeftOut) {
 }
 
 TEST_F(CliImportTest, FailuresWriteNothing) {
+  using namespace std::string_literals;
   struct TCase {
     std::string script, options;
     int status;
@@ -68,6 +69,14 @@ TEST_F(CliImportTest, FailuresWriteNothing) {
        "tavix-cli: Cannot import \"" + dir / "in.sql" + "\": line 2: syntax error at or near \"(\"\n"},
       {"CREATE TABLE a (id INTEGER);\nCREATE TABLE a (x);\n", "--dialect sqlite", 1,
        "tavix-cli: Cannot import \"" + dir / "in.sql" + "\": line 2: table a already exists\n"},
+      {"CREATE TABLE a (id INTEGER);\nCREATE TABLE b (x);\0\nCREATE TABLE c (z);\n"s, "--dialect sqlite", 1,
+       "tavix-cli: Cannot import \"" + dir / "in.sql" +
+           "\": line 2: the script holds a NUL byte, which SQL text cannot hold\n"},
+      {"CREATE TABLE a (id INTEGER);\nWITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r)\n"
+       "SELECT count(*) FROM r;\n",
+       "--dialect sqlite", 1,
+       "tavix-cli: Cannot import \"" + dir / "in.sql" +
+           "\": line 2: the statement was stopped: the script does more work than an import allows\n"},
       {"CREATE TABLE a (id int);", "", 2, "import needs --dialect sqlite or --dialect postgresql"},
       {"CREATE TABLE a (id int);", "--dialect oracle", 2,
        "unknown dialect \"oracle\"; use sqlite or postgresql"},

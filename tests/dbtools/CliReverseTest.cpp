@@ -107,6 +107,16 @@ TEST_F(CliReverseTest, MoreTablesThanADiagramHoldsAreRefusedAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(dir / "huge.erd"));
 }
 
+// SQLite takes an empty file for an empty database (its first write makes the header).
+TEST_F(CliReverseTest, AnEmptyFileIsAnEmptySqliteDatabase) {
+  std::ofstream(dir / "empty.sqlite").close();
+  ASSERT_EQ(Reverse(dir / "empty.sqlite", dir / "empty.erd"), 0) << err;
+  EXPECT_EQ(err, "tavix-cli: Tables read: 0.\ntavix-cli: Relations made: 0.\n");
+  Read(dir / "empty.erd");
+  EXPECT_EQ(surface.Entities.Count(), 0u);
+  EXPECT_EQ(std::filesystem::file_size(dir / "empty.sqlite"), 0u) << "read, not written";
+}
+
 TEST_F(CliReverseTest, TheSampleWorksOnAFreshInstall) {
   ASSERT_EQ(Reverse("Sample", dir / "sample.erd"), 0) << err;
   Read(dir / "sample.erd");

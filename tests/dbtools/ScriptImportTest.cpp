@@ -3,8 +3,10 @@
 // from that database, fact by fact.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "dbtools/DatabaseConfig.h"
 #include "dbtools/DbFixture.h"
@@ -318,6 +320,7 @@ struct TBadScript {
 
 // Scripts that fail at a line, with what is wrong there.
 std::vector<TBadScript> BadScripts() {
+  using namespace std::string_literals;
   const std::string accents = "-- " + std::string(60, 'x') + [] {
     std::string s;
     for (int i = 0; i < 60; ++i) s += "\xC3\xA9";  // é
@@ -344,6 +347,9 @@ std::vector<TBadScript> BadScripts() {
        3, "UNIQUE constraint failed"},
       {lite, "CREATE TABLE a (id INTEGER);\nCREATE TABLE a (x);", 2, "table a already exists"},
       {lite, "\nATTACH 'attached.db' AS x;", 2, "not authorized"},
+      // SQLite would end the script at the NUL without a word.
+      {lite, "CREATE TABLE a (id INTEGER);\nCREATE TABLE b (x);\0\nCREATE TABLE c (z);\n"s, 2,
+       "the script holds a NUL byte"},
   };
 }
 
@@ -462,6 +468,115 @@ TEST_F(ScriptImport, SqliteScriptsGiveWhatTheirDatabaseFileGives) {
                                       "Not used: 1 CREATE INDEX statement (line 16).",
                                       "Not used: 1 CREATE TRIGGER statement (line 19).",
                                       "Not used: 2 INSERT statements (first at line 20)."}));
+}
+
+// Tables named as the pragma functions the catalog is read with, in the file and in the
+// import's in-memory database, where the script also makes temporary ones of those names
+// (one with a row a foreign key refers to) in a transaction it leaves open.
+TEST_F(ScriptImport, SqliteTablesNamedAsPragmaFunctionsAreRead) {
+  const std::string tables =
+      "CREATE TABLE pragma_table_info (id INTEGER PRIMARY KEY, code TEXT UNIQUE);\n"
+      "CREATE TABLE pragma_foreign_key_list (id INTEGER PRIMARY KEY, info INTEGER REFERENCES "
+      "pragma_table_info);\n"
+      "CREATE TABLE pragma_index_list (a INTEGER, b INTEGER, PRIMARY KEY (a, b), UNIQUE (b, a));\n"
+      "CREATE TABLE pragma_index_info (list_a INTEGER, list_b INTEGER, FOREIGN KEY (list_a, list_b) "
+      "REFERENCES pragma_index_list);\n";
+  const std::string script = "PRAGMA foreign_keys = ON;\nBEGIN;\n" + tables +
+                             "CREATE TEMP TABLE Pragma_Table_Info (x INTEGER PRIMARY KEY);\n"
+                             "CREATE TEMP TABLE kid (x REFERENCES Pragma_Table_Info);\n"
+                             "INSERT INTO Pragma_Table_Info VALUES (1);\nINSERT INTO kid VALUES (1);\n"
+                             "CREATE TEMP VIEW pragma_index_list AS SELECT 1;\n";
+  TTempDir dir;
+  const std::string path = dir / "pragmas.sqlite";
+  ExecuteSqlite(path, tables);
+  TDrawingSurface reversed;
+  Prepare(reversed);
+  const TReverseSummary read = Reverse(path, reversed);
+  EXPECT_EQ(read.Lines(),
+            (std::vector<std::string>{
+                "Tables read: 4.", "Relations made: 2.",
+                "Table \"pragma_table_info\": its unique key (code) is not built again; the model "
+                "holds a unique key only as the Zero or One cardinality of a relation."}));
+  const TScriptImportSummary summary = ImportSqlScript(script, TScriptDialect::Sqlite, surface);
+  EXPECT_EQ(summary.Reverse.Lines(), read.Lines());
+  EXPECT_EQ(ModelFacts(surface), ModelFacts(reversed));
+  ASSERT_EQ(surface.Entities.Count(), 4u);
+  for (const char* name :
+       {"pragma_table_info", "pragma_foreign_key_list", "pragma_index_list", "pragma_index_info"})
+    EXPECT_GE(surface.Entities.IndexOf(name), 0) << name;
+}
+
+struct TRunawayScript {
+  std::string script;
+  int line;
+  std::string detail;  // a part of the message
+};
+
+// Scripts an import stops, at the statement that went past what an import allows: a query
+// that never ends, data copied until memory would run out, a value longer than any a script
+// spells out. Stopped, the statement's line is given as for any failing statement.
+TEST_F(ScriptImport, SqliteScriptsThatRunAwayAreStoppedAtTheirLine) {
+  std::string doubling = "CREATE TABLE t (b BLOB);\nINSERT INTO t VALUES (zeroblob(10000000));\n";
+  for (int i = 0; i < 12; ++i) doubling += "INSERT INTO t SELECT b FROM t;\n";
+  const TRunawayScript cases[] = {
+      {"CREATE TABLE a (id INTEGER);\nWITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r)\n"
+       "SELECT count(*) FROM r;\n",
+       2, "the statement was stopped: the script does more work than an import allows"},
+      // 10 MB rows doubled: 320 MB at line 7.
+      {doubling, 7, "the statement was stopped: the script makes more data than an import holds (257 MB)"},
+      {"CREATE TABLE t (b BLOB);\nINSERT INTO t SELECT randomblob(1000000) FROM\n"
+       "  (WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT i FROM r);\n",
+       2, "the statement was stopped: the script makes more data than an import holds (257 MB)"},
+      {"CREATE TABLE t (b BLOB);\n\nINSERT INTO t VALUES (zeroblob(100000000));\n", 3,
+       "string or blob too big (an import holds values of up to 17 MB)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script.substr(0, 80));
+    try {
+      ImportSqlScript(c.script, TScriptDialect::Sqlite, surface);
+      ADD_FAILURE() << "no error";
+    } catch (const EScriptError& e) {
+      EXPECT_EQ(e.Line(), c.line) << e.what();
+      EXPECT_EQ(e.Detail(), c.detail);
+    }
+    EXPECT_EQ(surface.Entities.Count(), 0u);
+  }
+}
+
+// Cancel: before the read starts, in both dialects, and from another thread while a statement
+// runs (which would otherwise end on the bound of the work, with another text).
+TEST_F(ScriptImport, ACancelledImportSaysCancelledAndBuildsNothing) {
+  for (const auto dialect : {TScriptDialect::Sqlite, TScriptDialect::PostgreSql}) {
+    TCancelFlag cancel;
+    cancel.Cancel();
+    const std::string script = "CREATE TABLE a (id int PRIMARY KEY);\n";
+    const TResultOf<TScriptImportSummary> imported =
+        ImportScript(script, dialect, surface, "shop.sql", &cancel);
+    EXPECT_TRUE(imported.Failed());
+    EXPECT_EQ(imported.Message(), "Cancelled.");
+    const TResultOf<TScriptDatabase> read = ReadScriptForImport(script, dialect, "shop.sql", &cancel);
+    EXPECT_EQ(read.Message(), "Cancelled.");
+    EXPECT_EQ(read.Value().Database, nullptr);
+    EXPECT_THROW(ImportSqlScript(script, dialect, surface, "shop.sql", &cancel), EDatabaseError);
+    EXPECT_EQ(surface.Entities.Count(), 0u);
+  }
+  TCancelFlag cancel;
+  std::thread window([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancel.Cancel();
+  });
+  try {
+    ReadSqlScript(
+        "CREATE TABLE a (id INTEGER);\n\nWITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) "
+        "SELECT count(*) FROM r;\n",
+        TScriptDialect::Sqlite, "shop.sql", &cancel);
+    ADD_FAILURE() << "no error";
+  } catch (const EScriptError& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Cancelled.");
+  }
+  window.join();
 }
 
 // Scripts saved by editors: a byte order mark, Windows line ends, a name in Latin-1.
