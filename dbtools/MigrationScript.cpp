@@ -355,12 +355,11 @@ class TMigrationWriter {
       if (c.Kind == TColumnDiff::cdAdded)
         Add("ALTER TABLE " + table + " ADD COLUMN " + ColumnDefinition(*c.New));
       if (c.Kind != TColumnDiff::cdChanged || (!c.TypeChanged && !c.NullChanged)) continue;
-      const std::string comment = c.Narrowing
-                                      ? "Destructive: narrows column " + ShownName(c.New->Name) + " of table " +
-                                            ShownName(d.New->Name) + " from " + ShownText(c.Old->Resolved) +
-                                            " to " + ShownText(c.New->Resolved) +
-                                            "; values that do not fit are lost or refused."
-                                      : std::string();
+      const std::string comment =
+          c.Narrowing ? "Destructive: narrows column " + ShownName(c.New->Name) + " of table " +
+                            ShownName(d.New->Name) + " from " + ShownText(c.Old->Resolved) + " to " +
+                            ShownText(c.New->Resolved) + "; values that do not fit are lost or refused."
+                      : std::string();
       const std::string column = Name(c.New->Name);
       if (mysql) {
         Add("ALTER TABLE " + table + " MODIFY COLUMN " + ColumnDefinition(*c.New), comment, c.Narrowing);
@@ -414,9 +413,10 @@ class TMigrationWriter {
         unfilled = true;
       }
     }
-    const std::string comment = std::string(destructive ? "Destructive: " : "") + "rebuilds table " +
-                                ShownName(d.New->Name) + (why.empty() ? "" : " (" + why + ")") +
-                                (unfilled ? ": rows it has cannot be kept, and copying them fails." : ", keeping the rows.");
+    const std::string comment =
+        std::string(destructive ? "Destructive: " : "") + "rebuilds table " + ShownName(d.New->Name) +
+        (why.empty() ? "" : " (" + why + ")") +
+        (unfilled ? ": rows it has cannot be kept, and copying them fails." : ", keeping the rows.");
     if (!destructive || options_.AllowDrop) rebuilt_ = true;
     const std::string temp = CutText("tavix_new_" + Bare(d.New->Name), 200);
     Add(CreateTableSql(*d.New, temp), comment, destructive);
@@ -501,7 +501,10 @@ std::string Commented(const std::string& text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const auto end = text.find('\n', start);
-    out += "-- " + ShownText(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start)) + "\n";
+    out += "-- " +
+           ShownText(std::string_view(text).substr(
+               start, end == std::string::npos ? std::string::npos : end - start)) +
+           "\n";
     if (end == std::string::npos) break;
     start = end + 1;
   }
