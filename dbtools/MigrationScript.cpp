@@ -50,6 +50,7 @@ class TMigrationWriter {
           TargetInfo(target_).Name + ".");
       return std::move(script_);
     }
+    if (target_ == TBuildTarget::MySQL) TryFirst();
     AddDomains();
     if (target_ != TBuildTarget::SQLite) DropForeignKeys();
     DropTables();
@@ -71,6 +72,10 @@ class TMigrationWriter {
  private:
   void Add(std::string sql, std::string comment = {}, bool destructive = false) {
     TMigrationStep step{std::move(sql), std::move(comment), destructive};
+    if (trial_ != nullptr) {
+      if (!destructive || options_.AllowDrop) trial_->push_back({std::move(step.Sql), {}});
+      return;
+    }
     if (destructive && !options_.AllowDrop)
       script_.LeftOut.push_back(std::move(step));
     else
@@ -78,6 +83,8 @@ class TMigrationWriter {
   }
 
   std::string Table(const std::string& name) const { return dialect_.TableName(name); }
+  // The table a changed table's statements go to: itself, or the copy they are tried on.
+  std::string On(const TModelTable& t) const { return trial_ != nullptr ? Name(kTrialTable) : Table(t.Name); }
   std::string Name(const std::string& name) const { return dialect_.Name(name); }
   std::string Names(const std::vector<std::string>& names) const {
     std::vector<std::string> quoted;
@@ -150,7 +157,7 @@ class TMigrationWriter {
   }
   void CreateKeyIndex(const TModelTable& t) {
     if (!t.PrimaryKey.empty())
-      Add("CREATE UNIQUE INDEX " + Name(MadeUpName(target_, "XPK" + t.Name)) + " ON " + Table(t.Name) +
+      Add("CREATE UNIQUE INDEX " + Name(MadeUpName(target_, "XPK" + t.Name)) + " ON " + On(t) +
           " (" + Names(t.PrimaryKey) + ")");
   }
   // The unique index beside an old table's primary key, as the build or the database named
@@ -331,7 +338,7 @@ class TMigrationWriter {
         AlterSqlite(d);
       return;
     }
-    const std::string table = Table(d.New->Name);
+    const std::string table = On(*d.New);
     const bool mysql = target_ == TBuildTarget::MySQL;
     if (d.PrimaryKeyChanged && !d.Old->PrimaryKey.empty()) {
       Add("ALTER TABLE " + table +
@@ -444,6 +451,83 @@ class TMigrationWriter {
     }
   }
 
+  static constexpr const char* kTrialTable = "tavix_try";
+  static constexpr const char* kCheckTable = "tavix_check";
+
+  const TTableDiff* DiffOf(const std::string& newName) const {
+    for (const TTableDiff& d : diff_.Tables)
+      if (d.New != nullptr && SameText(d.New->Name, newName)) return &d;
+    return nullptr;
+  }
+
+  // MySQL commits each definition at once, and mariadb stops at the first statement that
+  // fails: whatever the rows can refuse is tried before the first definition runs. Each
+  // changed table's statements run on a temporary copy of it with its rows; the rows of each
+  // foreign key added to a kept table are checked against its parent; the names of tables
+  // made must be free. Temporary tables go with the session and commit nothing.
+  void TryFirst() {
+    std::vector<TMigrationStep> steps;
+    for (const TTableDiff& d : diff_.Tables) {
+      if (d.Kind != TTableDiff::tdChanged) continue;
+      std::vector<TMigrationStep> tried;
+      trial_ = &tried;
+      ChangeTable(d);
+      trial_ = nullptr;
+      if (tried.empty()) continue;
+      steps.push_back({"CREATE TEMPORARY TABLE " + Name(kTrialTable) + " LIKE " + Table(d.Old->Name), {}});
+      steps.push_back({"INSERT INTO " + Name(kTrialTable) + " SELECT * FROM " + Table(d.Old->Name), {}});
+      steps.insert(steps.end(), tried.begin(), tried.end());
+      steps.push_back({"DROP TEMPORARY TABLE " + Name(kTrialTable), {}});
+    }
+    std::vector<std::string> counts;
+    for (const TTableDiff& d : diff_.Tables) {
+      if (d.Kind == TTableDiff::tdAdded || (d.Kind == TTableDiff::tdChanged && d.Renamed))
+        counts.push_back("SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " +
+                         dialect_.StringLiteral(d.New->Name));
+      if (d.Kind == TTableDiff::tdChanged)
+        for (const TModelForeignKey* fk : d.ForeignKeysAdded)
+          if (const std::string orphans = Orphans(d, *fk); !orphans.empty()) counts.push_back(orphans);
+    }
+    if (!counts.empty()) {
+      steps.push_back({"CREATE TEMPORARY TABLE " + Name(kCheckTable) + " (refused INTEGER CHECK (refused = 0))", {}});
+      for (const auto& c : counts) steps.push_back({"INSERT INTO " + Name(kCheckTable) + " " + c, {}});
+      steps.push_back({"DROP TEMPORARY TABLE " + Name(kCheckTable), {}});
+    }
+    if (steps.empty()) return;
+    steps.front().Comment =
+        "Tried first: each changed table's statements on a temporary copy with its rows, the rows of each "
+        "foreign key added against its parent, and the names of the tables made.";
+    script_.Steps.insert(script_.Steps.end(), steps.begin(), steps.end());
+  }
+
+  // The count of the rows of a kept table, as it is before the script, that a foreign key
+  // added to it would refuse; empty when it can refuse none (a column of it is new, so NULL).
+  std::string Orphans(const TTableDiff& child, const TModelForeignKey& fk) const {
+    std::vector<std::string> columns;
+    for (const auto& c : fk.Columns) {
+      columns.push_back(child.OldColumnName(c));
+      if (columns.back().empty()) return {};
+    }
+    std::string where;
+    for (const auto& c : columns) where += (where.empty() ? "" : " AND ") + std::string("c.") + Name(c) + " IS NOT NULL";
+    const TTableDiff* parent = DiffOf(fk.RefTable);
+    std::string match;
+    if (parent == nullptr || parent->Kind == TTableDiff::tdChanged) {
+      for (std::size_t i = 0; i < fk.RefColumns.size() && i < columns.size(); ++i) {
+        const std::string ref = parent == nullptr ? fk.RefColumns[i] : parent->OldColumnName(fk.RefColumns[i]);
+        if (ref.empty()) {  // a new column of the parent holds no value yet
+          match.clear();
+          break;
+        }
+        match += (match.empty() ? "" : " AND ") + std::string("p.") + Name(ref) + " = c." + Name(columns[i]);
+      }
+    }
+    const std::string parentTable = parent == nullptr ? Table(fk.RefTable) : parent->Old ? Table(parent->Old->Name) : "";
+    if (!match.empty() && !parentTable.empty())
+      where += " AND NOT EXISTS (SELECT 1 FROM " + parentTable + " AS p WHERE " + match + ")";
+    return "SELECT count(*) FROM " + Table(child.Old->Name) + " AS c WHERE " + where;
+  }
+
   void CheckForeignKeys() {
     script_.Before.push_back("PRAGMA foreign_keys = OFF");
     Add("CREATE TEMP TABLE tavix_foreign_key_check (foreign_key_violations INTEGER CHECK "
@@ -491,6 +575,7 @@ class TMigrationWriter {
   bool domains_;
   bool rebuilt_ = false;
   bool droppedForeignKeys_ = false;
+  std::vector<TMigrationStep>* trial_ = nullptr;  // where Add puts the statements of a trial
   TMigrationScript script_;
 };
 
@@ -516,6 +601,9 @@ std::string Commented(const std::string& text) {
 const char* kSqliteBatch =
     "Each statement ends where the next begins, so the sqlite3 shell reads the script as one batch: it "
     "stops at the first statement that fails, and the transaction left open is rolled back when it ends.";
+const char* kMySqlFirst =
+    "MySQL commits each definition at once; mariadb stops at the first statement that fails, so what the "
+    "rows can refuse is tried first, before any definition runs.";
 const char* kPostgresStop =
     "psql stops at the first statement that fails (ON_ERROR_STOP), and the transaction left open is "
     "rolled back.";
@@ -527,6 +615,7 @@ std::string TMigrationScript::Text() const {
   std::string out = Commented(std::string("Migration for ") + TargetInfo(Target).Name + " written by Tavix");
   if (!Steps.empty() && Target == TBuildTarget::SQLite) out += Commented(kSqliteBatch);
   if (!Steps.empty() && Target == TBuildTarget::PostgreSQL) out += Commented(kPostgresStop);
+  if (!Steps.empty() && Target == TBuildTarget::MySQL) out += Commented(kMySqlFirst);
   for (const auto& n : Notes) out += Commented(n);
   out += "\n";
   if (Steps.empty()) {
@@ -548,10 +637,7 @@ std::string TMigrationScript::Text() const {
   } else {
     if (Target == TBuildTarget::PostgreSQL) out += "\\set ON_ERROR_STOP on\n";
     for (const auto& s : Before) out += s + end + "\n";
-    if (Target == TBuildTarget::MySQL)
-      out += Commented("MySQL commits each definition at once: there is no transaction to undo them.");
-    else
-      out += "BEGIN" + end + "\n";
+    if (Target != TBuildTarget::MySQL) out += "BEGIN" + end + "\n";
     out += "\n";
     for (const auto& s : Steps) {
       if (!s.Comment.empty()) out += Commented(s.Comment);

@@ -28,6 +28,7 @@ struct TFailingCase {
   std::string rows;                     // besides two in each table, before the script runs
   std::string clientOptions;            // a user's own client setting
   bool heldBack;                        // the failing step is destructive: written only when allowed
+  const char* rename = nullptr;         // Memo.Old=New: Old is a column of the old model's Memo
 };
 
 // Two rows in each table of the base model; Fax is empty in both.
@@ -84,6 +85,22 @@ const std::vector<TFailingCase>& FailingCases() {
          TModel::Column(m.Find("Customer"), "Email", "VarChar(80)", false);
        },
        "", "-v ON_ERROR_ROLLBACK=on", false},
+      // MySQL commits each definition at once: the changes are tried first.
+      {"MySQL_RefuseNulls", TBuildTarget::MySQL, AddTableThenRefuseNulls, "", "", false},
+      {"MySQL_NarrowType", TBuildTarget::MySQL,
+       [](TModel& m) {
+         AddInvoice(m);
+         TEntity* c = m.Find("Customer");
+         c->ChangeColumnType(false, TModel::Position(c->Attributes(), "Fax"), "VarChar(3)");
+       },
+       "UPDATE `Customer` SET `Fax` = 'too long';\n", "", true},
+      // A foreign key over columns the table has, which a row refuses.
+      {"MySQL_ForeignKeyCheck", TBuildTarget::MySQL,
+       [](TModel& m) {
+         AddInvoice(m);
+         m.Relate(m.Find("Customer"), m.Find("Memo"));
+       },
+       "UPDATE `Memo` SET `Owner` = 99;\n", "", false, "Memo.Owner=CustomerId"},
   };
   return cases;
 }
@@ -99,6 +116,13 @@ TEST_P(MigrationRollbackTest, AFailingStepLeavesTheDatabaseAsItWas) {
   BuildBaseModel(was);
   BuildBaseModel(now);
   c.change(now);
+  TCompareOptions options{c.target, {}};
+  if (c.rename != nullptr) {
+    // A column of the old model becomes the foreign key's.
+    const std::string rename = c.rename;
+    TModel::Column(was.Find("Memo"), rename.substr(5, rename.find('=') - 5), "Integer");
+    options.Renames.Add(rename);
+  }
   ASSERT_EQ(client.Run(GenerateScript(was.surface, c.target, {}, ListTexts(was.surface.Entities)).Text()), 0);
   ASSERT_EQ(client.Run(BaseRows(c.target) + c.rows), 0);
   const std::vector<std::pair<std::string, std::string>> counts = {
@@ -108,7 +132,7 @@ TEST_P(MigrationRollbackTest, AFailingStepLeavesTheDatabaseAsItWas) {
   ASSERT_EQ(counts[0].second, "2");
 
   const TSchemaDiff diff =
-      CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface, c.target), {c.target, {}});
+      CompareSchemas(SchemaOf(was.surface), SchemaOf(now.surface, c.target), options);
   EXPECT_EQ(!WriteMigration(diff, c.target, {}).LeftOut.empty(), c.heldBack);
   const std::string script = WriteMigration(diff, c.target, {true, true}).Text();
   EXPECT_NE(client.Run(script, c.clientOptions), 0) << script;
