@@ -50,6 +50,7 @@ bool IsPlainTypeText(std::string_view text, TBuildTarget target) {
     if (c == '"') {
       const auto close = text.find('"', i + 1);
       if (close == std::string_view::npos) return false;
+      if (text.substr(i, close - i).find('\0') != std::string_view::npos) return false;  // the shells cut lines there
       if (target == TBuildTarget::MySQL && text.substr(i, close - i).find('\\') != std::string_view::npos)
         return false;
       i = close;
@@ -66,8 +67,9 @@ bool IsPlainTypeText(std::string_view text, TBuildTarget target) {
 
 // A validation rule that can stand inside CHECK ( ... ) as one condition: its literals and
 // quoted names closed, its parentheses balanced, and no statement end, comment, backslash
-// escape or dollar quote outside them.
+// escape or dollar quote outside them; no NUL anywhere.
 bool IsPlainCondition(std::string_view rule) {
+  if (rule.find('\0') != std::string_view::npos) return false;
   int depth = 0;
   for (std::size_t i = 0; i < rule.size(); ++i) {
     const char c = rule[i];
