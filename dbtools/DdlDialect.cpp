@@ -7,6 +7,7 @@
 #include <cctype>
 #include <set>
 
+#include "dbtools/MySqlTypes.h"
 #include "dbtools/SchemaNames.h"
 #include "platform/TextRules.h"
 
@@ -16,6 +17,24 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// No engine holds a NUL in a name or a text, and the shells (sqlite3, psql) cut the line
+// they read at one, which would leave a quote open: it is written as U+FFFD instead.
+constexpr std::string_view kNulStandIn = "\xEF\xBF\xBD";
+
+// The text between `open` and `close`, each `close` (and each `also`, when not NUL) doubled.
+std::string Enclosed(std::string_view text, char open, char close, char also = '\0') {
+  std::string out(1, open);
+  for (char c : text) {
+    if (c == '\0') {
+      out += kNulStandIn;
+      continue;
+    }
+    out += c;
+    if (c == close || (also != '\0' && c == also)) out += c;
+  }
+  return out + close;
+}
 
 // The common types the model knows, in the order of the mapping tables below.
 enum Kind {
@@ -548,13 +567,7 @@ std::string TDialect::Name(std::string_view name) const {
   const bool backquotes = target_ == TBuildTarget::MySQL;
   const char open = brackets ? '[' : backquotes ? '`' : '"';
   const char close = brackets ? ']' : backquotes ? '`' : '"';
-  std::string out(1, open);
-  for (char c : name) {
-    out += c;
-    if (c == close) out += c;
-  }
-  out += close;
-  return out;
+  return Enclosed(name, open, close);
 }
 
 std::string TDialect::TableName(std::string_view name) const {
@@ -594,13 +607,31 @@ std::string TDialect::Terminator() const {
   return target_ == TBuildTarget::SqlServer4 || target_ == TBuildTarget::Sybase4 ? "\ngo" : ";";
 }
 
-std::string TDialect::Literal(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += c;
-  }
-  return out + "'";
+std::string TDialect::Literal(std::string_view text) { return Enclosed(text, '\'', '\''); }
+
+std::string TDialect::StringLiteral(std::string_view text) const {
+  if (target_ == TBuildTarget::MySQL) return MySqlLiteral(text);
+  if (target_ != TBuildTarget::PostgreSQL || text.find('\\') == std::string_view::npos) return Literal(text);
+  return "E" + Enclosed(text, '\'', '\'', '\\');
 }
+
+std::string ShownText(std::string_view text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if ((u < 0x20 && c != '\t') || u == 0x7f)
+      out += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string ShownName(std::string_view name) { return "\"" + ShownText(name) + "\""; }
 
 }  // namespace tavix

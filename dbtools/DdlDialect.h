@@ -104,11 +104,24 @@ class TDialect {
 
   // Statement end in the script text.
   std::string Terminator() const;
-  // A literal string of the dialect.
+  // A literal string in standard SQL: quotes doubled, nothing else escaped.
   static std::string Literal(std::string_view text);
+  // A literal string that means the same text whatever the server's settings: on
+  // PostgreSQL one holding a backslash is written E'...' (so standard_conforming_strings
+  // does not matter), on MySQL one holding a backslash or a control character in hex (so
+  // NO_BACKSLASH_ESCAPES does not); elsewhere as Literal.
+  std::string StringLiteral(std::string_view text) const;
 
  private:
   TBuildTarget target_;
 };
+
+// A name as comments and messages show it: in double quotes, control characters written
+// as ShownText writes them.
+std::string ShownName(std::string_view name);
+// Text with every control character but the tab written as \n, \r or \xHH, so that it
+// stays on its line: PostgreSQL ends a -- comment at a carriage return as well as at a
+// line feed, and the shells cut a line at a NUL.
+std::string ShownText(std::string_view text);
 
 }  // namespace tavix

@@ -38,15 +38,21 @@ bool IsWordChar(char c) {
 
 // A type text as a server writes it ("time(3) with time zone", "public.\"My Type\"",
 // "geometry(Point,4326)", "bit varying(5)"): words, numbers, quoted names, dots, commas and
-// balanced parentheses, nothing that could end the column or the statement.
-bool IsPlainTypeText(std::string_view text) {
+// balanced parentheses, nothing that could end the column or the statement. A word does not
+// start with '$' (PostgreSQL's dollar quote or parameter), and on MySQL, where "..." is a
+// string a backslash escapes in, a quoted part holds no backslash.
+bool IsPlainTypeText(std::string_view text, TBuildTarget target) {
   int depth = 0;
   if (text.empty()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '$' && (i == 0 || !IsWordChar(text[i - 1]))) return false;
     if (c == '"') {
       const auto close = text.find('"', i + 1);
       if (close == std::string_view::npos) return false;
+      if (text.substr(i, close - i).find('\0') != std::string_view::npos) return false;  // the shells cut lines there
+      if (target == TBuildTarget::MySQL && text.substr(i, close - i).find('\\') != std::string_view::npos)
+        return false;
       i = close;
     } else if (c == '(') {
       if (++depth > 2) return false;
@@ -61,8 +67,9 @@ bool IsPlainTypeText(std::string_view text) {
 
 // A validation rule that can stand inside CHECK ( ... ) as one condition: its literals and
 // quoted names closed, its parentheses balanced, and no statement end, comment, backslash
-// escape or dollar quote outside them.
+// escape or dollar quote outside them; no NUL anywhere.
 bool IsPlainCondition(std::string_view rule) {
+  if (rule.find('\0') != std::string_view::npos) return false;
   int depth = 0;
   for (std::size_t i = 0; i < rule.size(); ++i) {
     const char c = rule[i];
@@ -297,7 +304,7 @@ class TScriptWriter {
       return UpperAscii(typeParts->Base) + (typeParts->Args.empty() ? "" : Args(typeParts->Args));
     }
     // A type as a server wrote it, kept verbatim when reverse engineering read it.
-    if (!typeParts && IsPlainTypeText(resolved)) {
+    if (!typeParts && IsPlainTypeText(resolved, target_)) {
       Note("Type \"" + resolved + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
            "; written as it is.");
       return resolved;
@@ -384,7 +391,7 @@ class TScriptWriter {
     std::vector<std::string> labels;
     if (ParseLabelList(domain.DataType(), kind, labels) && kind == "ENUM") {
       std::string list;
-      for (const auto& l : labels) list += (list.empty() ? "" : ", ") + TDialect::Literal(l);
+      for (const auto& l : labels) list += (list.empty() ? "" : ", ") + dialect_.StringLiteral(l);
       Add("CREATE TYPE " + Name(domain.Name()) + " AS ENUM (" + list + ")");
       return true;
     }

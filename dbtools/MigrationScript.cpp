@@ -50,6 +50,7 @@ class TMigrationWriter {
           TargetInfo(target_).Name + ".");
       return std::move(script_);
     }
+    if (target_ == TBuildTarget::MySQL) TryFirst();
     AddDomains();
     if (target_ != TBuildTarget::SQLite) DropForeignKeys();
     DropTables();
@@ -71,6 +72,10 @@ class TMigrationWriter {
  private:
   void Add(std::string sql, std::string comment = {}, bool destructive = false) {
     TMigrationStep step{std::move(sql), std::move(comment), destructive};
+    if (trial_ != nullptr) {
+      if (!destructive || options_.AllowDrop) trial_->push_back({std::move(step.Sql), {}});
+      return;
+    }
     if (destructive && !options_.AllowDrop)
       script_.LeftOut.push_back(std::move(step));
     else
@@ -78,6 +83,8 @@ class TMigrationWriter {
   }
 
   std::string Table(const std::string& name) const { return dialect_.TableName(name); }
+  // The table a changed table's statements go to: itself, or the copy they are tried on.
+  std::string On(const TModelTable& t) const { return trial_ != nullptr ? Name(kTrialTable) : Table(t.Name); }
   std::string Name(const std::string& name) const { return dialect_.Name(name); }
   std::string Names(const std::vector<std::string>& names) const {
     std::vector<std::string> quoted;
@@ -97,7 +104,7 @@ class TMigrationWriter {
   std::string Type(const TModelColumn& c) {
     if (!c.Built.empty()) return c.Built;
     if (domains_ && NewDomain(c.Type) != nullptr) return Name(NewDomain(c.Type)->Name);
-    return TypeOf(c.Resolved, "column \"" + c.Name + "\"");
+    return TypeOf(c.Resolved, "column " + ShownName(c.Name));
   }
   std::string TypeOf(const std::string& resolved, const std::string& what) {
     const auto parts = ParseTypeSpec(resolved);
@@ -110,7 +117,7 @@ class TMigrationWriter {
       return parts->Args.empty() ? out : out + ")";
     }
     const std::string fallback = MapType(target_, *ParseTypeSpec("Char(10)")).Text;
-    script_.Notes.push_back("Type \"" + resolved + "\" of " + what + " cannot be mapped to " +
+    script_.Notes.push_back("Type " + ShownName(resolved) + " of " + what + " cannot be mapped to " +
                             TargetInfo(target_).Name + "; written as " + fallback + ".");
     return fallback;
   }
@@ -150,7 +157,7 @@ class TMigrationWriter {
   }
   void CreateKeyIndex(const TModelTable& t) {
     if (!t.PrimaryKey.empty())
-      Add("CREATE UNIQUE INDEX " + Name(MadeUpName(target_, "XPK" + t.Name)) + " ON " + Table(t.Name) +
+      Add("CREATE UNIQUE INDEX " + Name(MadeUpName(target_, "XPK" + t.Name)) + " ON " + On(t) +
           " (" + Names(t.PrimaryKey) + ")");
   }
   // The unique index beside an old table's primary key, as the build or the database named
@@ -192,7 +199,7 @@ class TMigrationWriter {
   // The statements that create a domain of the new model, as the database build does.
   void CreateDomain(const TModelDomain& d, const std::string& comment = {}, bool destructive = false) {
     if (d.Built.empty()) {
-      Add("CREATE DOMAIN " + Name(d.Name) + " AS " + TypeOf(d.Type, "domain \"" + d.Name + "\""), comment,
+      Add("CREATE DOMAIN " + Name(d.Name) + " AS " + TypeOf(d.Type, "domain " + ShownName(d.Name)), comment,
           destructive);
       return;
     }
@@ -209,8 +216,9 @@ class TMigrationWriter {
       if (d.Kind != TDomainDiff::ddChanged) continue;
       const bool narrowing = TypeChanged(d, target_) && IsNarrowing(d.Old->Type, d.New->Type);
       const std::string comment =
-          std::string(narrowing ? "Destructive: " : "") + "changes domain \"" + d.New->Name + "\"" +
-          (TypeChanged(d, target_) ? " from " + d.Old->Type + " to " + d.New->Type : std::string(" (its rule)")) +
+          std::string(narrowing ? "Destructive: " : "") + "changes domain " + ShownName(d.New->Name) +
+          (TypeChanged(d, target_) ? " from " + ShownText(d.Old->Type) + " to " + ShownText(d.New->Type)
+                                   : std::string(" (its rule)")) +
           (narrowing ? "; values that do not fit are lost or refused." : ", keeping the values.");
       const std::string old = CutText("tavix_old_" + d.Old->Name, 63);
       Add(std::string("ALTER ") + Kind(*d.Old) + " " + Name(d.Old->Name) + " RENAME TO " + Name(old), comment,
@@ -270,7 +278,7 @@ class TMigrationWriter {
     // Tables dropped together may refer to each other in any order.
     if (mysql) Add("SET FOREIGN_KEY_CHECKS = 0", {}, !options_.AllowDrop);
     for (const TTableDiff* d : dropped) {
-      const std::string comment = "Destructive: drops table \"" + d->Old->Name + "\" and its rows.";
+      const std::string comment = "Destructive: drops table " + ShownName(d->Old->Name) + " and its rows.";
       Add("DROP TABLE " + Table(d->Old->Name) + (target_ == TBuildTarget::PostgreSQL ? " CASCADE" : ""),
           comment, true);
       // Foreign keys are off while it goes (when it is written at all).
@@ -330,7 +338,7 @@ class TMigrationWriter {
         AlterSqlite(d);
       return;
     }
-    const std::string table = Table(d.New->Name);
+    const std::string table = On(*d.New);
     const bool mysql = target_ == TBuildTarget::MySQL;
     if (d.PrimaryKeyChanged && !d.Old->PrimaryKey.empty()) {
       Add("ALTER TABLE " + table +
@@ -342,8 +350,8 @@ class TMigrationWriter {
     for (const TColumnDiff& c : d.Columns) {
       if (c.Kind == TColumnDiff::cdDropped)
         Add("ALTER TABLE " + table + " DROP COLUMN " + Name(c.Old->Name),
-            "Destructive: drops column \"" + c.Old->Name + "\" of table \"" + d.New->Name +
-                "\" and its values.",
+            "Destructive: drops column " + ShownName(c.Old->Name) + " of table " + ShownName(d.New->Name) +
+                " and its values.",
             true);
     }
     for (const TColumnDiff& c : d.Columns) {
@@ -354,11 +362,11 @@ class TMigrationWriter {
       if (c.Kind == TColumnDiff::cdAdded)
         Add("ALTER TABLE " + table + " ADD COLUMN " + ColumnDefinition(*c.New));
       if (c.Kind != TColumnDiff::cdChanged || (!c.TypeChanged && !c.NullChanged)) continue;
-      const std::string comment = c.Narrowing
-                                      ? "Destructive: narrows column \"" + c.New->Name + "\" of table \"" +
-                                            d.New->Name + "\" from " + c.Old->Resolved + " to " +
-                                            c.New->Resolved + "; values that do not fit are lost or refused."
-                                      : std::string();
+      const std::string comment =
+          c.Narrowing ? "Destructive: narrows column " + ShownName(c.New->Name) + " of table " +
+                            ShownName(d.New->Name) + " from " + ShownText(c.Old->Resolved) + " to " +
+                            ShownText(c.New->Resolved) + "; values that do not fit are lost or refused."
+                      : std::string();
       const std::string column = Name(c.New->Name);
       if (mysql) {
         Add("ALTER TABLE " + table + " MODIFY COLUMN " + ColumnDefinition(*c.New), comment, c.Narrowing);
@@ -394,20 +402,28 @@ class TMigrationWriter {
   // end, where they are checked.
   void Rebuild(const TTableDiff& d) {
     bool destructive = false;
+    bool unfilled = false;
     std::string why;
+    const auto because = [&](const std::string& reason) {
+      destructive = true;
+      why += (why.empty() ? "" : "; ") + reason;
+    };
     for (const TColumnDiff& c : d.Columns) {
-      if (c.Kind == TColumnDiff::cdDropped) {
-        destructive = true;
-        why += (why.empty() ? "" : "; ") + std::string("drops column \"") + c.Old->Name + "\"";
-      } else if (c.Narrowing) {
-        destructive = true;
-        why += (why.empty() ? "" : "; ") + std::string("narrows column \"") + c.New->Name + "\" to " +
-               c.New->Resolved;
+      if (c.Kind == TColumnDiff::cdDropped)
+        because("drops column " + ShownName(c.Old->Name));
+      else if (c.Narrowing)
+        because("narrows column " + ShownName(c.New->Name) + " to " + ShownText(c.New->Resolved));
+      else if (c.Kind == TColumnDiff::cdAdded && c.New->NotNull) {
+        // The copy gives the column no value: a table that has rows cannot keep them, and the
+        // copy (and with it the script) fails.
+        because("adds column " + ShownName(c.New->Name) + " NOT NULL with no default");
+        unfilled = true;
       }
     }
-    const std::string comment = std::string(destructive ? "Destructive: " : "") + "rebuilds table \"" +
-                                d.New->Name + "\"" + (why.empty() ? "" : " (" + why + ")") +
-                                ", keeping the rows.";
+    const std::string comment =
+        std::string(destructive ? "Destructive: " : "") + "rebuilds table " + ShownName(d.New->Name) +
+        (why.empty() ? "" : " (" + why + ")") +
+        (unfilled ? ": rows it has cannot be kept, and copying them fails." : ", keeping the rows.");
     if (!destructive || options_.AllowDrop) rebuilt_ = true;
     const std::string temp = CutText("tavix_new_" + Bare(d.New->Name), 200);
     Add(CreateTableSql(*d.New, temp), comment, destructive);
@@ -433,6 +449,83 @@ class TMigrationWriter {
                              script_.Steps.end());
       script_.Steps.resize(before);
     }
+  }
+
+  static constexpr const char* kTrialTable = "tavix_try";
+  static constexpr const char* kCheckTable = "tavix_check";
+
+  const TTableDiff* DiffOf(const std::string& newName) const {
+    for (const TTableDiff& d : diff_.Tables)
+      if (d.New != nullptr && SameText(d.New->Name, newName)) return &d;
+    return nullptr;
+  }
+
+  // MySQL commits each definition at once, and mariadb stops at the first statement that
+  // fails: whatever the rows can refuse is tried before the first definition runs. Each
+  // changed table's statements run on a temporary copy of it with its rows; the rows of each
+  // foreign key added to a kept table are checked against its parent; the names of tables
+  // made must be free. Temporary tables go with the session and commit nothing.
+  void TryFirst() {
+    std::vector<TMigrationStep> steps;
+    for (const TTableDiff& d : diff_.Tables) {
+      if (d.Kind != TTableDiff::tdChanged) continue;
+      std::vector<TMigrationStep> tried;
+      trial_ = &tried;
+      ChangeTable(d);
+      trial_ = nullptr;
+      if (tried.empty()) continue;
+      steps.push_back({"CREATE TEMPORARY TABLE " + Name(kTrialTable) + " LIKE " + Table(d.Old->Name), {}});
+      steps.push_back({"INSERT INTO " + Name(kTrialTable) + " SELECT * FROM " + Table(d.Old->Name), {}});
+      steps.insert(steps.end(), tried.begin(), tried.end());
+      steps.push_back({"DROP TEMPORARY TABLE " + Name(kTrialTable), {}});
+    }
+    std::vector<std::string> counts;
+    for (const TTableDiff& d : diff_.Tables) {
+      if (d.Kind == TTableDiff::tdAdded || (d.Kind == TTableDiff::tdChanged && d.Renamed))
+        counts.push_back("SELECT count(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " +
+                         dialect_.StringLiteral(d.New->Name));
+      if (d.Kind == TTableDiff::tdChanged)
+        for (const TModelForeignKey* fk : d.ForeignKeysAdded)
+          if (const std::string orphans = Orphans(d, *fk); !orphans.empty()) counts.push_back(orphans);
+    }
+    if (!counts.empty()) {
+      steps.push_back({"CREATE TEMPORARY TABLE " + Name(kCheckTable) + " (refused INTEGER CHECK (refused = 0))", {}});
+      for (const auto& c : counts) steps.push_back({"INSERT INTO " + Name(kCheckTable) + " " + c, {}});
+      steps.push_back({"DROP TEMPORARY TABLE " + Name(kCheckTable), {}});
+    }
+    if (steps.empty()) return;
+    steps.front().Comment =
+        "Tried first: each changed table's statements on a temporary copy with its rows, the rows of each "
+        "foreign key added against its parent, and the names of the tables made.";
+    script_.Steps.insert(script_.Steps.end(), steps.begin(), steps.end());
+  }
+
+  // The count of the rows of a kept table, as it is before the script, that a foreign key
+  // added to it would refuse; empty when it can refuse none (a column of it is new, so NULL).
+  std::string Orphans(const TTableDiff& child, const TModelForeignKey& fk) const {
+    std::vector<std::string> columns;
+    for (const auto& c : fk.Columns) {
+      columns.push_back(child.OldColumnName(c));
+      if (columns.back().empty()) return {};
+    }
+    std::string where;
+    for (const auto& c : columns) where += (where.empty() ? "" : " AND ") + std::string("c.") + Name(c) + " IS NOT NULL";
+    const TTableDiff* parent = DiffOf(fk.RefTable);
+    std::string match;
+    if (parent == nullptr || parent->Kind == TTableDiff::tdChanged) {
+      for (std::size_t i = 0; i < fk.RefColumns.size() && i < columns.size(); ++i) {
+        const std::string ref = parent == nullptr ? fk.RefColumns[i] : parent->OldColumnName(fk.RefColumns[i]);
+        if (ref.empty()) {  // a new column of the parent holds no value yet
+          match.clear();
+          break;
+        }
+        match += (match.empty() ? "" : " AND ") + std::string("p.") + Name(ref) + " = c." + Name(columns[i]);
+      }
+    }
+    const std::string parentTable = parent == nullptr ? Table(fk.RefTable) : parent->Old ? Table(parent->Old->Name) : "";
+    if (!match.empty() && !parentTable.empty())
+      where += " AND NOT EXISTS (SELECT 1 FROM " + parentTable + " AS p WHERE " + match + ")";
+    return "SELECT count(*) FROM " + Table(child.Old->Name) + " AS c WHERE " + where;
   }
 
   void CheckForeignKeys() {
@@ -482,36 +575,69 @@ class TMigrationWriter {
   bool domains_;
   bool rebuilt_ = false;
   bool droppedForeignKeys_ = false;
+  std::vector<TMigrationStep>* trial_ = nullptr;  // where Add puts the statements of a trial
   TMigrationScript script_;
 };
 
+// Each line of the text as a comment line; a control character in it (a carriage return
+// ends a PostgreSQL comment) is written as an escape, so nothing of it reaches the engine.
 std::string Commented(const std::string& text) {
   std::string out;
   std::size_t start = 0;
   while (start <= text.size()) {
     const auto end = text.find('\n', start);
-    out += "-- " + text.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+    out += "-- " +
+           ShownText(std::string_view(text).substr(
+               start, end == std::string::npos ? std::string::npos : end - start)) +
+           "\n";
     if (end == std::string::npos) break;
     start = end + 1;
   }
   return out;
 }
 
+// How a step that fails leaves the database as it was, when the script is run by the
+// engine's own client with its default settings, which carries on after an error.
+const char* kSqliteBatch =
+    "Each statement ends where the next begins, so the sqlite3 shell reads the script as one batch: it "
+    "stops at the first statement that fails, and the transaction left open is rolled back when it ends.";
+const char* kMySqlFirst =
+    "MySQL commits each definition at once; mariadb stops at the first statement that fails, so what the "
+    "rows can refuse is tried first, before any definition runs.";
+const char* kPostgresStop =
+    "psql stops at the first statement that fails (ON_ERROR_STOP), and the transaction left open is "
+    "rolled back.";
+
 }  // namespace
 
 std::string TMigrationScript::Text() const {
   const std::string end = TDialect(Target).Terminator();
   std::string out = Commented(std::string("Migration for ") + TargetInfo(Target).Name + " written by Tavix");
+  if (!Steps.empty() && Target == TBuildTarget::SQLite) out += Commented(kSqliteBatch);
+  if (!Steps.empty() && Target == TBuildTarget::PostgreSQL) out += Commented(kPostgresStop);
+  if (!Steps.empty() && Target == TBuildTarget::MySQL) out += Commented(kMySqlFirst);
   for (const auto& n : Notes) out += Commented(n);
   out += "\n";
   if (Steps.empty()) {
     out += Commented("Nothing to change.");
+  } else if (Target == TBuildTarget::SQLite) {
+    // The terminator goes before each statement but the first, so that no line ends one
+    // until the last: the shell then runs the whole as one batch.
+    std::vector<TMigrationStep> all;
+    for (const auto& s : Before) all.push_back({s, {}});
+    all.push_back({"BEGIN", {}});
+    all.insert(all.end(), Steps.begin(), Steps.end());
+    all.push_back({"COMMIT", {}});
+    for (const auto& s : After) all.push_back({s, {}});
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!all[i].Comment.empty()) out += Commented(all[i].Comment);
+      out += (i == 0 ? "" : end + " ") + all[i].Sql + (i + 1 == all.size() ? end : "") + "\n";
+      if (i >= Before.size() && i <= Before.size() + Steps.size()) out += "\n";  // after BEGIN and each step
+    }
   } else {
+    if (Target == TBuildTarget::PostgreSQL) out += "\\set ON_ERROR_STOP on\n";
     for (const auto& s : Before) out += s + end + "\n";
-    if (Target == TBuildTarget::MySQL)
-      out += Commented("MySQL commits each definition at once: there is no transaction to undo them.");
-    else
-      out += "BEGIN" + end + "\n";
+    if (Target != TBuildTarget::MySQL) out += "BEGIN" + end + "\n";
     out += "\n";
     for (const auto& s : Steps) {
       if (!s.Comment.empty()) out += Commented(s.Comment);

@@ -150,7 +150,9 @@ TEST_F(DiffCliTest, DestructiveStepsNeedAllowDrop) {
   ASSERT_EQ(RunSqlite(folder / "shop.db", out), "");
   EXPECT_EQ(Count(folder / "shop.db", "SELECT count(*) FROM sqlite_master WHERE name = 'Memo'"), 1);
   ASSERT_EQ(Run("diff shop.db no-memo.ERD --allow-drop"), 0) << err;
-  EXPECT_NE(out.find("-- Destructive: drops table \"Memo\" and its rows.\nDROP TABLE Memo;\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- Destructive: drops table \"Memo\" and its rows.\n; DROP TABLE Memo\n"),
+            std::string::npos)
+      << out;
   ASSERT_EQ(RunSqlite(folder / "shop.db", out), "");
   EXPECT_EQ(Count(folder / "shop.db", "SELECT count(*) FROM sqlite_master WHERE name = 'Memo'"), 0);
 }

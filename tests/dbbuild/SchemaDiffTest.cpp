@@ -201,36 +201,37 @@ TEST_F(SchemaDiffTest, DestructiveStepsNeedAllowDrop) {
 TEST_F(SchemaDiffTest, SqliteRebuildFollowsTheProcedure) {
   const TMigrationScript script = WriteMigration(Compare(Case("WidenType"), TBuildTarget::SQLite), TBuildTarget::SQLite, {});
   const std::string expected = R"sql(-- Migration for SQLite written by Tavix
+-- Each statement ends where the next begins, so the sqlite3 shell reads the script as one batch: it stops at the first statement that fails, and the transaction left open is rolled back when it ends.
 
-PRAGMA foreign_keys = OFF;
-BEGIN;
+PRAGMA foreign_keys = OFF
+; BEGIN
 
 -- rebuilds table "Customer", keeping the rows.
-CREATE TABLE tavix_new_Customer (
+; CREATE TABLE tavix_new_Customer (
   CustomerId INTEGER NOT NULL,
   Name VARCHAR(80) NOT NULL,
   Fax VARCHAR(20),
   PRIMARY KEY (CustomerId)
-);
+)
 
-INSERT INTO tavix_new_Customer (CustomerId, Name, Fax)
-  SELECT CustomerId, Name, Fax FROM Customer;
+; INSERT INTO tavix_new_Customer (CustomerId, Name, Fax)
+  SELECT CustomerId, Name, Fax FROM Customer
 
-DROP TABLE Customer;
+; DROP TABLE Customer
 
-ALTER TABLE tavix_new_Customer RENAME TO Customer;
+; ALTER TABLE tavix_new_Customer RENAME TO Customer
 
-CREATE UNIQUE INDEX XPKCustomer ON Customer (CustomerId);
+; CREATE UNIQUE INDEX XPKCustomer ON Customer (CustomerId)
 
 -- Foreign keys were off for the rebuild: any row they refuse now fails the check and undoes the script.
-CREATE TEMP TABLE tavix_foreign_key_check (foreign_key_violations INTEGER CHECK (foreign_key_violations = 0));
+; CREATE TEMP TABLE tavix_foreign_key_check (foreign_key_violations INTEGER CHECK (foreign_key_violations = 0))
 
-INSERT INTO temp.tavix_foreign_key_check SELECT count(*) FROM pragma_foreign_key_check;
+; INSERT INTO temp.tavix_foreign_key_check SELECT count(*) FROM pragma_foreign_key_check
 
-DROP TABLE temp.tavix_foreign_key_check;
+; DROP TABLE temp.tavix_foreign_key_check
 
-COMMIT;
-PRAGMA foreign_keys = ON;
+; COMMIT
+; PRAGMA foreign_keys = ON;
 )sql";
   EXPECT_EQ(script.Text(), expected);
 }

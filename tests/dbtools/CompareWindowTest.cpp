@@ -126,7 +126,7 @@ TEST_F(CompareWindowTest, TheScriptIsShownCopiedSavedAndAppliedKeepingTheRows) {
               QStringList({"Column added: Customer.Email VarChar(80) null", "Table added: Invoice"}));
     EXPECT_TRUE(dlg.ScriptText->isReadOnly());
     const QString script = dlg.ScriptText->toPlainText();
-    EXPECT_TRUE(script.contains("ALTER TABLE Customer ADD COLUMN Email VARCHAR(80);\n")) << script.toStdString();
+    EXPECT_TRUE(script.contains("; ALTER TABLE Customer ADD COLUMN Email VARCHAR(80)\n")) << script.toStdString();
     EXPECT_TRUE(script.contains("CREATE TABLE Invoice (")) << script.toStdString();
 
     QTest::mouseClick(dlg.CopyBtn, Qt::LeftButton);
