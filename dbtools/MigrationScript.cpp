@@ -561,42 +561,6 @@ namespace tavix {
 
 namespace {
 
-// A model's schema under the names the database build gives its tables and columns on the
-// target (those too long for it shortened); a schema read from a database has its own.
-void UseBuiltNames(TModelSchema& schema, TBuildTarget target) {
-  if (schema.FromDatabase) return;
-  std::vector<std::string> names;
-  for (const auto& t : schema.Tables) names.push_back(t.Name);
-  const std::vector<std::string> tables = BuiltNames(target, names, true);
-  std::unordered_map<std::string, std::string> tableAs;
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> columnAs;  // by model table
-  for (std::size_t i = 0; i < schema.Tables.size(); ++i) {
-    const TModelTable& t = schema.Tables[i];
-    tableAs.try_emplace(t.Name, tables[i]);
-    std::vector<std::string> columnNames;
-    for (const auto& c : t.Columns) columnNames.push_back(c.Name);
-    const std::vector<std::string> columns = BuiltNames(target, columnNames, false);
-    auto& as = columnAs[t.Name];
-    for (std::size_t j = 0; j < columns.size(); ++j) as.try_emplace(columnNames[j], columns[j]);
-  }
-  const auto column = [&](const std::string& table, std::string& name) {
-    const auto t = columnAs.find(table);
-    if (t == columnAs.end()) return;
-    if (const auto c = t->second.find(name); c != t->second.end()) name = c->second;
-  };
-  for (auto& t : schema.Tables) {
-    const std::string model = t.Name;
-    for (auto& c : t.Columns) column(model, c.Name);
-    for (auto& k : t.PrimaryKey) column(model, k);
-    for (auto& fk : t.ForeignKeys) {
-      for (auto& c : fk.Columns) column(model, c);
-      for (auto& c : fk.RefColumns) column(fk.RefTable, c);
-      if (const auto r = tableAs.find(fk.RefTable); r != tableAs.end()) fk.RefTable = r->second;
-    }
-    t.Name = tableAs.at(model);
-  }
-}
-
 template <typename T>
 const T* Moved(const T* p, const std::vector<T>& from, const std::vector<T>& to) {
   return p == nullptr ? nullptr : &to[static_cast<std::size_t>(p - from.data())];

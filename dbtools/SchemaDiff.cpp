@@ -310,6 +310,40 @@ TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> targe
   return schema;
 }
 
+void UseBuiltNames(TModelSchema& schema, TBuildTarget target) {
+  if (schema.FromDatabase) return;
+  std::vector<std::string> names;
+  for (const auto& t : schema.Tables) names.push_back(t.Name);
+  const std::vector<std::string> tables = BuiltNames(target, names, true);
+  std::unordered_map<std::string, std::string> tableAs;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> columnAs;  // by model table
+  for (std::size_t i = 0; i < schema.Tables.size(); ++i) {
+    const TModelTable& t = schema.Tables[i];
+    tableAs.try_emplace(t.Name, tables[i]);
+    std::vector<std::string> columnNames;
+    for (const auto& c : t.Columns) columnNames.push_back(c.Name);
+    const std::vector<std::string> columns = BuiltNames(target, columnNames, false);
+    auto& as = columnAs[t.Name];
+    for (std::size_t j = 0; j < columns.size(); ++j) as.try_emplace(columnNames[j], columns[j]);
+  }
+  const auto column = [&](const std::string& table, std::string& name) {
+    const auto t = columnAs.find(table);
+    if (t == columnAs.end()) return;
+    if (const auto c = t->second.find(name); c != t->second.end()) name = c->second;
+  };
+  for (auto& t : schema.Tables) {
+    const std::string model = t.Name;
+    for (auto& c : t.Columns) column(model, c.Name);
+    for (auto& k : t.PrimaryKey) column(model, k);
+    for (auto& fk : t.ForeignKeys) {
+      for (auto& c : fk.Columns) column(model, c);
+      for (auto& c : fk.RefColumns) column(fk.RefTable, c);
+      if (const auto r = tableAs.find(fk.RefTable); r != tableAs.end()) fk.RefTable = r->second;
+    }
+    t.Name = tableAs.at(model);
+  }
+}
+
 bool TRenames::Add(std::string_view text) {
   const auto eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0 || eq + 1 == text.size()) return false;
@@ -368,6 +402,12 @@ TSchemaDiff CompareSchemas(TModelSchema oldSchema, TModelSchema newSchema, const
   diff.Old = std::move(oldSchema);
   diff.New = std::move(newSchema);
   diff.Target = options.Target;
+  // A database built from a model has its tables and columns under the names the build gave
+  // them, which differ from the model's where those are too long for the target.
+  if (options.Target && TargetInfo(*options.Target).Sql) {
+    UseBuiltNames(diff.Old, *options.Target);
+    UseBuiltNames(diff.New, *options.Target);
+  }
   TComparer(diff, options).Run();
   return diff;
 }

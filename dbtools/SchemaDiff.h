@@ -66,6 +66,10 @@ struct TModelSchema {
 // there (Built), which migration scripts for that target write.
 TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target = std::nullopt);
 
+// A model's schema under the names the database build gives its tables and columns on the
+// target (those too long for it shortened); a schema read from a database keeps its own.
+void UseBuiltNames(TModelSchema& schema, TBuildTarget target);
+
 // Renames the user names: a table (Old=New) or a column of a table (Table.old=new). Names
 // are table or entity names and column or attribute names, ASCII letters folded; a column
 // rename names its table by its old or its new name.
@@ -82,7 +86,8 @@ struct TRenames {
 
 struct TCompareOptions {
   // Types compare as this target writes them; without one, as the model writes them
-  // (letter case and blanks aside). Domains compare only where the target has them.
+  // (letter case and blanks aside). Domains compare only where the target has them. On an
+  // SQL target, tables and columns compare by the names the build gives them there.
   std::optional<TBuildTarget> Target;
   TRenames Renames;
 };

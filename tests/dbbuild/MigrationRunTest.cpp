@@ -363,6 +363,31 @@ TEST_P(LongNameMigrationTest, AddressesTablesAndColumnsByTheNamesTheBuildGave) {
       << script.Text();
 }
 
+// Read back, a database built from a model of long names is that model; the migration from
+// it to the changed model drops nothing and leaves what a build of the changed model makes.
+TEST_P(LongNameMigrationTest, ComparesTheBuiltDatabaseByTheNamesTheBuildGave) {
+  TModel was, now;
+  BuildLongModel(was);
+  BuildLongModel(now);
+  GetParam().change(now);
+
+  TDatabaseExecutor executor(Db());
+  const TRunResult built =
+      RunScript(executor, GenerateScript(was.surface, target_, {}, ListTexts(was.surface.Entities)), {});
+  ASSERT_TRUE(built.Ok()) << built.Message();
+  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), SchemaOf(was.surface, target_), {target_, {}})),
+            std::vector<std::string>{"No differences."});
+
+  const TSchemaDiff live = CompareSchemas(Reversed(), SchemaOf(now.surface, target_), {target_, {}});
+  const TMigrationScript script = WriteMigration(live, target_, {true, true});
+  for (const TTableDiff& t : live.Tables) EXPECT_NE(t.Kind, TTableDiff::tdDropped) << script.Text();
+  const TRunResult run = RunMigration(executor, script, {});
+  ASSERT_TRUE(run.Ok()) << run.Message() << "\n" << script.Text();
+  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), SchemaOf(now.surface, target_), {target_, {}})),
+            std::vector<std::string>{"No differences."})
+      << script.Text();
+}
+
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameMigrationTest, ::testing::ValuesIn(LongNameCases()),
                          [](const ::testing::TestParamInfo<TLongNameCase>& info) {
                            return std::string(TargetInfo(info.param.target).Name) + "_" + info.param.name;
