@@ -27,7 +27,7 @@ TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, 
   TDbTable table(session);
   TReverseSummary read = ReverseEngineer(database, session, table, scratch, {}, TReversePlacement::Grid);
   if (summary != nullptr) *summary = std::move(read);
-  TModelSchema schema = SchemaOf(scratch);
+  TModelSchema schema = SchemaOf(scratch, std::nullopt, true);
   schema.FromDatabase = true;
   const TCatalog& catalog = session.Database(database).Catalog();
   for (TModelTable& t : schema.Tables) {

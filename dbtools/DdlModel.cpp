@@ -94,19 +94,21 @@ const TTablePlan* TBuildPlan::TableOf(const TEntity* entity) const {
   return nullptr;
 }
 
-TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection) {
+TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection,
+                     bool exactTableNames) {
   TBuildPlan plan;
   plan.Tables.reserve(diagram.Entities.Count());
   std::unordered_set<std::string> selected;
   for (const auto& s : selection) selected.insert(UpperAscii(s));
-  std::unordered_map<std::string, std::size_t> tables;  // upper-cased table name to place
+  std::unordered_map<std::string, std::size_t> tables;  // table name (upper-cased unless exact) to place
   for (const auto& entry : diagram.Entities) {
     const TEntity* e = entry.Object;
     if (selected.count(UpperAscii(e->EntityName())) == 0) continue;
     TTablePlan table;
     table.Entity = e;
     table.Name = !e->TableName().empty() ? e->TableName() : BlanksToUnderscores(e->EntityName());
-    const auto [same, fresh] = tables.try_emplace(UpperAscii(table.Name), plan.Tables.size());
+    const auto [same, fresh] =
+        tables.try_emplace(exactTableNames ? table.Name : UpperAscii(table.Name), plan.Tables.size());
     if (!fresh) {
       plan.Notes.push_back("Table \"" + table.Name + "\" of \"" + e->EntityName() + "\" left out: \"" +
                            plan.Tables[same->second].Entity->EntityName() + "\" has a table of that name.");

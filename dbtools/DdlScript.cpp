@@ -576,7 +576,8 @@ TDdlScript GenerateScript(const TDiagram& diagram, TBuildTarget target, const TB
                          " tables are built as files, not by a script.");
     return none;
   }
-  return TScriptWriter(diagram, target, options).Write(PlanBuild(diagram, selection));
+  return TScriptWriter(diagram, target, options)
+      .Write(PlanBuild(diagram, selection, target == TBuildTarget::PostgreSQL));
 }
 
 }  // namespace tavix

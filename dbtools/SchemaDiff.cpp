@@ -53,6 +53,8 @@ class TComparer {
 
   void Run() {
     oldIndex_ = IndexBy(diff_.Old.Tables, [](const TModelTable& t) { return t.Name; });
+    for (std::size_t i = 0; i < diff_.Old.Tables.size(); ++i)
+      oldExact_.try_emplace(diff_.Old.Tables[i].Name, i);
     MatchTables();
     for (std::size_t i = 0; i < diff_.Old.Tables.size(); ++i)
       if (oldToNew_[i] < 0)
@@ -91,14 +93,19 @@ class TComparer {
       newToOld_[n] = o;
       renamed_[o] = true;
     }
-    const auto index = IndexBy(news, [](const TModelTable& t) { return t.Name; });
-    for (std::size_t i = 0; i < olds.size(); ++i) {
-      if (oldToNew_[i] >= 0) continue;
-      const auto at = index.find(UpperAscii(olds[i].Name));
-      if (at == index.end() || newToOld_[at->second] >= 0) continue;
-      oldToNew_[i] = static_cast<int>(at->second);
-      newToOld_[at->second] = static_cast<int>(i);
-    }
+    // Names as they are first: where a target keeps letter case, "AbC" and "abc" are two
+    // tables, each its own match; then names that differ only in letter case.
+    std::unordered_map<std::string, std::size_t> exact;
+    for (std::size_t j = 0; j < news.size(); ++j) exact.try_emplace(news[j].Name, j);
+    const auto folded = IndexBy(news, [](const TModelTable& t) { return t.Name; });
+    for (const bool fold : {false, true})
+      for (std::size_t i = 0; i < olds.size(); ++i) {
+        if (oldToNew_[i] >= 0) continue;
+        const auto at = fold ? folded.find(UpperAscii(olds[i].Name)) : exact.find(olds[i].Name);
+        if (at == (fold ? folded.end() : exact.end()) || newToOld_[at->second] >= 0) continue;
+        oldToNew_[i] = static_cast<int>(at->second);
+        newToOld_[at->second] = static_cast<int>(i);
+      }
   }
 
   static int Find(const std::vector<TModelTable>& tables, const std::string& name) {
@@ -109,8 +116,9 @@ class TComparer {
     return -1;
   }
 
-  // The old table of that name (letter case aside), or nullptr.
+  // The old table of that name, else of that name letter case aside, or nullptr.
   const TModelTable* OldTable(const std::string& name) const {
+    if (const auto at = oldExact_.find(name); at != oldExact_.end()) return &diff_.Old.Tables[at->second];
     const auto at = oldIndex_.find(UpperAscii(name));
     return at == oldIndex_.end() ? nullptr : &diff_.Old.Tables[at->second];
   }
@@ -248,6 +256,7 @@ class TComparer {
   std::vector<int> oldToNew_, newToOld_;
   std::vector<bool> renamed_;
   std::unordered_map<std::string, std::size_t> oldIndex_;  // upper-cased name to place
+  std::unordered_map<std::string, std::size_t> oldExact_;  // name to place
 };
 
 }  // namespace
@@ -260,6 +269,8 @@ const TModelColumn* TModelTable::Column(std::string_view name) const {
 
 const TModelTable* TModelSchema::Table(std::string_view name) const {
   for (const auto& t : Tables)
+    if (t.Name == name) return &t;
+  for (const auto& t : Tables)
     if (SameText(t.Name, name)) return &t;
   return nullptr;
 }
@@ -270,7 +281,7 @@ std::string TTableDiff::OldColumnName(const std::string& newName) const {
   return newName;
 }
 
-TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target) {
+TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target, bool exactTableNames) {
   const bool sql = target && TargetInfo(*target).Sql;
   std::unordered_map<std::string, std::string> built;  // model type to built type
   const auto builtType = [&](const std::string& type) -> std::string {
@@ -279,7 +290,8 @@ TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> targe
     if (fresh) at->second = BuiltColumnType(diagram, *target, type);
     return at->second;
   };
-  const TBuildPlan plan = PlanBuild(diagram, ListTexts(diagram.Entities));
+  const TBuildPlan plan =
+      PlanBuild(diagram, ListTexts(diagram.Entities), exactTableNames || target == TBuildTarget::PostgreSQL);
   TModelSchema schema;
   schema.Tables.reserve(plan.Tables.size());
   for (const TTablePlan& tp : plan.Tables) {

@@ -59,12 +59,16 @@ struct TModelSchema {
   // (they are the names the database build gives).
   bool FromDatabase = false;
 
+  // The table of that name, else of that name letter case aside.
   const TModelTable* Table(std::string_view name) const;
 };
 
 // With a target, every column and domain also holds what the database build writes for it
-// there (Built), which migration scripts for that target write.
-TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target = std::nullopt);
+// there (Built), which migration scripts for that target write. Tables whose names differ
+// only in letter case are two where the target's build makes two (PostgreSQL), or with
+// `exactTableNames` (a model read from a database, whose tables are all there).
+TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target = std::nullopt,
+                      bool exactTableNames = false);
 
 // A model's schema under the names the database build gives its tables and columns on the
 // target (those too long for it shortened); a schema read from a database keeps its own.

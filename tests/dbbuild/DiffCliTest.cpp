@@ -158,6 +158,60 @@ TEST_F(DiffCliTest, AnAddressIsReadAsItsDatabase) {
   EXPECT_EQ(out, "Table dropped: Memo\n");
 }
 
+// PostgreSQL schemas that the reverse engineered model must hold as the database has them:
+// compared with that model, and with a database built from it, the database shows no
+// difference, and the migration has nothing to do.
+struct TPgSchemaCase {
+  const char* name;
+  const char* sql;
+  std::vector<std::string> tables;  // in the database built from the model (FROM pg_tables)
+};
+
+TEST_F(DiffCliTest, APostgresDatabaseIsItsOwnReverseEngineeredModel) {
+  const char* dir = std::getenv("TAVIX_PG_DIR");
+  std::ifstream in(std::string(dir ? dir : "") + "/port");
+  std::string port;
+  in >> port;
+  if (port.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+  const std::string server = "postgresql://tavix@127.0.0.1:" + port + "/";
+  const TPgSchemaCase cases[] = {
+      {"letter_case",
+       "CREATE TABLE \"AbC\" (id integer PRIMARY KEY, note text);"
+       "CREATE TABLE abc (id integer PRIMARY KEY, \"AbC_id\" integer REFERENCES \"AbC\");"
+       "CREATE TABLE abc_2 (id integer PRIMARY KEY);",
+       {"AbC", "abc", "abc_2"}},
+  };
+  for (const TPgSchemaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = "diffcli_" + std::string(c.name) + "_" + std::to_string(getpid());
+    const std::string copy = source + "_copy";
+    const std::string psql = "psql -q -X -v ON_ERROR_STOP=1 '" + server;
+    for (const std::string& db : {source, copy})
+      ASSERT_EQ(std::system((psql + "postgres' -c 'DROP DATABASE IF EXISTS \"" + db +
+                             "\"' -c 'CREATE DATABASE \"" + db + "\"' >/dev/null 2>&1")
+                                .c_str()),
+                0);
+    std::ofstream(folder / "schema.sql") << c.sql;
+    ASSERT_EQ(std::system((psql + source + "' -f '" + (folder / "schema.sql") + "' >/dev/null").c_str()), 0);
+    ASSERT_EQ(Run("reverse " + server + source + " model.ERD"), 0) << err;
+    ASSERT_EQ(Run("diff " + server + source + " model.ERD --format text"), 0) << err;
+    EXPECT_EQ(out, "No differences.\n");
+    ASSERT_EQ(Run("diff " + server + source + " model.ERD"), 0) << err;
+    EXPECT_NE(out.find("-- Nothing to change.\n"), std::string::npos) << out;
+    ASSERT_EQ(Run("build model.ERD " + server + copy + " --target PostgreSQL --destination ."), 0) << err;
+    ASSERT_EQ(Run("diff " + server + source + " " + server + copy + " --format text"), 0) << err;
+    EXPECT_EQ(out, "No differences.\n");
+    const std::string list =
+        psql + copy +
+        "' -At -c \"SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY "
+        "tablename COLLATE \\\"C\\\"\" >tables.txt";
+    ASSERT_EQ(std::system(("cd '" + folder.Path() + "' && " + list).c_str()), 0);
+    std::string tables;
+    for (const auto& t : c.tables) tables += t + "\n";
+    EXPECT_EQ(Read(folder / "tables.txt"), tables);
+  }
+}
+
 TEST_F(DiffCliTest, UsageAndFailures) {
   const struct {
     const char* args;
