@@ -1,5 +1,6 @@
 #include "dbtools/SchemaDiff.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -7,8 +8,8 @@
 #include "dbtools/DdlScript.h"
 #include "dbtools/DdlSelection.h"
 #include "dbtools/MySqlTypes.h"
-#include "platform/TextRules.h"
 #include "model/Diagram.h"
+#include "platform/TextRules.h"
 
 namespace tavix {
 
@@ -149,14 +150,20 @@ class TComparer {
     return column;
   }
 
-  // A foreign key of the old model as the new one would name it.
+  // A foreign key of the old model as the new one would name it. Its pairs of column and
+  // referenced column in any order: (a, b) to (x, y) is (b, a) to (y, x).
   std::string ForeignKeyKey(const TModelTable* owner, const TModelForeignKey& fk, bool old) const {
-    std::string key;
     const TModelTable* ref = old ? OldTable(fk.RefTable) : nullptr;
-    key = UpperAscii(old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
-    for (const auto& c : fk.Columns) key += UpperAscii(old ? NewColumnName(*owner, c) : c) + ",";
-    key += ")(";
-    for (const auto& c : fk.RefColumns) key += UpperAscii(old && ref ? NewColumnName(*ref, c) : c) + ",";
+    std::vector<std::string> pairs;
+    for (std::size_t i = 0; i < fk.Columns.size() || i < fk.RefColumns.size(); ++i) {
+      const std::string column = i < fk.Columns.size() ? fk.Columns[i] : std::string();
+      const std::string refColumn = i < fk.RefColumns.size() ? fk.RefColumns[i] : std::string();
+      pairs.push_back(UpperAscii(old ? NewColumnName(*owner, column) : column) + '\x1f' +
+                      UpperAscii(old && ref ? NewColumnName(*ref, refColumn) : refColumn));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string key = UpperAscii(old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
+    for (const auto& p : pairs) key += p + '\x1e';
     return key + ")";
   }
 

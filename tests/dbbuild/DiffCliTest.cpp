@@ -180,6 +180,38 @@ TEST_F(DiffCliTest, APostgresDatabaseIsItsOwnReverseEngineeredModel) {
        "CREATE TABLE abc (id integer PRIMARY KEY, \"AbC_id\" integer REFERENCES \"AbC\");"
        "CREATE TABLE abc_2 (id integer PRIMARY KEY);",
        {"AbC", "abc", "abc_2"}},
+      // The child's columns in another order than the key's (AdventureWorks' order details).
+      {"key_order",
+       "CREATE TABLE offer_product (specialofferid integer, productid integer,"
+       " PRIMARY KEY (specialofferid, productid));"
+       "CREATE TABLE order_detail (id integer PRIMARY KEY, productid integer NOT NULL, specialofferid "
+       "integer NOT NULL,"
+       " CONSTRAINT fk_detail_offer FOREIGN KEY (specialofferid, productid)"
+       " REFERENCES offer_product (specialofferid, productid));",
+       {"offer_product", "order_detail"}},
+      // A foreign key naming the parent's key columns in another order than the key.
+      {"reference_order",
+       "CREATE TABLE offer_product (specialofferid integer, productid integer,"
+       " PRIMARY KEY (specialofferid, productid));"
+       "CREATE TABLE order_detail (id integer PRIMARY KEY, specialofferid integer NOT NULL, productid "
+       "integer NOT NULL,"
+       " CONSTRAINT fk_detail_offer FOREIGN KEY (productid, specialofferid)"
+       " REFERENCES offer_product (productid, specialofferid));",
+       {"offer_product", "order_detail"}},
+      {"key_chain",
+       "CREATE SCHEMA sales; CREATE SCHEMA production;"
+       "CREATE TABLE production.product (productid integer PRIMARY KEY, name text);"
+       "CREATE TABLE sales.specialoffer (specialofferid integer PRIMARY KEY, description text);"
+       "CREATE TABLE sales.specialofferproduct (specialofferid integer NOT NULL REFERENCES "
+       "sales.specialoffer,"
+       " productid integer NOT NULL REFERENCES production.product, PRIMARY KEY (specialofferid, productid));"
+       "CREATE TABLE sales.salesorderheader (salesorderid integer PRIMARY KEY);"
+       "CREATE TABLE sales.salesorderdetail (salesorderid integer NOT NULL REFERENCES sales.salesorderheader,"
+       " salesorderdetailid integer NOT NULL, orderqty smallint, productid integer NOT NULL,"
+       " specialofferid integer NOT NULL, PRIMARY KEY (salesorderid, salesorderdetailid),"
+       " CONSTRAINT fk_detail_offer FOREIGN KEY (specialofferid, productid)"
+       " REFERENCES sales.specialofferproduct (specialofferid, productid));",
+       {}},
   };
   for (const TPgSchemaCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -388,6 +388,33 @@ TEST_P(LongNameMigrationTest, ComparesTheBuiltDatabaseByTheNamesTheBuildGave) {
       << script.Text();
 }
 
+// A composite foreign key declared in another order than the key it refers to: read back,
+// the model lists its pairs in the key's order, yet it is the database's key, known by its
+// name, so that a migration dropping it names the constraint the database has.
+TEST_F(MigrationDatabase, AForeignKeyDeclaredInAnotherOrderIsTheDatabasesByName) {
+  target_ = TBuildTarget::PostgreSQL;
+  address_ = Fresh("fk_order");
+  if (address_.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+  Db().ExecuteSql(
+      "CREATE TABLE offer (offerid integer, productid integer, PRIMARY KEY (offerid, productid))");
+  Db().ExecuteSql(
+      "CREATE TABLE detail (id integer PRIMARY KEY, offerid integer, productid integer, CONSTRAINT fk_offer "
+      "FOREIGN KEY (productid, offerid) REFERENCES offer (productid, offerid))");
+  const TModelSchema live = Reversed();
+  TModelSchema wanted = live;
+  const TModelTable* detail = live.Table("detail");
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->ForeignKeys.size(), 1u);
+  EXPECT_EQ(detail->ForeignKeys[0].Constraint, "fk_offer");
+  for (auto& t : wanted.Tables) t.ForeignKeys.clear();
+  const TSchemaDiff diff = CompareSchemas(live, std::move(wanted), {target_, {}});
+  const TMigrationScript script = WriteMigration(diff, target_, {});
+  TDatabaseExecutor executor(Db());
+  const TRunResult run = RunMigration(executor, script, {});
+  ASSERT_TRUE(run.Ok()) << run.Message() << "\n" << script.Text();
+  EXPECT_TRUE(Reversed().Table("detail")->ForeignKeys.empty()) << script.Text();
+}
+
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameMigrationTest, ::testing::ValuesIn(LongNameCases()),
                          [](const ::testing::TestParamInfo<TLongNameCase>& info) {
                            return std::string(TargetInfo(info.param.target).Name) + "_" + info.param.name;
