@@ -207,7 +207,7 @@ class TMigrationWriter {
     if (!domains_) return;
     for (const TDomainDiff& d : diff_.Domains) {
       if (d.Kind != TDomainDiff::ddChanged) continue;
-      const bool narrowing = TypeChanged(d, target_) && IsNarrowing(d.Old->Type, d.New->Type);
+      const bool narrowing = TypeChanged(d, target_) && IsNarrowing(d.Old->Type, d.New->Type, target_);
       const std::string comment =
           std::string(narrowing ? "Destructive: " : "") + "changes domain \"" + d.New->Name + "\"" +
           (TypeChanged(d, target_) ? " from " + d.Old->Type + " to " + d.New->Type : std::string(" (its rule)")) +
@@ -505,7 +505,8 @@ std::string TMigrationScript::Text() const {
   for (const auto& n : Notes) out += Commented(n);
   out += "\n";
   if (Steps.empty()) {
-    out += Commented("Nothing to change.");
+    out += Commented(LeftOut.empty() ? "Nothing to change."
+                                     : "Nothing is changed: every step is destructive and left out below.");
   } else {
     for (const auto& s : Before) out += s + end + "\n";
     if (Target == TBuildTarget::MySQL)

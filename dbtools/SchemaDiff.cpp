@@ -27,19 +27,6 @@ std::unordered_map<std::string, std::size_t> IndexBy(const std::vector<T>& list,
   return index;
 }
 
-bool NarrowingArgs(const std::vector<int>& was, const std::vector<int>& now) {
-  for (std::size_t i = 0; i < was.size() && i < now.size(); ++i)
-    if (now[i] < was[i]) return true;
-  return false;
-}
-
-// Decimal(p,s): neither the digits before the point nor those after it may shrink.
-bool NarrowingDecimal(const std::vector<int>& was, const std::vector<int>& now) {
-  if (was.empty() || now.empty()) return was != now;
-  const int ws = was.size() > 1 ? was[1] : 0, ns = now.size() > 1 ? now[1] : 0;
-  return now[0] - ns < was[0] - ws || ns < ws;
-}
-
 TTableDiff Made(TTableDiff::TKind kind, const TModelTable* was, const TModelTable* now) {
   TTableDiff d;
   d.Kind = kind;
@@ -208,7 +195,7 @@ class TComparer {
       TColumnDiff c{TColumnDiff::cdChanged, &oc, &nc};
       c.Renamed = oc.Name != nc.Name;
       c.TypeChanged = ColumnType(oc) != ColumnType(nc);
-      c.Narrowing = c.TypeChanged && IsNarrowing(oc.Resolved, nc.Resolved);
+      c.Narrowing = c.TypeChanged && IsNarrowing(oc.Resolved, nc.Resolved, options_.Target);
       c.NullChanged = oc.NotNull != nc.NotNull;
       if (c.Renamed || c.TypeChanged || c.NullChanged) d.Columns.push_back(c);
     }
@@ -389,27 +376,6 @@ std::string ComparableType(const std::string& resolvedType, const std::optional<
   for (std::size_t i = 0; i < parts->Args.size(); ++i)
     out += (i ? "," : "(") + std::to_string(parts->Args[i]);
   return parts->Args.empty() ? out : out + ")";
-}
-
-bool IsNarrowing(const std::string& oldType, const std::string& newType) {
-  const auto was = ParseTypeSpec(oldType), now = ParseTypeSpec(newType);
-  if (!was || !now) return true;
-  const auto wk = CommonType(*was), nk = CommonType(*now);
-  if (!wk || !nk)
-    return UpperAscii(was->Base) != UpperAscii(now->Base) || NarrowingArgs(was->Args, now->Args);
-  using K = TTypeKind;
-  const K w = wk->Kind, n = nk->Kind;
-  const bool text = w == K::Char || w == K::VarChar;
-  // A VarChar without a length (PostgreSQL, SQLite) holds any text.
-  if (text && (n == K::Char || n == K::VarChar))
-    return nk->Args.empty() ? false : wk->Args.empty() || NarrowingArgs(wk->Args, nk->Args);
-  if (text && n == K::Text) return false;
-  if ((w == K::Decimal || w == K::Numeric) && (n == K::Decimal || n == K::Numeric))
-    return NarrowingDecimal(wk->Args, nk->Args);
-  if (w == K::SmallInt && (n == K::Integer || n == K::Float)) return false;
-  if (w == K::Date && n == K::DateTime) return false;
-  if (w == n) return NarrowingArgs(wk->Args, nk->Args);
-  return true;
 }
 
 }  // namespace tavix

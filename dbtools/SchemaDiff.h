@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbtools/DdlDialect.h"
+#include "dbtools/TypeNarrowing.h"
 
 namespace tavix {
 
@@ -148,8 +149,5 @@ TSchemaDiff CompareSchemas(TModelSchema oldSchema, TModelSchema newSchema, const
 
 // The type as compared: the target's type, or the model's in a form of its own.
 std::string ComparableType(const std::string& resolvedType, const std::optional<TBuildTarget>& target);
-// Whether values of `oldType` may not fit `newType` (both with domains followed): a
-// shorter length, fewer digits, or another kind than a widening one.
-bool IsNarrowing(const std::string& oldType, const std::string& newType);
 
 }  // namespace tavix

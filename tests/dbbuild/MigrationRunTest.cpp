@@ -56,7 +56,9 @@ std::string Canonical(std::string type) {
       {"CHARACTER VARYING", "VARCHAR"}, {"CHARACTER", "CHAR"}, {"INTEGER", "INT"}, {"NUMERIC", "DECIMAL"}};
   for (const auto& [from, to] : same)
     if (type.rfind(from, 0) == 0) type = to + type.substr(std::string(from).size());
-  if (type == "INT(11)") type = "INT";
+  // MariaDB shows a display width with its integers: INT(11), BIGINT(20).
+  for (const char* integer : {"INT(", "BIGINT("})
+    if (type.rfind(integer, 0) == 0 && type.back() == ')') type = type.substr(0, type.find('('));
   for (std::size_t at; (at = type.find(", ")) != std::string::npos;) type.erase(at + 1, 1);
   return type;
 }
@@ -98,7 +100,8 @@ class MigrationDatabase : public SurfaceFixture {
   std::string Value(const TModelColumn& c, int row) const {
     const auto parts = ParseTypeSpec(c.Resolved);
     const std::string base = parts ? UpperAscii(parts->Base) : "";
-    if (base == "INTEGER" || base == "INT" || base == "DECIMAL") return std::to_string(row);
+    if (base == "INTEGER" || base == "INT" || base == "BIGINT" || base == "DECIMAL")
+      return std::to_string(row);
     return TDialect::Literal("v" + std::to_string(row));
   }
 
