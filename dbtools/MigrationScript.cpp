@@ -77,6 +77,7 @@ class TMigrationWriter {
       script_.Steps.push_back(std::move(step));
   }
 
+  // A table's, domain's or enum's name, on PostgreSQL qualified part by part.
   std::string Table(const std::string& name) const { return dialect_.TableName(name); }
   std::string Name(const std::string& name) const { return dialect_.Name(name); }
   std::string Names(const std::vector<std::string>& names) const {
@@ -96,7 +97,7 @@ class TMigrationWriter {
   // The target's type for a column of the new model, as the database build writes it.
   std::string Type(const TModelColumn& c) {
     if (!c.Built.empty()) return c.Built;
-    if (domains_ && NewDomain(c.Type) != nullptr) return Name(NewDomain(c.Type)->Name);
+    if (domains_ && NewDomain(c.Type) != nullptr) return Table(NewDomain(c.Type)->Name);
     return TypeOf(c.Resolved, "column \"" + c.Name + "\"");
   }
   std::string TypeOf(const std::string& resolved, const std::string& what) {
@@ -192,7 +193,7 @@ class TMigrationWriter {
   // The statements that create a domain of the new model, as the database build does.
   void CreateDomain(const TModelDomain& d, const std::string& comment = {}, bool destructive = false) {
     if (d.Built.empty()) {
-      Add("CREATE DOMAIN " + Name(d.Name) + " AS " + TypeOf(d.Type, "domain \"" + d.Name + "\""), comment,
+      Add("CREATE DOMAIN " + Table(d.Name) + " AS " + TypeOf(d.Type, "domain \"" + d.Name + "\""), comment,
           destructive);
       return;
     }
@@ -212,18 +213,22 @@ class TMigrationWriter {
           std::string(narrowing ? "Destructive: " : "") + "changes domain \"" + d.New->Name + "\"" +
           (TypeChanged(d, target_) ? " from " + d.Old->Type + " to " + d.New->Type : std::string(" (its rule)")) +
           (narrowing ? "; values that do not fit are lost or refused." : ", keeping the values.");
-      const std::string old = CutText("tavix_old_" + d.Old->Name, 63);
-      Add(std::string("ALTER ") + Kind(*d.Old) + " " + Name(d.Old->Name) + " RENAME TO " + Name(old), comment,
-          narrowing);
+      // RENAME TO takes the name within the schema; the drop names it in that schema.
+      const TSchemaTable parts = SplitSchemaTableName(d.Old->Name);
+      const std::string aside = CutText("tavix_old_" + parts.Table, 63);
+      const std::string old = parts.Schema.empty() ? aside : SchemaTableName(parts.Schema, aside, false);
+      Add(std::string("ALTER ") + Kind(*d.Old) + " " + Table(d.Old->Name) + " RENAME TO " + Name(aside),
+          comment, narrowing);
       CreateDomain(*d.New, {}, narrowing);
       const bool viaText = IsEnum(d.Old->Type) || IsEnum(d.New->Type);
       for (const TModelTable& t : diff_.New.Tables)
         for (const TModelColumn& c : t.Columns)
           if (SameText(c.Type, d.New->Name))
-            Add("ALTER TABLE " + Table(t.Name) + " ALTER COLUMN " + Name(c.Name) + " TYPE " + Name(d.New->Name) +
-                    " USING " + Name(c.Name) + (viaText ? "::text::" : "::") + Name(d.New->Name),
+            Add("ALTER TABLE " + Table(t.Name) + " ALTER COLUMN " + Name(c.Name) + " TYPE " +
+                    Table(d.New->Name) + " USING " + Name(c.Name) + (viaText ? "::text::" : "::") +
+                    Table(d.New->Name),
                 {}, narrowing);
-      Add(std::string("DROP ") + Kind(*d.Old) + " " + Name(old), {}, narrowing);
+      Add(std::string("DROP ") + Kind(*d.Old) + " " + Table(old), {}, narrowing);
     }
   }
 
@@ -235,7 +240,8 @@ class TMigrationWriter {
   void DropDomains() {
     if (!domains_) return;
     for (const TDomainDiff& d : diff_.Domains)
-      if (d.Kind == TDomainDiff::ddDropped) Add(std::string("DROP ") + Kind(*d.Old) + " " + Name(d.Old->Name));
+      if (d.Kind == TDomainDiff::ddDropped)
+        Add(std::string("DROP ") + Kind(*d.Old) + " " + Table(d.Old->Name));
   }
 
   // A foreign key's constraint name: the database's, or the one a table built by the build

@@ -261,7 +261,18 @@ std::vector<std::string> TReverseSummary::Lines() const {
   if (!Skipped.empty()) out.push_back("Skipped: " + std::to_string(Skipped.size()) + ".");
   out.insert(out.end(), Skipped.begin(), Skipped.end());
   out.insert(out.end(), Notes.begin(), Notes.end());
+  if (!Extensions.empty()) out.push_back(ExtensionsLine());
   return out;
+}
+
+std::string TReverseSummary::ExtensionsLine() const {
+  if (Extensions.empty()) return {};
+  std::string names;
+  for (std::size_t i = 0; i < Extensions.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == Extensions.size() ? " and " : ", ") + ("\"" + Extensions[i] + "\"");
+  return std::string(Extensions.size() == 1 ? "Extension " : "Extensions ") + names + " left out with what " +
+         (Extensions.size() == 1 ? "it owns" : "they own") +
+         ": a database built from the model needs CREATE EXTENSION first.";
 }
 
 TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
@@ -342,6 +353,7 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
     }
     AddForeignKeyRelations(surface, built, summary);
     NoteUniqueKeys(built, summary);
+    summary.Extensions = run.catalog->Extensions;
   }
   if (placement == TReversePlacement::Grid && grid.NextTop() + 80 > surface.Height())
     surface.SetSize(surface.Width(), grid.NextTop() + 80);
