@@ -149,7 +149,8 @@ class TComparer {
                       UpperAscii(old && ref ? NewColumnName(*ref, refColumn) : refColumn));
     }
     std::sort(pairs.begin(), pairs.end());
-    std::string key = UpperAscii(old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
+    // The table as it is named: "AbC" and "abc" may be two.
+    std::string key = (old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
     for (const auto& p : pairs) key += p + '\x1e';
     return key + ")";
   }
