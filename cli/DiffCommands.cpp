@@ -59,6 +59,7 @@ int Diff(const TArguments& args) {
       return kExitFailed;
     }
     for (const auto& line : read.Value().Summary.ForeignKeysLeftOut) Say(operand + ": " + line);
+    if (!read.Value().Summary.Extensions.empty()) Say(operand + ": " + read.Value().Summary.ExtensionsLine());
     schemas[i] = std::move(read.Value().Schema);
   }
   const TSchemaDiff diff = CompareSchemas(std::move(schemas[0]), std::move(schemas[1]), options);

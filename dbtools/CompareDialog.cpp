@@ -183,6 +183,7 @@ bool TCompareDlg::Compare() {
     return false;
   }
   for (const auto& line : live.Value().Summary.ForeignKeysLeftOut) Say(line);
+  if (!live.Value().Summary.Extensions.empty()) Say(live.Value().Summary.ExtensionsLine());
   const TSchemaDiff diff =
       CompareSchemas(std::move(live.Value().Schema), SchemaOf(*surface_, options.Target), options);
   for (const auto& line : DiffLines(diff)) DifferencesList->addItem(QString::fromStdString(line));

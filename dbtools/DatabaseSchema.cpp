@@ -20,6 +20,20 @@ bool SameNames(const std::vector<std::string>& a, const std::vector<std::string>
   return true;
 }
 
+// Whether two foreign keys pair the same columns with the same referenced columns, in any
+// order: the model lists them in the order of the parent's key, the database as declared.
+bool SamePairs(const TForeignKeyDef& def, const TModelForeignKey& fk) {
+  if (def.Columns.size() != fk.Columns.size() || def.RefColumns.size() != fk.RefColumns.size()) return false;
+  for (std::size_t i = 0; i < fk.Columns.size(); ++i) {
+    bool found = false;
+    for (std::size_t j = 0; j < def.Columns.size() && !found; ++j)
+      found = SameText(def.Columns[j], fk.Columns[i]) && j < def.RefColumns.size() &&
+              i < fk.RefColumns.size() && SameText(def.RefColumns[j], fk.RefColumns[i]);
+    if (!found) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, TDrawingSurface& scratch,
@@ -27,7 +41,7 @@ TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, 
   TDbTable table(session);
   TReverseSummary read = ReverseEngineer(database, session, table, scratch, {}, TReversePlacement::Grid);
   if (summary != nullptr) *summary = std::move(read);
-  TModelSchema schema = SchemaOf(scratch);
+  TModelSchema schema = SchemaOf(scratch, std::nullopt, true);
   schema.FromDatabase = true;
   const TCatalog& catalog = session.Database(database).Catalog();
   for (TModelTable& t : schema.Tables) {
@@ -40,7 +54,7 @@ TModelSchema SchemaOfDatabase(const std::string& database, TDbSession& session, 
       }
     for (TModelForeignKey& fk : t.ForeignKeys)
       for (const TForeignKeyDef& f : def->ForeignKeys)
-        if (SameNames(f.Columns, fk.Columns) && SameText(f.RefTable, fk.RefTable)) {
+        if (SamePairs(f, fk) && f.RefTable == fk.RefTable) {
           fk.Constraint = f.Name;
           break;
         }

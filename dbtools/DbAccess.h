@@ -91,6 +91,8 @@ struct TUserTypeDef {
 struct TCatalog {
   std::vector<TTableDef> Tables;  // in the order of TableNames, then the entries it leaves out
   std::vector<TUserTypeDef> Types;
+  // Extensions of the database, whose own objects Tables and Types leave out (PostgreSQL).
+  std::vector<std::string> Extensions;
 
   const TTableDef* FindTable(const std::string& name) const;
   const TUserTypeDef* FindType(const std::string& name) const;

@@ -40,15 +40,25 @@ void PlanForeignKeys(const TDiagram& diagram, TBuildPlan& plan) {
                            r.Parent->EntityName() + "\" is not built.");
       continue;
     }
-    TForeignKeyPlan fk{child, parent, {}, {}};
+    // The pairs in the order of the parent's key: the relation's copies keep the order the
+    // key had when they were made, and a file read back can have moved the key's columns
+    // since. MySQL wants the referenced columns in the order of an index over them.
+    std::vector<std::pair<const TColumnPlan*, const TColumnPlan*>> pairs;  // source, copy
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(r.ForeignKeys().Count()); ++i) {
       const TColumnPlan* copy = child->ColumnOf(r.ForeignKeys().Object(i));
       const TColumnPlan* source = parent->ColumnOf(r.ForeignKeySource(i));
       if (copy == nullptr || source == nullptr || !source->Key) break;
+      pairs.emplace_back(source, copy);
+    }
+    if (pairs.size() != r.ForeignKeys().Count()) continue;
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    TForeignKeyPlan fk{child, parent, {}, {}};
+    for (const auto& [source, copy] : pairs) {
       fk.Columns.push_back(copy->Name);
       fk.References.push_back(source->Name);
     }
-    if (fk.Columns.size() == r.ForeignKeys().Count()) plan.ForeignKeys.push_back(std::move(fk));
+    plan.ForeignKeys.push_back(std::move(fk));
   }
 }
 
@@ -94,19 +104,21 @@ const TTablePlan* TBuildPlan::TableOf(const TEntity* entity) const {
   return nullptr;
 }
 
-TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection) {
+TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection,
+                     bool exactTableNames) {
   TBuildPlan plan;
   plan.Tables.reserve(diagram.Entities.Count());
   std::unordered_set<std::string> selected;
   for (const auto& s : selection) selected.insert(UpperAscii(s));
-  std::unordered_map<std::string, std::size_t> tables;  // upper-cased table name to place
+  std::unordered_map<std::string, std::size_t> tables;  // table name (upper-cased unless exact) to place
   for (const auto& entry : diagram.Entities) {
     const TEntity* e = entry.Object;
     if (selected.count(UpperAscii(e->EntityName())) == 0) continue;
     TTablePlan table;
     table.Entity = e;
     table.Name = !e->TableName().empty() ? e->TableName() : BlanksToUnderscores(e->EntityName());
-    const auto [same, fresh] = tables.try_emplace(UpperAscii(table.Name), plan.Tables.size());
+    const auto [same, fresh] =
+        tables.try_emplace(exactTableNames ? table.Name : UpperAscii(table.Name), plan.Tables.size());
     if (!fresh) {
       plan.Notes.push_back("Table \"" + table.Name + "\" of \"" + e->EntityName() + "\" left out: \"" +
                            plan.Tables[same->second].Entity->EntityName() + "\" has a table of that name.");

@@ -67,13 +67,17 @@ struct TBuildPlan {
   const TTablePlan* TableOf(const TEntity* entity) const;
 
  private:
-  friend TBuildPlan PlanBuild(const TDiagram&, const std::vector<std::string>&);
+  friend TBuildPlan PlanBuild(const TDiagram&, const std::vector<std::string>&, bool);
   std::unordered_map<const TEntity*, std::size_t> tableIndex_;  // filled by PlanBuild
 };
 
 // The tables of the entities named in `selection` (ASCII case folded) and the foreign keys
 // of the relations between them. Tables keep their addresses: ForeignKeys point into Tables.
-TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection);
+// A second table of a name already planned is left out with a note; names are the same when
+// they differ only in letter case, unless `exactTableNames` (a target that keeps the case of
+// a quoted name, as PostgreSQL does, holds "AbC" and "abc" as two tables).
+TBuildPlan PlanBuild(const TDiagram& diagram, const std::vector<std::string>& selection,
+                     bool exactTableNames = false);
 
 // A column type with domain names followed to the data type they stand for (a chain that
 // loops or runs too deep ends at the last name reached).

@@ -213,10 +213,10 @@ class TScriptWriter {
     FitNames(plan);
     order_ = ReferenceOrder(plan);
     if (options_.DropTable) DropAll();
+    CreateSchemas(plan);
     if (domains_)
       for (const TDomain* d : DomainOrder()) CreateDomain(*d);
     if (options_.CreateTable) {
-      CreateSchemas(plan);
       for (const TTablePlan* table : order_) CreateTable(*table, plan);
     } else if (target_ == TBuildTarget::SQLite && !plan.ForeignKeys.empty())
       script_.Notes.push_back("Foreign keys left out: SQLite declares them only with Create Table.");
@@ -252,7 +252,8 @@ class TScriptWriter {
     return Name(shortened);
   }
 
-  // A table's name, qualified when it places the table in a schema of its own.
+  // A table's name, qualified when it places the table in a schema of its own; a domain's
+  // or enum's by the same rule, part by part ("public"."earth", never "public.earth").
   std::string Table(const std::string& name) {
     return dialect_.SchemaOf(name).empty() ? Name(name) : dialect_.TableName(name);
   }
@@ -278,7 +279,7 @@ class TScriptWriter {
       return text;
     }
     if (domains_ && diagram_.Domains.Find(modelType) != nullptr)
-      return Name(diagram_.Domains.Find(modelType)->Name());
+      return Table(diagram_.Domains.Find(modelType)->Name());
     const std::string resolved = ResolveDomains(diagram_, modelType);
     std::string listKind;
     std::vector<std::string> labels;
@@ -321,17 +322,22 @@ class TScriptWriter {
     return out + ")";
   }
 
-  // The schemas that schema.table names place tables in; public is always there, and
-  // asking for it would need the right to create schemas.
+  // The schemas that schema.name names place the tables and domains made in, before the
+  // domains; public is always there, and asking for it would need the right to create
+  // schemas.
   void CreateSchemas(const TBuildPlan& plan) {
     std::vector<std::string> made;
-    for (const auto& table : plan.Tables) {
-      const std::string schema = dialect_.SchemaOf(table.Name);
-      if (schema.empty() || schema == "public") continue;
-      if (std::find(made.begin(), made.end(), schema) != made.end()) continue;
+    const auto make = [&](const std::string& name) {
+      const std::string schema = dialect_.SchemaOf(name);
+      if (schema.empty() || schema == "public") return;
+      if (std::find(made.begin(), made.end(), schema) != made.end()) return;
       made.push_back(schema);
       Add("CREATE SCHEMA IF NOT EXISTS " + Name(schema));
-    }
+    };
+    if (domains_)
+      for (const TDomain* d : DomainOrder()) make(d->Name());
+    if (options_.CreateTable)
+      for (const auto& table : plan.Tables) make(table.Name);
   }
 
   void DropAll() {
@@ -356,11 +362,11 @@ class TScriptWriter {
     for (auto d = domains.rbegin(); d != domains.rend(); ++d) {
       const std::string& domain = (*d)->Name();
       if (target_ == TBuildTarget::PostgreSQL)
-        Add((IsEnum(**d) ? "DROP TYPE IF EXISTS " : "DROP DOMAIN IF EXISTS ") + Name(domain));
+        Add((IsEnum(**d) ? "DROP TYPE IF EXISTS " : "DROP DOMAIN IF EXISTS ") + Table(domain));
       else if (Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4}))
         Add("EXEC sp_droptype " + TDialect::Literal(domain));
       else
-        Add("DROP DOMAIN " + Name(domain));
+        Add("DROP DOMAIN " + Table(domain));
     }
   }
 
@@ -392,12 +398,12 @@ class TScriptWriter {
     if (ParseLabelList(domain.DataType(), kind, labels) && kind == "ENUM") {
       std::string list;
       for (const auto& l : labels) list += (list.empty() ? "" : ", ") + dialect_.StringLiteral(l);
-      Add("CREATE TYPE " + Name(domain.Name()) + " AS ENUM (" + list + ")");
+      Add("CREATE TYPE " + Table(domain.Name()) + " AS ENUM (" + list + ")");
       return true;
     }
     const TDomain* base = diagram_.Domains.Find(domain.DataType());
     if (base == nullptr || base == &domain) return false;
-    Add("CREATE DOMAIN " + Name(domain.Name()) + " AS " + Name(base->Name()) + Check(domain));
+    Add("CREATE DOMAIN " + Table(domain.Name()) + " AS " + Table(base->Name()) + Check(domain));
     return true;
   }
 
@@ -419,15 +425,15 @@ class TScriptWriter {
     const std::string type = Type(domain.DataType(), "domain \"" + domain.Name() + "\"");
     domains_ = saved;
     if (target_ == TBuildTarget::PostgreSQL) {
-      Add("CREATE DOMAIN " + Name(domain.Name()) + " AS " + type + Check(domain));
+      Add("CREATE DOMAIN " + Table(domain.Name()) + " AS " + type + Check(domain));
       return;
     }
     if (Dialect(target_, {TBuildTarget::SqlServer4, TBuildTarget::Sybase4}))
       Add("EXEC sp_addtype " + TDialect::Literal(domain.Name()) + ", " + TDialect::Literal(type));
     else if (target_ == TBuildTarget::Watcom4)
-      Add("CREATE DOMAIN " + Name(domain.Name()) + " " + type);
+      Add("CREATE DOMAIN " + Table(domain.Name()) + " " + type);
     else
-      Add("CREATE DOMAIN " + Name(domain.Name()) + " AS " + type);
+      Add("CREATE DOMAIN " + Table(domain.Name()) + " AS " + type);
   }
 
   void CreateTable(const TTablePlan& table, const TBuildPlan& plan) {
@@ -583,7 +589,8 @@ TDdlScript GenerateScript(const TDiagram& diagram, TBuildTarget target, const TB
                          " tables are built as files, not by a script.");
     return none;
   }
-  return TScriptWriter(diagram, target, options).Write(PlanBuild(diagram, selection));
+  return TScriptWriter(diagram, target, options)
+      .Write(PlanBuild(diagram, selection, target == TBuildTarget::PostgreSQL));
 }
 
 }  // namespace tavix

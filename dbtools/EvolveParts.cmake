@@ -5,6 +5,7 @@ target_sources(tavix_dbbuild_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/JsonWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MigrationScript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaDiff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeNarrowing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaCheck.cpp
 )

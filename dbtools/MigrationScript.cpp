@@ -82,6 +82,7 @@ class TMigrationWriter {
       script_.Steps.push_back(std::move(step));
   }
 
+  // A table's, domain's or enum's name, on PostgreSQL qualified part by part.
   std::string Table(const std::string& name) const { return dialect_.TableName(name); }
   // The table a changed table's statements go to: itself, or the copy they are tried on.
   std::string On(const TModelTable& t) const { return trial_ != nullptr ? Name(kTrialTable) : Table(t.Name); }
@@ -103,7 +104,7 @@ class TMigrationWriter {
   // The target's type for a column of the new model, as the database build writes it.
   std::string Type(const TModelColumn& c) {
     if (!c.Built.empty()) return c.Built;
-    if (domains_ && NewDomain(c.Type) != nullptr) return Name(NewDomain(c.Type)->Name);
+    if (domains_ && NewDomain(c.Type) != nullptr) return Table(NewDomain(c.Type)->Name);
     return TypeOf(c.Resolved, "column " + ShownName(c.Name));
   }
   std::string TypeOf(const std::string& resolved, const std::string& what) {
@@ -199,7 +200,7 @@ class TMigrationWriter {
   // The statements that create a domain of the new model, as the database build does.
   void CreateDomain(const TModelDomain& d, const std::string& comment = {}, bool destructive = false) {
     if (d.Built.empty()) {
-      Add("CREATE DOMAIN " + Name(d.Name) + " AS " + TypeOf(d.Type, "domain " + ShownName(d.Name)), comment,
+      Add("CREATE DOMAIN " + Table(d.Name) + " AS " + TypeOf(d.Type, "domain " + ShownName(d.Name)), comment,
           destructive);
       return;
     }
@@ -214,24 +215,28 @@ class TMigrationWriter {
     if (!domains_) return;
     for (const TDomainDiff& d : diff_.Domains) {
       if (d.Kind != TDomainDiff::ddChanged) continue;
-      const bool narrowing = TypeChanged(d, target_) && IsNarrowing(d.Old->Type, d.New->Type);
+      const bool narrowing = TypeChanged(d, target_) && IsNarrowing(d.Old->Type, d.New->Type, target_);
       const std::string comment =
           std::string(narrowing ? "Destructive: " : "") + "changes domain " + ShownName(d.New->Name) +
           (TypeChanged(d, target_) ? " from " + ShownText(d.Old->Type) + " to " + ShownText(d.New->Type)
                                    : std::string(" (its rule)")) +
           (narrowing ? "; values that do not fit are lost or refused." : ", keeping the values.");
-      const std::string old = CutText("tavix_old_" + d.Old->Name, 63);
-      Add(std::string("ALTER ") + Kind(*d.Old) + " " + Name(d.Old->Name) + " RENAME TO " + Name(old), comment,
-          narrowing);
+      // RENAME TO takes the name within the schema; the drop names it in that schema.
+      const TSchemaTable parts = SplitSchemaTableName(d.Old->Name);
+      const std::string aside = CutText("tavix_old_" + parts.Table, 63);
+      const std::string old = parts.Schema.empty() ? aside : SchemaTableName(parts.Schema, aside, false);
+      Add(std::string("ALTER ") + Kind(*d.Old) + " " + Table(d.Old->Name) + " RENAME TO " + Name(aside),
+          comment, narrowing);
       CreateDomain(*d.New, {}, narrowing);
       const bool viaText = IsEnum(d.Old->Type) || IsEnum(d.New->Type);
       for (const TModelTable& t : diff_.New.Tables)
         for (const TModelColumn& c : t.Columns)
           if (SameText(c.Type, d.New->Name))
-            Add("ALTER TABLE " + Table(t.Name) + " ALTER COLUMN " + Name(c.Name) + " TYPE " + Name(d.New->Name) +
-                    " USING " + Name(c.Name) + (viaText ? "::text::" : "::") + Name(d.New->Name),
+            Add("ALTER TABLE " + Table(t.Name) + " ALTER COLUMN " + Name(c.Name) + " TYPE " +
+                    Table(d.New->Name) + " USING " + Name(c.Name) + (viaText ? "::text::" : "::") +
+                    Table(d.New->Name),
                 {}, narrowing);
-      Add(std::string("DROP ") + Kind(*d.Old) + " " + Name(old), {}, narrowing);
+      Add(std::string("DROP ") + Kind(*d.Old) + " " + Table(old), {}, narrowing);
     }
   }
 
@@ -243,7 +248,8 @@ class TMigrationWriter {
   void DropDomains() {
     if (!domains_) return;
     for (const TDomainDiff& d : diff_.Domains)
-      if (d.Kind == TDomainDiff::ddDropped) Add(std::string("DROP ") + Kind(*d.Old) + " " + Name(d.Old->Name));
+      if (d.Kind == TDomainDiff::ddDropped)
+        Add(std::string("DROP ") + Kind(*d.Old) + " " + Table(d.Old->Name));
   }
 
   // A foreign key's constraint name: the database's, or the one a table built by the build
@@ -619,7 +625,8 @@ std::string TMigrationScript::Text() const {
   for (const auto& n : Notes) out += Commented(n);
   out += "\n";
   if (Steps.empty()) {
-    out += Commented("Nothing to change.");
+    out += Commented(LeftOut.empty() ? "Nothing to change."
+                                     : "Nothing is changed: every step is destructive and left out below.");
   } else if (Target == TBuildTarget::SQLite) {
     // The terminator goes before each statement but the first, so that no line ends one
     // until the last: the shell then runs the whole as one batch.
@@ -686,42 +693,6 @@ TRunResult RunMigration(ISqlExecutor& executor, const TMigrationScript& script,
 namespace tavix {
 
 namespace {
-
-// A model's schema under the names the database build gives its tables and columns on the
-// target (those too long for it shortened); a schema read from a database has its own.
-void UseBuiltNames(TModelSchema& schema, TBuildTarget target) {
-  if (schema.FromDatabase) return;
-  std::vector<std::string> names;
-  for (const auto& t : schema.Tables) names.push_back(t.Name);
-  const std::vector<std::string> tables = BuiltNames(target, names, true);
-  std::unordered_map<std::string, std::string> tableAs;
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> columnAs;  // by model table
-  for (std::size_t i = 0; i < schema.Tables.size(); ++i) {
-    const TModelTable& t = schema.Tables[i];
-    tableAs.try_emplace(t.Name, tables[i]);
-    std::vector<std::string> columnNames;
-    for (const auto& c : t.Columns) columnNames.push_back(c.Name);
-    const std::vector<std::string> columns = BuiltNames(target, columnNames, false);
-    auto& as = columnAs[t.Name];
-    for (std::size_t j = 0; j < columns.size(); ++j) as.try_emplace(columnNames[j], columns[j]);
-  }
-  const auto column = [&](const std::string& table, std::string& name) {
-    const auto t = columnAs.find(table);
-    if (t == columnAs.end()) return;
-    if (const auto c = t->second.find(name); c != t->second.end()) name = c->second;
-  };
-  for (auto& t : schema.Tables) {
-    const std::string model = t.Name;
-    for (auto& c : t.Columns) column(model, c.Name);
-    for (auto& k : t.PrimaryKey) column(model, k);
-    for (auto& fk : t.ForeignKeys) {
-      for (auto& c : fk.Columns) column(model, c);
-      for (auto& c : fk.RefColumns) column(fk.RefTable, c);
-      if (const auto r = tableAs.find(fk.RefTable); r != tableAs.end()) fk.RefTable = r->second;
-    }
-    t.Name = tableAs.at(model);
-  }
-}
 
 template <typename T>
 const T* Moved(const T* p, const std::vector<T>& from, const std::vector<T>& to) {

@@ -48,6 +48,52 @@ bool HoldsNoRows(TTableKind kind) {
   return kind == TTableKind::View || kind == TTableKind::MaterializedView || kind == TTableKind::ForeignTable;
 }
 
+// Entity names for the tables of an SQL database. Its table names may differ only in
+// letter case ("AbC" and "abc" are two tables on PostgreSQL), which entity names, and the
+// check of a table name against them, do not tell apart: every table of such a group gets
+// the entity name of its table with "_" and a number, a name no table of the database and
+// no entity has, and keeps its own table name. Empty for a table named as its entity.
+std::vector<std::string> CaseClashNames(const std::vector<std::string>& tables,
+                                        const std::vector<bool>& built, const TDrawingSurface& surface,
+                                        TReverseSummary& summary) {
+  std::unordered_map<std::string, std::vector<std::size_t>> groups;  // folded name to places
+  std::vector<std::string> order;
+  std::unordered_set<std::string> taken;  // folded
+  for (const auto& e : surface.Entities) taken.insert(UpperAscii(e.Text));
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string folded = UpperAscii(CutText(tables[i]));
+    taken.insert(folded);
+    if (!built[i]) continue;
+    auto& group = groups[folded];
+    if (group.empty()) order.push_back(folded);
+    group.push_back(i);
+  }
+  std::vector<std::string> names(tables.size());
+  for (const auto& folded : order) {
+    const auto& group = groups[folded];
+    if (group.size() < 2) continue;
+    std::string listed, given;
+    int next = 1;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      const std::string& table = tables[group[k]];
+      std::string name;
+      do {
+        const std::string suffix = "_" + std::to_string(next++);
+        name = CutText(table, kMaxText - suffix.size()) + suffix;
+      } while (!taken.insert(UpperAscii(name)).second);
+      names[group[k]] = name;
+      const char* separator = k == 0 ? "" : k + 1 == group.size() ? " and " : ", ";
+      listed += separator + ("\"" + table + "\"");
+      given += separator + ("\"" + name + "\"");
+    }
+    summary.Notes.push_back("Tables " + listed +
+                            " differ only in letter case, which entity names do not tell apart: their "
+                            "entities are " +
+                            given + ", each with its table's own name.");
+  }
+  return names;
+}
+
 // What one run keeps between its steps.
 struct TRun {
   TDrawingSurface& surface;
@@ -222,7 +268,18 @@ std::vector<std::string> TReverseSummary::Lines() const {
   if (!Skipped.empty()) out.push_back("Skipped: " + std::to_string(Skipped.size()) + ".");
   out.insert(out.end(), Skipped.begin(), Skipped.end());
   out.insert(out.end(), Notes.begin(), Notes.end());
+  if (!Extensions.empty()) out.push_back(ExtensionsLine());
   return out;
+}
+
+std::string TReverseSummary::ExtensionsLine() const {
+  if (Extensions.empty()) return {};
+  std::string names;
+  for (std::size_t i = 0; i < Extensions.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == Extensions.size() ? " and " : ", ") + ("\"" + Extensions[i] + "\"");
+  return std::string(Extensions.size() == 1 ? "Extension " : "Extensions ") + names + " left out with what " +
+         (Extensions.size() == 1 ? "it owns" : "they own") +
+         ": a database built from the model needs CREATE EXTENSION first.";
 }
 
 TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
@@ -253,11 +310,20 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
   TGridPlacement grid(surface);
   std::vector<std::pair<const TTableDef*, TEntity*>> built;
   std::unordered_set<std::string> listed;
+  const auto defOf = [&](const std::string& name) -> const TTableDef* {
+    const auto found = defs.find(name);
+    return found == defs.end() ? nullptr : found->second;
+  };
+  std::vector<std::string> clashNames;
+  if (sqlBased) {
+    std::vector<bool> entities;
+    for (const auto& t : tables) entities.push_back(!(defOf(t) && HoldsNoRows(defOf(t)->Kind)));
+    clashNames = CaseClashNames(tables, entities, surface, summary);
+  }
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (progress && i > 0) progress(i, tables.size(), tables[i]);
     listed.insert(tables[i]);
-    const auto found = defs.find(tables[i]);
-    const TTableDef* def = found == defs.end() ? nullptr : found->second;
+    const TTableDef* def = defOf(tables[i]);
     if (def && HoldsNoRows(def->Kind)) {
       summary.Skipped.push_back(std::string("\"") + tables[i] + "\" skipped: a " + KindText(def->Kind) +
                                 " is not a table.");
@@ -267,12 +333,15 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
     auto created = std::make_unique<TEntity>(&surface);
     grid.Place(*created);
     TEntity* entity = surface.AddEntity(std::move(created));
-    const std::string name = EntityNameOf(tables[i], sqlBased);
+    const bool clash = sqlBased && !clashNames[i].empty();
+    const std::string name = clash ? clashNames[i] : EntityNameOf(tables[i], sqlBased);
     // The new entity is the last entry; on the empty diagram of a run that is position i.
     const auto position = static_cast<std::ptrdiff_t>(surface.Entities.Count()) - 1;
     surface.RenameEntity(position, name);
     if (surface.Entities.IndexOf(name) != position)
       entity->SetTableName(name);  // refused again, with the model's message
+    else if (clash)
+      entity->SetTableName(tables[i]);
     else if (sqlBased)
       entity->SetDefaultNames(entity->EntityName());  // the table's real name, blanks included
     table.Open();
@@ -295,6 +364,7 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
     }
     AddForeignKeyRelations(surface, built, summary);
     NoteUniqueKeys(built, summary);
+    summary.Extensions = run.catalog->Extensions;
   }
   if (placement == TReversePlacement::Grid && grid.NextTop() + 80 > surface.Height())
     surface.SetSize(surface.Width(), grid.NextTop() + 80);

@@ -40,9 +40,13 @@ struct TReverseSummary {
   // Kept, but not as the database has it: a self-reference kept as a relation, partitions
   // read as their table, a key column order, a domain's NOT NULL, a case-folded duplicate.
   std::vector<std::string> Notes;
+  // Extensions of the database: the tables, domains and types they own are left out.
+  std::vector<std::string> Extensions;
 
   // The summary as lines of text: the counts first, then every entry above.
   std::vector<std::string> Lines() const;
+  // The line that names the extensions left out; empty when there are none.
+  std::string ExtensionsLine() const;
 };
 
 // One entity per table of `database`, in the layer's order, placed as `placement` says;

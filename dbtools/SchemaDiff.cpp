@@ -1,5 +1,6 @@
 #include "dbtools/SchemaDiff.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -7,8 +8,8 @@
 #include "dbtools/DdlScript.h"
 #include "dbtools/DdlSelection.h"
 #include "dbtools/MySqlTypes.h"
-#include "platform/TextRules.h"
 #include "model/Diagram.h"
+#include "platform/TextRules.h"
 
 namespace tavix {
 
@@ -26,19 +27,6 @@ std::unordered_map<std::string, std::size_t> IndexBy(const std::vector<T>& list,
   return index;
 }
 
-bool NarrowingArgs(const std::vector<int>& was, const std::vector<int>& now) {
-  for (std::size_t i = 0; i < was.size() && i < now.size(); ++i)
-    if (now[i] < was[i]) return true;
-  return false;
-}
-
-// Decimal(p,s): neither the digits before the point nor those after it may shrink.
-bool NarrowingDecimal(const std::vector<int>& was, const std::vector<int>& now) {
-  if (was.empty() || now.empty()) return was != now;
-  const int ws = was.size() > 1 ? was[1] : 0, ns = now.size() > 1 ? now[1] : 0;
-  return now[0] - ns < was[0] - ws || ns < ws;
-}
-
 TTableDiff Made(TTableDiff::TKind kind, const TModelTable* was, const TModelTable* now) {
   TTableDiff d;
   d.Kind = kind;
@@ -53,6 +41,8 @@ class TComparer {
 
   void Run() {
     oldIndex_ = IndexBy(diff_.Old.Tables, [](const TModelTable& t) { return t.Name; });
+    for (std::size_t i = 0; i < diff_.Old.Tables.size(); ++i)
+      oldExact_.try_emplace(diff_.Old.Tables[i].Name, i);
     MatchTables();
     for (std::size_t i = 0; i < diff_.Old.Tables.size(); ++i)
       if (oldToNew_[i] < 0)
@@ -91,14 +81,19 @@ class TComparer {
       newToOld_[n] = o;
       renamed_[o] = true;
     }
-    const auto index = IndexBy(news, [](const TModelTable& t) { return t.Name; });
-    for (std::size_t i = 0; i < olds.size(); ++i) {
-      if (oldToNew_[i] >= 0) continue;
-      const auto at = index.find(UpperAscii(olds[i].Name));
-      if (at == index.end() || newToOld_[at->second] >= 0) continue;
-      oldToNew_[i] = static_cast<int>(at->second);
-      newToOld_[at->second] = static_cast<int>(i);
-    }
+    // Names as they are first: where a target keeps letter case, "AbC" and "abc" are two
+    // tables, each its own match; then names that differ only in letter case.
+    std::unordered_map<std::string, std::size_t> exact;
+    for (std::size_t j = 0; j < news.size(); ++j) exact.try_emplace(news[j].Name, j);
+    const auto folded = IndexBy(news, [](const TModelTable& t) { return t.Name; });
+    for (const bool fold : {false, true})
+      for (std::size_t i = 0; i < olds.size(); ++i) {
+        if (oldToNew_[i] >= 0) continue;
+        const auto at = fold ? folded.find(UpperAscii(olds[i].Name)) : exact.find(olds[i].Name);
+        if (at == (fold ? folded.end() : exact.end()) || newToOld_[at->second] >= 0) continue;
+        oldToNew_[i] = static_cast<int>(at->second);
+        newToOld_[at->second] = static_cast<int>(i);
+      }
   }
 
   static int Find(const std::vector<TModelTable>& tables, const std::string& name) {
@@ -109,8 +104,9 @@ class TComparer {
     return -1;
   }
 
-  // The old table of that name (letter case aside), or nullptr.
+  // The old table of that name, else of that name letter case aside, or nullptr.
   const TModelTable* OldTable(const std::string& name) const {
+    if (const auto at = oldExact_.find(name); at != oldExact_.end()) return &diff_.Old.Tables[at->second];
     const auto at = oldIndex_.find(UpperAscii(name));
     return at == oldIndex_.end() ? nullptr : &diff_.Old.Tables[at->second];
   }
@@ -141,14 +137,21 @@ class TComparer {
     return column;
   }
 
-  // A foreign key of the old model as the new one would name it.
+  // A foreign key of the old model as the new one would name it. Its pairs of column and
+  // referenced column in any order: (a, b) to (x, y) is (b, a) to (y, x).
   std::string ForeignKeyKey(const TModelTable* owner, const TModelForeignKey& fk, bool old) const {
-    std::string key;
     const TModelTable* ref = old ? OldTable(fk.RefTable) : nullptr;
-    key = UpperAscii(old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
-    for (const auto& c : fk.Columns) key += UpperAscii(old ? NewColumnName(*owner, c) : c) + ",";
-    key += ")(";
-    for (const auto& c : fk.RefColumns) key += UpperAscii(old && ref ? NewColumnName(*ref, c) : c) + ",";
+    std::vector<std::string> pairs;
+    for (std::size_t i = 0; i < fk.Columns.size() || i < fk.RefColumns.size(); ++i) {
+      const std::string column = i < fk.Columns.size() ? fk.Columns[i] : std::string();
+      const std::string refColumn = i < fk.RefColumns.size() ? fk.RefColumns[i] : std::string();
+      pairs.push_back(UpperAscii(old ? NewColumnName(*owner, column) : column) + '\x1f' +
+                      UpperAscii(old && ref ? NewColumnName(*ref, refColumn) : refColumn));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    // The table as it is named: "AbC" and "abc" may be two.
+    std::string key = (old ? NewTableName(fk.RefTable) : fk.RefTable) + "(";
+    for (const auto& p : pairs) key += p + '\x1e';
     return key + ")";
   }
 
@@ -193,7 +196,7 @@ class TComparer {
       TColumnDiff c{TColumnDiff::cdChanged, &oc, &nc};
       c.Renamed = oc.Name != nc.Name;
       c.TypeChanged = ColumnType(oc) != ColumnType(nc);
-      c.Narrowing = c.TypeChanged && IsNarrowing(oc.Resolved, nc.Resolved);
+      c.Narrowing = c.TypeChanged && IsNarrowing(oc.Resolved, nc.Resolved, options_.Target);
       c.NullChanged = oc.NotNull != nc.NotNull;
       if (c.Renamed || c.TypeChanged || c.NullChanged) d.Columns.push_back(c);
     }
@@ -248,6 +251,7 @@ class TComparer {
   std::vector<int> oldToNew_, newToOld_;
   std::vector<bool> renamed_;
   std::unordered_map<std::string, std::size_t> oldIndex_;  // upper-cased name to place
+  std::unordered_map<std::string, std::size_t> oldExact_;  // name to place
 };
 
 }  // namespace
@@ -260,6 +264,8 @@ const TModelColumn* TModelTable::Column(std::string_view name) const {
 
 const TModelTable* TModelSchema::Table(std::string_view name) const {
   for (const auto& t : Tables)
+    if (t.Name == name) return &t;
+  for (const auto& t : Tables)
     if (SameText(t.Name, name)) return &t;
   return nullptr;
 }
@@ -270,7 +276,7 @@ std::string TTableDiff::OldColumnName(const std::string& newName) const {
   return newName;
 }
 
-TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target) {
+TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target, bool exactTableNames) {
   const bool sql = target && TargetInfo(*target).Sql;
   std::unordered_map<std::string, std::string> built;  // model type to built type
   const auto builtType = [&](const std::string& type) -> std::string {
@@ -279,7 +285,8 @@ TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> targe
     if (fresh) at->second = BuiltColumnType(diagram, *target, type);
     return at->second;
   };
-  const TBuildPlan plan = PlanBuild(diagram, ListTexts(diagram.Entities));
+  const TBuildPlan plan =
+      PlanBuild(diagram, ListTexts(diagram.Entities), exactTableNames || target == TBuildTarget::PostgreSQL);
   TModelSchema schema;
   schema.Tables.reserve(plan.Tables.size());
   for (const TTablePlan& tp : plan.Tables) {
@@ -310,6 +317,40 @@ TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> targe
   return schema;
 }
 
+void UseBuiltNames(TModelSchema& schema, TBuildTarget target) {
+  if (schema.FromDatabase) return;
+  std::vector<std::string> names;
+  for (const auto& t : schema.Tables) names.push_back(t.Name);
+  const std::vector<std::string> tables = BuiltNames(target, names, true);
+  std::unordered_map<std::string, std::string> tableAs;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> columnAs;  // by model table
+  for (std::size_t i = 0; i < schema.Tables.size(); ++i) {
+    const TModelTable& t = schema.Tables[i];
+    tableAs.try_emplace(t.Name, tables[i]);
+    std::vector<std::string> columnNames;
+    for (const auto& c : t.Columns) columnNames.push_back(c.Name);
+    const std::vector<std::string> columns = BuiltNames(target, columnNames, false);
+    auto& as = columnAs[t.Name];
+    for (std::size_t j = 0; j < columns.size(); ++j) as.try_emplace(columnNames[j], columns[j]);
+  }
+  const auto column = [&](const std::string& table, std::string& name) {
+    const auto t = columnAs.find(table);
+    if (t == columnAs.end()) return;
+    if (const auto c = t->second.find(name); c != t->second.end()) name = c->second;
+  };
+  for (auto& t : schema.Tables) {
+    const std::string model = t.Name;
+    for (auto& c : t.Columns) column(model, c.Name);
+    for (auto& k : t.PrimaryKey) column(model, k);
+    for (auto& fk : t.ForeignKeys) {
+      for (auto& c : fk.Columns) column(model, c);
+      for (auto& c : fk.RefColumns) column(fk.RefTable, c);
+      if (const auto r = tableAs.find(fk.RefTable); r != tableAs.end()) fk.RefTable = r->second;
+    }
+    t.Name = tableAs.at(model);
+  }
+}
+
 bool TRenames::Add(std::string_view text) {
   const auto eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0 || eq + 1 == text.size()) return false;
@@ -338,27 +379,6 @@ std::string ComparableType(const std::string& resolvedType, const std::optional<
   return parts->Args.empty() ? out : out + ")";
 }
 
-bool IsNarrowing(const std::string& oldType, const std::string& newType) {
-  const auto was = ParseTypeSpec(oldType), now = ParseTypeSpec(newType);
-  if (!was || !now) return true;
-  const auto wk = CommonType(*was), nk = CommonType(*now);
-  if (!wk || !nk)
-    return UpperAscii(was->Base) != UpperAscii(now->Base) || NarrowingArgs(was->Args, now->Args);
-  using K = TTypeKind;
-  const K w = wk->Kind, n = nk->Kind;
-  const bool text = w == K::Char || w == K::VarChar;
-  // A VarChar without a length (PostgreSQL, SQLite) holds any text.
-  if (text && (n == K::Char || n == K::VarChar))
-    return nk->Args.empty() ? false : wk->Args.empty() || NarrowingArgs(wk->Args, nk->Args);
-  if (text && n == K::Text) return false;
-  if ((w == K::Decimal || w == K::Numeric) && (n == K::Decimal || n == K::Numeric))
-    return NarrowingDecimal(wk->Args, nk->Args);
-  if (w == K::SmallInt && (n == K::Integer || n == K::Float)) return false;
-  if (w == K::Date && n == K::DateTime) return false;
-  if (w == n) return NarrowingArgs(wk->Args, nk->Args);
-  return true;
-}
-
 }  // namespace tavix
 
 namespace tavix {
@@ -368,6 +388,12 @@ TSchemaDiff CompareSchemas(TModelSchema oldSchema, TModelSchema newSchema, const
   diff.Old = std::move(oldSchema);
   diff.New = std::move(newSchema);
   diff.Target = options.Target;
+  // A database built from a model has its tables and columns under the names the build gave
+  // them, which differ from the model's where those are too long for the target.
+  if (options.Target && TargetInfo(*options.Target).Sql) {
+    UseBuiltNames(diff.Old, *options.Target);
+    UseBuiltNames(diff.New, *options.Target);
+  }
   TComparer(diff, options).Run();
   return diff;
 }

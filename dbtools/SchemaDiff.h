@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbtools/DdlDialect.h"
+#include "dbtools/TypeNarrowing.h"
 
 namespace tavix {
 
@@ -59,12 +60,20 @@ struct TModelSchema {
   // (they are the names the database build gives).
   bool FromDatabase = false;
 
+  // The table of that name, else of that name letter case aside.
   const TModelTable* Table(std::string_view name) const;
 };
 
 // With a target, every column and domain also holds what the database build writes for it
-// there (Built), which migration scripts for that target write.
-TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target = std::nullopt);
+// there (Built), which migration scripts for that target write. Tables whose names differ
+// only in letter case are two where the target's build makes two (PostgreSQL), or with
+// `exactTableNames` (a model read from a database, whose tables are all there).
+TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> target = std::nullopt,
+                      bool exactTableNames = false);
+
+// A model's schema under the names the database build gives its tables and columns on the
+// target (those too long for it shortened); a schema read from a database keeps its own.
+void UseBuiltNames(TModelSchema& schema, TBuildTarget target);
 
 // Renames the user names: a table (Old=New) or a column of a table (Table.old=new). Names
 // are table or entity names and column or attribute names, ASCII letters folded; a column
@@ -82,7 +91,8 @@ struct TRenames {
 
 struct TCompareOptions {
   // Types compare as this target writes them; without one, as the model writes them
-  // (letter case and blanks aside). Domains compare only where the target has them.
+  // (letter case and blanks aside). Domains compare only where the target has them. On an
+  // SQL target, tables and columns compare by the names the build gives them there.
   std::optional<TBuildTarget> Target;
   TRenames Renames;
 };
@@ -139,8 +149,5 @@ TSchemaDiff CompareSchemas(TModelSchema oldSchema, TModelSchema newSchema, const
 
 // The type as compared: the target's type, or the model's in a form of its own.
 std::string ComparableType(const std::string& resolvedType, const std::optional<TBuildTarget>& target);
-// Whether values of `oldType` may not fit `newType` (both with domains followed): a
-// shorter length, fewer digits, or another kind than a widening one.
-bool IsNarrowing(const std::string& oldType, const std::string& newType);
 
 }  // namespace tavix

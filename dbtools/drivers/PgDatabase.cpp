@@ -118,7 +118,8 @@ constexpr TKindOf kKinds[] = {
     {"name", ftString, 63},       {"uuid", ftString, 36},
 };
 
-// Catalog of the visible tables, views and partitions. $1: include the system schemas.
+// Catalog of the visible tables, views and partitions, without those an extension owns.
+// $1: include the system schemas.
 constexpr const char* kTablesSql =
     "SELECT c.oid, n.nspname, c.relname, n.nspname IN ('pg_catalog', 'information_schema'),"
     " n.nspname IS NOT DISTINCT FROM current_schema(), c.relkind, c.relispartition,"
@@ -130,6 +131,8 @@ constexpr const char* kTablesSql =
     "'pg\\_toast\\_temp\\_%'"
     " AND ($1::boolean OR n.nspname NOT IN ('pg_catalog', 'information_schema'))"
     " AND pg_catalog.has_schema_privilege(n.oid, 'USAGE')"
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_class'::regclass"
+    " AND d.objid = c.oid AND d.deptype = 'e')"
     " ORDER BY n.nspname <> current_schema(), n.nspname COLLATE \"C\", c.relname COLLATE \"C\"";
 
 // A type by its schema, its name and whether the schema is the current one, named as
@@ -166,11 +169,14 @@ constexpr const char* kKeysSql =
     " AND i.indpred IS NULL AND i.indexprs IS NULL"
     " ORDER BY 1, 2, 3";
 
-// Domains and enums of the visible schemas: one row per enum label and per domain check.
+// Domains and enums of the visible schemas, without those an extension owns (the earth
+// domain of earthdistance): one row per enum label and per domain check. Then, of kind 'x'
+// and after every type, the extensions of the database but PL/pgSQL, which every database
+// has: what they own (tables, domains, types, functions) CREATE EXTENSION makes.
 constexpr const char* kTypesSql =
     "SELECT t.oid, " TAVIX_PG_TYPE_NAME("n", "t") ", t.typtype,"
     " CASE WHEN t.typtype = 'd' THEN pg_catalog.format_type(t.typbasetype, t.typtypmod) END,"
-    " CASE WHEN b.typtype IN ('d', 'e') THEN b.oid END, t.typnotnull, x.kind, x.item"
+    " CASE WHEN b.typtype IN ('d', 'e') THEN b.oid END, t.typnotnull, x.kind, x.item, x.ord"
     " FROM pg_catalog.pg_type t JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace"
     " LEFT JOIN pg_catalog.pg_type b ON b.oid = t.typbasetype"
     " LEFT JOIN LATERAL (SELECT 'l' AS kind, e.enumlabel::text AS item, e.enumsortorder::float8 AS ord"
@@ -179,7 +185,11 @@ constexpr const char* kTypesSql =
     " FROM pg_catalog.pg_constraint c WHERE c.contypid = t.oid AND c.contype = 'c') x ON true"
     " WHERE t.typtype IN ('d', 'e') AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
     " AND n.nspname <> 'pg_toast' AND pg_catalog.has_schema_privilege(n.oid, 'USAGE')"
-    " ORDER BY t.oid, x.kind, x.ord";
+    " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_type'::regclass"
+    " AND d.objid = t.oid AND d.deptype = 'e')"
+    " UNION ALL SELECT NULL, NULL, e.extname, NULL, 'x', NULL, NULL, NULL, NULL, NULL, NULL"
+    " FROM pg_catalog.pg_extension e WHERE e.extname <> 'plpgsql'"
+    " ORDER BY 1, 9, 11, 3";
 
 #undef TAVIX_PG_TYPE_NAME
 
@@ -405,6 +415,10 @@ void TPgDatabase::LoadCatalog() {
   std::unordered_map<std::string, std::string> typeNames;  // oid -> name
   std::string last;
   for (int r = 0; r < PQntuples(types.get()); ++r) {
+    if (PQgetvalue(types.get(), r, 4)[0] == 'x') {
+      catalog_.Extensions.push_back(PQgetvalue(types.get(), r, 2));
+      continue;
+    }
     const std::string oid = PQgetvalue(types.get(), r, 0);
     if (oid != last) {
       TUserTypeDef t;

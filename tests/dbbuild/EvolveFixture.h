@@ -94,9 +94,7 @@ inline const std::vector<TChangeCase>& ChangeCases() {
        {"Table dropped: Memo"},
        true},
       {"RenameTable",
-       [](TModel& m) {
-         m.surface.RenameEntity(m.surface.Entities.IndexOf("Customer"), "Client");
-       },
+       [](TModel& m) { m.surface.RenameEntity(m.surface.Entities.IndexOf("Customer"), "Client"); },
        {"Customer=Client"},
        {"Table renamed: Customer to Client"},
        false},
@@ -137,6 +135,23 @@ inline const std::vector<TChangeCase>& ChangeCases() {
        {},
        {"Column type changed: Customer.Fax VarChar(20) to VarChar(10) (narrowing)"},
        true},
+      // Widenings keep every value: not destructive.
+      {"WidenInteger",
+       [](TModel& m) {
+         TEntity* memo = m.Find("Memo");
+         memo->ChangeColumnType(false, TModel::Position(memo->Attributes(), "Line"), "BigInt");
+       },
+       {},
+       {"Column type changed: Memo.Line Integer to BigInt"},
+       false},
+      {"WidenToText",
+       [](TModel& m) {
+         TEntity* c = m.Find("Customer");
+         c->ChangeColumnType(false, TModel::Position(c->Attributes(), "Fax"), "Text");
+       },
+       {},
+       {"Column type changed: Customer.Fax VarChar(20) to Text"},
+       false},
       {"AllowNulls",
        [](TModel& m) {
          TEntity* c = m.Find("Customer");
@@ -171,7 +186,8 @@ inline const std::vector<TChangeCase>& ChangeCases() {
       {"DropForeignKey",
        [](TModel& m) { m.surface.DeleteRelation(0); },
        {},
-       {"Column dropped: Order.CustomerId", "Foreign key dropped: Order (CustomerId) references Customer (CustomerId)"},
+       {"Column dropped: Order.CustomerId",
+        "Foreign key dropped: Order (CustomerId) references Customer (CustomerId)"},
        true},
       {"AddDomain",
        [](TModel& m) {

@@ -56,7 +56,9 @@ std::string Canonical(std::string type) {
       {"CHARACTER VARYING", "VARCHAR"}, {"CHARACTER", "CHAR"}, {"INTEGER", "INT"}, {"NUMERIC", "DECIMAL"}};
   for (const auto& [from, to] : same)
     if (type.rfind(from, 0) == 0) type = to + type.substr(std::string(from).size());
-  if (type == "INT(11)") type = "INT";
+  // MariaDB shows a display width with its integers: INT(11), BIGINT(20).
+  for (const char* integer : {"INT(", "BIGINT("})
+    if (type.rfind(integer, 0) == 0 && type.back() == ')') type = type.substr(0, type.find('('));
   for (std::size_t at; (at = type.find(", ")) != std::string::npos;) type.erase(at + 1, 1);
   return type;
 }
@@ -98,7 +100,8 @@ class MigrationDatabase : public SurfaceFixture {
   std::string Value(const TModelColumn& c, int row) const {
     const auto parts = ParseTypeSpec(c.Resolved);
     const std::string base = parts ? UpperAscii(parts->Base) : "";
-    if (base == "INTEGER" || base == "INT" || base == "DECIMAL") return std::to_string(row);
+    if (base == "INTEGER" || base == "INT" || base == "BIGINT" || base == "DECIMAL")
+      return std::to_string(row);
     return TDialect::Literal("v" + std::to_string(row));
   }
 
@@ -361,6 +364,58 @@ TEST_P(LongNameMigrationTest, AddressesTablesAndColumnsByTheNamesTheBuildGave) {
   EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), Reversed(fresh), {target_, {}})),
             std::vector<std::string>{"No differences."})
       << script.Text();
+}
+
+// Read back, a database built from a model of long names is that model; the migration from
+// it to the changed model drops nothing and leaves what a build of the changed model makes.
+TEST_P(LongNameMigrationTest, ComparesTheBuiltDatabaseByTheNamesTheBuildGave) {
+  TModel was, now;
+  BuildLongModel(was);
+  BuildLongModel(now);
+  GetParam().change(now);
+
+  TDatabaseExecutor executor(Db());
+  const TRunResult built =
+      RunScript(executor, GenerateScript(was.surface, target_, {}, ListTexts(was.surface.Entities)), {});
+  ASSERT_TRUE(built.Ok()) << built.Message();
+  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), SchemaOf(was.surface, target_), {target_, {}})),
+            std::vector<std::string>{"No differences."});
+
+  const TSchemaDiff live = CompareSchemas(Reversed(), SchemaOf(now.surface, target_), {target_, {}});
+  const TMigrationScript script = WriteMigration(live, target_, {true, true});
+  for (const TTableDiff& t : live.Tables) EXPECT_NE(t.Kind, TTableDiff::tdDropped) << script.Text();
+  const TRunResult run = RunMigration(executor, script, {});
+  ASSERT_TRUE(run.Ok()) << run.Message() << "\n" << script.Text();
+  EXPECT_EQ(DiffLines(CompareSchemas(Reversed(), SchemaOf(now.surface, target_), {target_, {}})),
+            std::vector<std::string>{"No differences."})
+      << script.Text();
+}
+
+// A composite foreign key declared in another order than the key it refers to: read back,
+// the model lists its pairs in the key's order, yet it is the database's key, known by its
+// name, so that a migration dropping it names the constraint the database has.
+TEST_F(MigrationDatabase, AForeignKeyDeclaredInAnotherOrderIsTheDatabasesByName) {
+  target_ = TBuildTarget::PostgreSQL;
+  address_ = Fresh("fk_order");
+  if (address_.empty()) GTEST_SKIP() << "run under ctest, which starts the database servers";
+  Db().ExecuteSql(
+      "CREATE TABLE offer (offerid integer, productid integer, PRIMARY KEY (offerid, productid))");
+  Db().ExecuteSql(
+      "CREATE TABLE detail (id integer PRIMARY KEY, offerid integer, productid integer, CONSTRAINT fk_offer "
+      "FOREIGN KEY (productid, offerid) REFERENCES offer (productid, offerid))");
+  const TModelSchema live = Reversed();
+  TModelSchema wanted = live;
+  const TModelTable* detail = live.Table("detail");
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->ForeignKeys.size(), 1u);
+  EXPECT_EQ(detail->ForeignKeys[0].Constraint, "fk_offer");
+  for (auto& t : wanted.Tables) t.ForeignKeys.clear();
+  const TSchemaDiff diff = CompareSchemas(live, std::move(wanted), {target_, {}});
+  const TMigrationScript script = WriteMigration(diff, target_, {});
+  TDatabaseExecutor executor(Db());
+  const TRunResult run = RunMigration(executor, script, {});
+  ASSERT_TRUE(run.Ok()) << run.Message() << "\n" << script.Text();
+  EXPECT_TRUE(Reversed().Table("detail")->ForeignKeys.empty()) << script.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameMigrationTest, ::testing::ValuesIn(LongNameCases()),

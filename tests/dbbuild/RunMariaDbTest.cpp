@@ -128,5 +128,30 @@ TEST_F(RunMariaDbTest, DropTableRunsAgainOverItsOwnTablesAndTheirForeignKeys) {
   EXPECT_THROW(session.Database(address).ExecuteSql("INSERT INTO `Store` VALUES (7, 1)"), EDatabaseError);
 }
 
+// A key column put in front of the parent's key after the relation was made: the copies of
+// the relation came in the other order. InnoDB wants the referenced columns in the order of
+// an index over them, so the foreign key names them in the order of the key.
+TEST_F(RunMariaDbTest, AForeignKeyFollowsTheOrderOfTheParentsKey) {
+  TEntity* offer = Entity("Offer");
+  Key(offer, "ProductId");
+  offer->ChangeColumnType(true, 0, "Integer");
+  TEntity* detail = Entity("Detail");
+  Key(detail, "Id");
+  detail->ChangeColumnType(true, 0, "Integer");
+  Relate(offer, detail);
+  offer->InsertKeyAttribute(0, "OfferId");
+  offer->ChangeColumnType(true, 0, "Integer");
+  ASSERT_EQ(Names(offer->PrimaryKey()), (std::vector<std::string>{"OfferId", "ProductId"}));
+
+  const TDdlScript script = GenerateScript(surface, TBuildTarget::MySQL, {}, AllNames());
+  const TRunResult run = Run(script, address);
+  ASSERT_TRUE(run.Ok()) << run.Message() << "\n" << script.Text();
+  const TCatalog& catalog = session.Database(address).Catalog();
+  ASSERT_NE(catalog.FindTable("Detail"), nullptr);
+  ASSERT_EQ(catalog.FindTable("Detail")->ForeignKeys.size(), 1u);
+  EXPECT_EQ(catalog.FindTable("Detail")->ForeignKeys[0].RefColumns,
+            (std::vector<std::string>{"OfferId", "ProductId"}));
+}
+
 }  // namespace
 }  // namespace tavix::test

@@ -106,14 +106,120 @@ TEST(Narrowing, Types) {
     const char* to;
     bool narrowing;
   } cases[] = {
-      {"VarChar(40)", "VarChar(80)", false}, {"VarChar(40)", "VarChar(20)", true}, {"Char(5)", "VarChar(5)", false},
-      {"VarChar(5)", "Text", false},         {"Text", "VarChar(5)", true},         {"SmallInt", "Integer", false},
-      {"Integer", "SmallInt", true},         {"Decimal(10,2)", "Decimal(12,2)", false},
-      {"Decimal(10,2)", "Decimal(10,3)", true}, {"Decimal(10,2)", "Decimal(9,1)", true},
-      {"Date", "DateTime", false},           {"DateTime", "Date", true},           {"VarChar(5)", "Integer", true},
-      {"Bigint", "Bigint", false},           {"Strange", "Other", true},
+      {"VarChar(40)", "VarChar(80)", false},
+      {"VarChar(40)", "VarChar(20)", true},
+      {"Char(5)", "VarChar(5)", false},
+      {"VarChar(5)", "Text", false},
+      {"Text", "VarChar(5)", true},
+      {"SmallInt", "Integer", false},
+      {"Integer", "SmallInt", true},
+      {"Decimal(10,2)", "Decimal(12,2)", false},
+      {"Decimal(10,2)", "Decimal(10,3)", true},
+      {"Decimal(10,2)", "Decimal(9,1)", true},
+      {"Date", "DateTime", false},
+      {"DateTime", "Date", true},
+      {"VarChar(5)", "Integer", true},
+      {"Bigint", "Bigint", false},
+      {"Strange", "Other", true},
+      {"Integer", "BigInt", false},
+      {"BigInt", "Integer", true},
+      {"SmallInt", "BigInt", false},
+      {"Real", "Double Precision", false},
+      {"Double Precision", "Real", true},
+      {"Integer", "Decimal(10)", false},
+      {"Integer", "Decimal(9)", true},
+      {"Integer", "Text", false},
+      {"Time(6)", "Time(3)", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsNarrowing(c.from, c.to), c.narrowing) << c.from << " -> " << c.to;
+}
+
+// A change of type on each target: whether values may be lost as that server stores them.
+TEST(Narrowing, TypesAsEachTargetStoresThem) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool sqlite, postgres, mysql;
+  } cases[] = {
+      // Integers widen; SQLite keeps every integer in 64 bits.
+      {"Integer", "BigInt", false, false, false},
+      {"SmallInt", "Integer", false, false, false},
+      {"SmallInt", "BigInt", false, false, false},
+      {"TinyInt", "SmallInt", false, false, false},
+      {"MediumInt", "Integer", false, false, false},
+      {"BigInt", "Integer", false, true, true},
+      {"Integer", "SmallInt", false, true, true},
+      {"Int Unsigned", "BigInt", false, false, false},
+      {"Int Unsigned", "Integer", false, true, true},
+      {"Integer", "Int Unsigned", false, true, true},
+      // Floats: SQLite's REAL is a double already.
+      {"Real", "Double Precision", false, false, false},
+      {"Real", "Float", false, false, false},
+      {"Double Precision", "Real", false, true, true},
+      {"SmallInt", "Real", true, false, false},
+      {"Integer", "Real", true, true, true},
+      {"Integer", "Double Precision", true, false, false},
+      {"BigInt", "Double Precision", true, true, true},
+      // Decimals keep their digits before and after the point; MySQL's Decimal is (10,0).
+      {"Decimal(10,2)", "Decimal(12,2)", false, false, false},
+      {"Decimal(10,2)", "Decimal(12,4)", false, false, false},
+      {"Decimal(10,2)", "Decimal(10,3)", true, true, true},
+      {"Decimal(10,2)", "Numeric", false, false, true},
+      {"Decimal(12,0)", "Decimal", false, false, true},
+      {"Numeric", "Decimal(30,10)", true, true, false},
+      {"Integer", "Decimal(10,0)", true, false, false},
+      {"BigInt", "Decimal(19,0)", false, false, false},
+      {"BigInt", "Decimal(18,0)", true, true, true},
+      {"Decimal(10,2)", "Double Precision", true, true, true},
+      // Texts by their length; MySQL's TEXT holds 65,535 bytes, up to four a character.
+      {"VarChar(20)", "Text", false, false, false},
+      {"VarChar(20)", "VarChar(40)", false, false, false},
+      {"VarChar(40)", "VarChar(20)", true, true, true},
+      {"Char(10)", "VarChar(10)", false, false, false},
+      {"VarChar(20000)", "Text", false, false, true},
+      {"VarChar(20000)", "MediumText", false, false, false},
+      {"MediumText", "LongText", false, false, false},
+      {"Text", "VarChar(70000)", true, true, false},
+      {"TinyText", "Text", false, false, false},
+      {"VarChar", "Text", false, false, true},
+      {"Text", "VarChar", false, false, true},
+      {"Integer", "VarChar(11)", true, false, false},
+      {"Integer", "VarChar(20)", false, false, false},
+      {"Integer", "VarChar(10)", true, true, true},
+      {"Text", "Integer", true, true, true},
+      // Dates: MySQL's TIMESTAMP spans 1970 to 2038 only.
+      {"Date", "DateTime", false, false, false},
+      {"Date", "Timestamp", false, false, true},
+      {"DateTime", "Timestamp", false, false, true},
+      {"Timestamp", "DateTime", false, false, false},
+      {"Timestamp(6)", "Timestamp(3)", true, true, true},
+      {"Timestamp", "Date", true, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsNarrowing(c.from, c.to, TBuildTarget::SQLite), c.sqlite)
+        << c.from << " -> " << c.to << " on SQLite";
+    EXPECT_EQ(IsNarrowing(c.from, c.to, TBuildTarget::PostgreSQL), c.postgres)
+        << c.from << " -> " << c.to << " on PostgreSQL";
+    EXPECT_EQ(IsNarrowing(c.from, c.to, TBuildTarget::MySQL), c.mysql)
+        << c.from << " -> " << c.to << " on MySQL";
+  }
+}
+
+// A script whose every change is held back says so at its head, not that nothing changes.
+TEST_F(SchemaDiffTest, AScriptOfHeldBackStepsOnlySaysSo) {
+  for (TBuildTarget target : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL}) {
+    SCOPED_TRACE(TargetInfo(target).Name);
+    const TMigrationScript script = WriteMigration(Compare(Case("NarrowType"), target), target, {});
+    ASSERT_TRUE(script.Steps.empty());
+    ASSERT_FALSE(script.LeftOut.empty());
+    EXPECT_EQ(
+        script.Text().rfind(std::string("-- Migration for ") + TargetInfo(target).Name +
+                                " written by Tavix\n\n-- Nothing is changed: every step is destructive and "
+                                "left out below.\n\n-- Left out: ",
+                            0),
+        0u)
+        << script.Text();
+  }
 }
 
 // The JSON form is stable: renames, a narrowing and a dropped table, to the byte.

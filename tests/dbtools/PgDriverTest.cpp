@@ -241,6 +241,30 @@ TEST_F(PgDriverTest, TheCatalogHoldsNullabilityTypesKeysDomainsEnumsAndKinds) {
   EXPECT_EQ(d.CatalogQueries(), 4);
 }
 
+// What an extension owns is made by CREATE EXTENSION, not by a build: its domains, tables
+// and views (pg_buffercache's) are not in the catalog, which names the extensions instead.
+TEST_F(PgDriverTest, TheCatalogLeavesOutWhatExtensionsOwn) {
+  const std::string db = Name() + "_extensions";
+  TPgServer::Recreate(db);
+  TPgServer::Execute(db,
+                     "CREATE EXTENSION cube; CREATE EXTENSION earthdistance; CREATE EXTENSION pg_buffercache;"
+                     "CREATE DOMAIN distance AS float8 CHECK (VALUE >= 0);"
+                     "CREATE TABLE place (id integer PRIMARY KEY, at earth, far distance);");
+  IDatabase& d = Open(db);
+  const TCatalog& catalog = d.Catalog();
+  std::vector<std::string> types;
+  for (const auto& t : catalog.Types) types.push_back(t.Name);
+  EXPECT_EQ(types, std::vector<std::string>{"distance"});
+  EXPECT_EQ(catalog.Extensions, (std::vector<std::string>{"cube", "earthdistance", "pg_buffercache"}));
+  EXPECT_EQ(d.TableNames(false), std::vector<std::string>{"place"});
+  const std::vector<TFieldDef> fields = d.Fields("place");
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[1].UserType, "") << "a type of an extension is no domain of the model";
+  EXPECT_EQ(fields[1].DeclaredType, "earth");
+  EXPECT_EQ(fields[2].UserType, "distance");
+  EXPECT_EQ(d.CatalogQueries(), 4);
+}
+
 TEST_F(PgDriverTest, UnknownDatabasesAndTablesFailWithAMessage) {
   try {
     Open("no_such_database");

@@ -150,6 +150,36 @@ TEST_F(ReverseEngineerTest, DuplicateNamesAreReportedAndTheRunGoesOn) {
                                                         "Duplicate Table Name \"CUSTOMER\"."}));
 }
 
+// An SQL server may hold tables whose names differ only in letter case; entity names (and
+// the check of a table name against them) fold it. Each of those tables gets an entity name
+// no table has, and keeps its own table name.
+TEST_F(ReverseEngineerTest, TablesThatDifferOnlyInLetterCaseKeepTheirNames) {
+  auto& db = Db("Server", true);
+  db.Tables = {{"AbC", {Fld("id", ftInteger, 0, true)}},
+               {"abc", {Fld("id", ftInteger, 0, true)}},
+               {"abc_1", {}},
+               {"Order Lines", {}},
+               {"order lines", {}}};
+  TDbSession session(config, opener);
+  TDbTable table(session);
+  const TReverseSummary summary = ReverseEngineer("Server", session, table, surface);
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const auto& e : surface.Entities) names.emplace_back(e.Text, e.Object->TableName());
+  EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{{"AbC_2", "AbC"},
+                                                                     {"abc_3", "abc"},
+                                                                     {"abc_1", "abc_1"},
+                                                                     {"Order Lines_1", "Order Lines"},
+                                                                     {"order lines_2", "order lines"}}));
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts().front();
+  EXPECT_EQ(summary.Notes, (std::vector<std::string>{
+                               "Tables \"AbC\" and \"abc\" differ only in letter case, which entity names do "
+                               "not tell apart: their entities are \"AbC_2\" and \"abc_3\", each with its "
+                               "table's own name.",
+                               "Tables \"Order Lines\" and \"order lines\" differ only in letter case, which "
+                               "entity names do not tell apart: their entities are \"Order Lines_1\" and "
+                               "\"order lines_2\", each with its table's own name."}));
+}
+
 TEST_F(ReverseEngineerTest, NamesKeepTheirBlanksAndQuotesWithoutAFalseDuplicate) {
   auto& db = Db("Server", true);
   db.Tables = {{"order lines", {Fld("line no", ftInteger, 0, true), Fld("it's \"odd\"", ftInteger)}},
