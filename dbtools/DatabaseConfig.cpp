@@ -45,7 +45,13 @@ void SetKey(TDatabaseSpec& dbEntry, const std::string& key, const std::string& v
     dbEntry.DbName = value;
   else if (k == "user")
     dbEntry.User = value;
-  else if (k == "password")
+  else if (k == "statement_timeout") {
+    if (!value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos)
+      dbEntry.StatementSeconds = std::atoi(value.c_str());
+    else
+      warnings.push_back("Line " + std::to_string(line) +
+                         ": statement_timeout is a number of seconds (0: no limit); ignored.");
+  } else if (k == "password")
     warnings.push_back("Line " + std::to_string(line) +
                        ": passwords are not kept in the configuration; ignored.");
   else

@@ -2,8 +2,11 @@
 
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -143,7 +146,16 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
     if (!conn_) throw EDatabaseError("Cannot open database \"" + name_ + "\": out of memory");
     const unsigned timeout = 15;
     const unsigned noLocalFiles = 0;
+    // The login's own reads and writes are bounded too; the statements after it wait
+    // through the non-blocking interface (Await).
+    const unsigned ioTimeout =
+        dbEntry.StatementSeconds > 0 ? static_cast<unsigned>(dbEntry.StatementSeconds) : 0;
     mysql_optionsv(conn_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (ioTimeout > 0) {
+      mysql_optionsv(conn_, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+      mysql_optionsv(conn_, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+    }
+    mysql_optionsv(conn_, MYSQL_OPT_NONBLOCK, 0);
     mysql_optionsv(conn_, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     mysql_optionsv(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_optionsv(conn_, MYSQL_OPT_CONNECT_ATTR_ADD, "program_name", "tavix");
@@ -161,6 +173,7 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
       Wipe(conn_->passwd);
       const char* server = mysql_get_server_info(conn_);
       mariaDb_ = server != nullptr && std::string(server).find("MariaDB") != std::string::npos;
+      statementSeconds_ = dbEntry.StatementSeconds;
       return;
     }
     const unsigned code = mysql_errno(conn_);
@@ -174,6 +187,71 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
       throw EDatabaseError("Login to database \"" + name_ + "\" cancelled.");
     triedPassword = true;
   }
+}
+
+int TMariaDbDatabase::Await(int status, const std::function<int(int)>& resume, const std::string& failure) {
+  constexpr int kStepMs = 100;
+  const bool limited = statementSeconds_ > 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
+  while (status != 0) {
+    const bool cancelled = IsCancelled(CancelFlag());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    if (cancelled || (limited && left <= 0)) {
+      // The library's call is left unfinished: the connection cannot be used again.
+      shutdown(mysql_get_socket(conn_), SHUT_RDWR);
+      mysql_close(conn_);
+      conn_ = nullptr;
+      if (cancelled) throw EDatabaseError(kCancelledText);
+      const std::string seconds =
+          std::to_string(statementSeconds_) + (statementSeconds_ == 1 ? " second" : " seconds");
+      throw EDatabaseError(failure + "no answer from the server in " + seconds +
+                           "; the connection was closed.");
+    }
+    short events = 0;
+    if (status & MYSQL_WAIT_READ) events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+    pollfd socket{mysql_get_socket(conn_), events, 0};
+    const int wait = static_cast<int>(limited ? std::min<long long>(kStepMs, left) : kStepMs);
+    if (poll(&socket, 1, wait) <= 0) {
+      // The library's own read and write time limits are never shorter than ours.
+      continue;
+    }
+    int ready = 0;
+    if (socket.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
+    if (socket.revents & (POLLOUT | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_WRITE;
+    if (socket.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+    if (ready == 0) ready = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    status = resume(ready);
+  }
+  return status;
+}
+
+int TMariaDbDatabase::RealQuery(const std::string& sql, const std::string& failure) {
+  if (!conn_) throw EDatabaseError(failure + "the connection was closed after a statement was given up.");
+  int result = 0;
+  Await(
+      mysql_real_query_start(&result, conn_, sql.data(), sql.size()),
+      [&](int ready) { return mysql_real_query_cont(&result, conn_, ready); }, failure);
+  return result;
+}
+
+st_mysql_res* TMariaDbDatabase::StoreResult(const std::string& failure) {
+  MYSQL_RES* result = nullptr;
+  Await(
+      mysql_store_result_start(&result, conn_),
+      [&](int ready) { return mysql_store_result_cont(&result, conn_, ready); }, failure);
+  return result;
+}
+
+int TMariaDbDatabase::NextResult(const std::string& failure) {
+  int result = 0;
+  Await(
+      mysql_next_result_start(&result, conn_),
+      [&](int ready) { return mysql_next_result_cont(&result, conn_, ready); }, failure);
+  return result;
 }
 
 std::string TMariaDbDatabase::Literal(const std::string& text) const {
@@ -201,11 +279,10 @@ void TMariaDbDatabase::LoadCatalog(bool system) {
   const std::string where = whereOn("TABLE_SCHEMA");
   const auto query = [&](const std::string& what, const std::string& sql) {
     ++queries_;
-    if (mysql_real_query(conn_, sql.data(), sql.size()) != 0)
-      throw EDatabaseError("Cannot read the " + what + " of \"" + name_ + "\": " + mysql_error(conn_));
-    TResult result(mysql_store_result(conn_), &mysql_free_result);
-    if (!result)
-      throw EDatabaseError("Cannot read the " + what + " of \"" + name_ + "\": " + mysql_error(conn_));
+    const std::string failure = "Cannot read the " + what + " of \"" + name_ + "\": ";
+    if (RealQuery(sql, failure) != 0) throw EDatabaseError(failure + mysql_error(conn_));
+    TResult result(StoreResult(failure), &mysql_free_result);
+    if (!result) throw EDatabaseError(failure + mysql_error(conn_));
     return result;
   };
   // The listed name of a row's table (columns 0 to 2: schema, table, whether the schema is

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -228,6 +229,36 @@ std::string CheckCondition(const std::string& definition) {
 
 bool IsNull(const PGresult* r, int row, int column) { return PQgetisnull(r, row, column) != 0; }
 
+enum class TWaitEnd { Ready, TimedOut, Cancelled };
+
+// Waits until libpq has sent the statement and holds its whole next result. libpq's own
+// wait has no end when the server or the network stops answering, and a server-side
+// statement_timeout is no help then, so the wait is ours: the socket is polled in short
+// steps against the deadline, with the cancel flag read at each.
+TWaitEnd WaitForAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadline, bool limited,
+                       const TCancelFlag* cancel) {
+  constexpr int kStepMs = 100;
+  for (;;) {
+    const int flushed = PQflush(conn);
+    // A broken connection is not waited for: PQgetResult says what broke.
+    if (flushed < 0 || !PQconsumeInput(conn)) return TWaitEnd::Ready;
+    if (flushed == 0 && !PQisBusy(conn)) return TWaitEnd::Ready;
+    if (IsCancelled(cancel)) return TWaitEnd::Cancelled;
+    int wait = kStepMs;
+    if (limited) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
+      if (left <= 0) return TWaitEnd::TimedOut;
+      wait = static_cast<int>(std::min<long long>(wait, left));
+    }
+    pollfd socket{PQsocket(conn), static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+    poll(&socket, 1, wait);
+  }
+}
+
+std::string Seconds(int seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }
+
 }  // namespace
 
 TFieldDef PgField(const std::string& name, const std::string& typeName, int typmod, bool inKey) {
@@ -281,6 +312,9 @@ void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
     Wipe(password);
     if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) {
       PQsetErrorVerbosity(conn_.get(), PQERRORS_DEFAULT);
+      // Sending never blocks either; Answer waits.
+      PQsetnonblocking(conn_.get(), 1);
+      statementSeconds_ = dbEntry.StatementSeconds;
       return;
     }
     if (timedOut)
@@ -303,14 +337,52 @@ void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
   }
 }
 
-TPgDatabase::TResult TPgDatabase::Query(const char* sql, const char* parameter, const char* what) {
+void TPgDatabase::Send(const char* sql, const char* parameter, const std::string& failure) {
+  if (!conn_) throw EDatabaseError(failure + "the connection was closed after a statement was given up.");
   const char* params[] = {parameter};
-  TResult r(PQexecParams(conn_.get(), sql, parameter ? 1 : 0, nullptr, params, nullptr, nullptr, 0),
-            &PQclear);
+  // Without a parameter as PQexec sends, so a text of several statements runs as before.
+  const int sent = parameter ? PQsendQueryParams(conn_.get(), sql, 1, nullptr, params, nullptr, nullptr, 0)
+                             : PQsendQuery(conn_.get(), sql);
+  if (!sent) throw EDatabaseError(failure + FirstLine(PQerrorMessage(conn_.get())));
+}
+
+TPgDatabase::TResult TPgDatabase::Answer(const std::string& failure) {
+  const bool limited = statementSeconds_ > 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
+  TResult kept(nullptr, &PQclear);
+  for (;;) {
+    const TWaitEnd end = WaitForAnswer(conn_.get(), deadline, limited, CancelFlag());
+    if (end != TWaitEnd::Ready) {
+      // A server that does not answer cannot be asked to cancel either (PQcancel waits for
+      // its answer): the connection goes, and the server ends the statement with it.
+      shutdown(PQsocket(conn_.get()), SHUT_RDWR);
+      conn_.reset();
+      lost_ = true;
+      if (end == TWaitEnd::Cancelled) throw EDatabaseError(kCancelledText);
+      throw EDatabaseError(failure + "no answer from the server in " + Seconds(statementSeconds_) +
+                           "; the connection was closed.");
+    }
+    PGresult* r = PQgetResult(conn_.get());
+    if (!r) break;
+    const bool keptFailed = kept && PQresultStatus(kept.get()) != PGRES_COMMAND_OK &&
+                            PQresultStatus(kept.get()) != PGRES_TUPLES_OK;
+    if (!keptFailed)
+      kept.reset(r);
+    else
+      PQclear(r);
+  }
+  return kept;
+}
+
+TPgDatabase::TResult TPgDatabase::Query(const char* sql, const char* parameter, const char* what) {
+  const std::string failure = std::string("Cannot read the ") + what + " of \"" + name_ + "\": ";
+  Send(sql, parameter, failure);
   ++queries_;
-  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-    throw EDatabaseError(std::string("Cannot read the ") + what + " of \"" + name_ +
-                         "\": " + FirstLine(PQerrorMessage(conn_.get())));
+  TResult r = Answer(failure);
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    const char* why = r ? PQresultErrorMessage(r.get()) : "";
+    throw EDatabaseError(failure + FirstLine(why && *why ? why : PQerrorMessage(conn_.get())));
+  }
   return r;
 }
 
