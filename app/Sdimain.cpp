@@ -23,9 +23,9 @@
 #include "app/ScriptImportCommand.h"
 #include "arrange/Arrange.h"
 #include "dbtools/CompareDialog.h"
-#include "diagramfile/DiagramHistory.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
+#include "diagramfile/DiagramHistory.h"
 #include "editor/ObjEdit.h"
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
@@ -113,7 +113,9 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   recovery_ = std::make_unique<TRecovery>(*document_, *surface_, TRecovery::DefaultFolder(),
                                           TRecovery::IntervalSetting());
   // Said where it does not stop the work under way; the window's next hint replaces it.
-  recovery_->OnWriteFailed = [this](const std::string& message) { ShowHint(QString::fromStdString(message)); };
+  recovery_->OnWriteFailed = [this](const std::string& message) {
+    ShowHint(QString::fromStdString(message));
+  };
   document_->OnModifiedChange = [this](bool modified) {
     setWindowModified(modified);
     recovery_->ModifiedChange(modified);
@@ -250,7 +252,7 @@ void TSDIAppForm::MergeItemClick() {
 
 void TSDIAppForm::ImportSqlItemClick() {
   SetTool(dtPointer);
-  Step("Import SQL Script", [this] { ImportScriptCommand(*document_, *dialogs_, *surface_); });
+  Step("Import SQL Script", [this] { ImportScriptCommand(*this, *document_, *dialogs_, *surface_); });
 }
 
 void TSDIAppForm::SaveItemClick() {
@@ -360,14 +362,22 @@ void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surfac
 
 void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 
+// Nothing changes until the database's tables are read: a run that is cancelled or fails
+// leaves the open diagram as it was, as Import SQL Script does.
 void TSDIAppForm::ReEngineerItemClick() {
+  std::optional<TReEngineerRead> read = ReEngineerCommand(*this, *surface_);
+  if (!read) return;
   if (!document_->New()) return;
-  Step("Reverse Engineer", [this] { ReEngineerCommand(*this, *surface_); });
+  Step("Reverse Engineer", [&] {
+    const TResultOf<TReverseSummary> built = ReverseEngineerRead(*read->Read, *surface_, read->Placement);
+    if (built.Failed()) Messages().Error(built.Message());
+  });
 }
 
 void TSDIAppForm::CompareItemClick() {
   CompareWithDatabaseCommand(*this, *surface_, [this](const std::string& proposed) {
-    return dialogs_->SaveFileName("Save Migration Script", "SQL scripts (*.sql)|*.sql|All files (*.*)|*.*", proposed);
+    return dialogs_->SaveFileName("Save Migration Script", "SQL scripts (*.sql)|*.sql|All files (*.*)|*.*",
+                                  proposed);
   });
 }
 

@@ -220,11 +220,13 @@ std::vector<std::string> TReverseSummary::Lines() const {
 
 TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
                                 TDrawingSurface& surface, const TReverseProgress& progress,
-                                TReversePlacement placement) {
+                                TReversePlacement placement, const TCancelFlag* cancel) {
   TReverseSummary summary;
   // One notice for the run; the arrangement at its end is part of it.
   const TChangeNotices::TBatch batch(surface.Notices);
   const TArrangeAtEnd arrange(surface, placement == TReversePlacement::Arranged);
+  // Set before the first statement, so a server that keeps the listing waiting is cancelled too.
+  const TCancelScope cancelScope(session.Database(database), cancel);
   const auto tables = session.ListTableNames(database, "*.*", true, false);
   table.Close();
   table.SetDatabaseName(database);
@@ -243,6 +245,7 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
   std::vector<std::pair<const TTableDef*, TEntity*>> built;
   std::unordered_set<std::string> listed;
   for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (IsCancelled(cancel)) throw EDatabaseError(kCancelledText);
     if (progress) progress(i, tables.size(), tables[i]);
     listed.insert(tables[i]);
     const auto found = defs.find(tables[i]);
@@ -293,10 +296,10 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
 TResultOf<TReverseSummary> ReverseEngineerDatabase(const std::string& database, TDbSession& session,
                                                    TDbTable& table, TDrawingSurface& surface,
                                                    const TReverseProgress& progress,
-                                                   TReversePlacement placement) {
+                                                   TReversePlacement placement, const TCancelFlag* cancel) {
   try {
     return TResultOf<TReverseSummary>::Success(
-        ReverseEngineer(database, session, table, surface, progress, placement));
+        ReverseEngineer(database, session, table, surface, progress, placement, cancel));
   } catch (const EDatabaseError& e) {
     table.Close();
     return TResultOf<TReverseSummary>::Failure({}, e.what());

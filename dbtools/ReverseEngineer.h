@@ -9,6 +9,7 @@
 
 #include "dbtools/DbAccess.h"
 #include "dbtools/DbSession.h"
+#include "platform/Cancellation.h"
 #include "platform/Result.h"
 #include "surface/DrawingSurface.h"
 
@@ -45,10 +46,12 @@ struct TReverseSummary {
 // with an SQL database also one relation per foreign key the model can carry, domains for
 // the domains and enums the columns use, and the columns' nullability and exact types.
 // An EDatabaseError ends the run and propagates; the entities built until then stay on
-// the surface (arranged, when that is the placement).
+// the surface (arranged, when that is the placement). `cancel` is read between tables and by
+// the driver while it waits for its server; a cancelled run raises EDatabaseError("Cancelled.").
 TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
                                 TDrawingSurface& surface, const TReverseProgress& progress = {},
-                                TReversePlacement placement = TReversePlacement::Grid);
+                                TReversePlacement placement = TReversePlacement::Grid,
+                                const TCancelFlag* cancel = nullptr);
 
 // ReverseEngineer for the window's and tavix-cli's commands: the summary, or the text of
 // the EDatabaseError that ended the run (as the layer words it: the database that cannot be
@@ -57,7 +60,8 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
 TResultOf<TReverseSummary> ReverseEngineerDatabase(const std::string& database, TDbSession& session,
                                                    TDbTable& table, TDrawingSurface& surface,
                                                    const TReverseProgress& progress = {},
-                                                   TReversePlacement placement = TReversePlacement::Grid);
+                                                   TReversePlacement placement = TReversePlacement::Grid,
+                                                   const TCancelFlag* cancel = nullptr);
 
 // The relations of the foreign keys of the tables built (each table with its entity), made
 // through the surface's add operation; the copies take the place of the columns they stand

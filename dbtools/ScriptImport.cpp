@@ -116,14 +116,19 @@ struct TSqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 
+// SQLite's progress handler: a non-zero answer interrupts the statement running.
+int StopWhenCancelled(void* cancel) { return IsCancelled(static_cast<const TCancelFlag*>(cancel)) ? 1 : 0; }
+
 // Runs `script` statement by statement into a new in-memory database.
-std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& script,
-                                                        TUnusedStatements& unused) {
+std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& script, TUnusedStatements& unused,
+                                                        const TCancelFlag* cancel) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::unique_ptr<sqlite3, TSqliteCloser> db(raw);
   if (opened != SQLITE_OK) throw EDatabaseError("Cannot make an in-memory SQLite database.");
   sqlite3_set_authorizer(db.get(), &Authorize, nullptr);
+  // A statement that runs for ever (WITH RECURSIVE without an end) is stopped by a cancel.
+  if (cancel) sqlite3_progress_handler(db.get(), 1000, &StopWhenCancelled, const_cast<TCancelFlag*>(cancel));
   const TLineIndex lines(script);
   const char* const begin = script.c_str();
   const char* const end = begin + script.size();
@@ -151,6 +156,7 @@ std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& scrip
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
+    if (IsCancelled(cancel)) throw EDatabaseError(kCancelledText);
     if (rc != SQLITE_DONE) throw EScriptError(line, sqlite3_errmsg(db.get()));
     if (!SqliteKindUsed(kind)) unused.Add(kind, line);
   }
@@ -225,7 +231,8 @@ std::string SqliteStatementKind(const std::string& statement) {
   return first;
 }
 
-TScriptDatabase ReadSqlScript(const std::string& text, TScriptDialect dialect, const std::string& name) {
+TScriptDatabase ReadSqlScript(const std::string& text, TScriptDialect dialect, const std::string& name,
+                              const TCancelFlag* cancel) {
   // Text is read as UTF-8, bytes that are not as Latin-1, as catalogs are; a byte order mark
   // is passed over. Every line stays where it was.
   std::string script = ValidUtf8(text);
@@ -234,10 +241,11 @@ TScriptDatabase ReadSqlScript(const std::string& text, TScriptDialect dialect, c
   out.Name = name;
   out.Dialect = dialect;
   if (dialect == TScriptDialect::Sqlite) {
-    auto connection = RunSqliteScript(script, out.Unused);
+    auto connection = RunSqliteScript(script, out.Unused, cancel);
     out.Database = std::make_unique<TSqliteDatabase>(connection.release(), name);
   } else {
     TPgScriptSchema schema = ReadPostgresScript(script);
+    if (IsCancelled(cancel)) throw EDatabaseError(kCancelledText);
     out.Unused = std::move(schema.Unused);
     out.Database = std::make_unique<TCatalogDatabase>(std::move(schema.Catalog), name);
   }
@@ -260,18 +268,20 @@ TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& su
 }
 
 TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
-                                     TDrawingSurface& surface, const std::string& name) {
-  return BuildFromScript(ReadSqlScript(script, dialect, name), surface);
+                                     TDrawingSurface& surface, const std::string& name,
+                                     const TCancelFlag* cancel) {
+  return BuildFromScript(ReadSqlScript(script, dialect, name, cancel), surface);
 }
 
 TResultOf<TScriptDatabase> ReadScriptForImport(const std::string& script, TScriptDialect dialect,
-                                               const std::string& name) {
+                                               const std::string& name, const TCancelFlag* cancel) {
   try {
-    return TResultOf<TScriptDatabase>::Success(ReadSqlScript(script, dialect, name));
+    return TResultOf<TScriptDatabase>::Success(ReadSqlScript(script, dialect, name, cancel));
   } catch (const EDatabaseError& e) {
     TScriptDatabase none;
     none.Name = name;
     none.Dialect = dialect;
+    if (IsCancelled(cancel)) return TResultOf<TScriptDatabase>::Failure(std::move(none), kCancelledText);
     return TResultOf<TScriptDatabase>::Failure(std::move(none), CannotImport(name, e));
   }
 }
@@ -286,8 +296,9 @@ TResultOf<TScriptImportSummary> BuildImportFromScript(TScriptDatabase script, TD
 }
 
 TResultOf<TScriptImportSummary> ImportScript(const std::string& script, TScriptDialect dialect,
-                                             TDrawingSurface& surface, const std::string& name) {
-  TResultOf<TScriptDatabase> read = ReadScriptForImport(script, dialect, name);
+                                             TDrawingSurface& surface, const std::string& name,
+                                             const TCancelFlag* cancel) {
+  TResultOf<TScriptDatabase> read = ReadScriptForImport(script, dialect, name, cancel);
   if (read.Failed()) return TResultOf<TScriptImportSummary>::Failure({}, read.Message());
   return BuildImportFromScript(std::move(read.Value()), surface);
 }

@@ -7,6 +7,7 @@
 
 #include "dbtools/DbAccess.h"
 #include "dbtools/ReverseEngineer.h"
+#include "platform/Cancellation.h"
 #include "platform/Result.h"
 #include "surface/DrawingSurface.h"
 
@@ -86,9 +87,10 @@ struct TScriptDatabase {
 // Reads `script` (UTF-8; other bytes read as Latin-1, a byte order mark passed over): an
 // SQLite script runs into an in-memory SQLite database; a PostgreSQL
 // script is parsed by PostgreSQL's own parser into the catalog the PostgreSQL driver reads.
-// Raises EScriptError for a statement that cannot be parsed or run.
+// Raises EScriptError for a statement that cannot be parsed or run, and EDatabaseError
+// ("Cancelled.") once `cancel` is set.
 TScriptDatabase ReadSqlScript(const std::string& script, TScriptDialect dialect,
-                              const std::string& name = "script");
+                              const std::string& name = "script", const TCancelFlag* cancel = nullptr);
 
 // Builds the model of a script read on the empty `surface`, arranged, through the
 // reverse-engineering path, as reverse engineering builds it from a database.
@@ -96,18 +98,22 @@ TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& su
 
 // ReadSqlScript, then BuildFromScript: nothing is built when the script cannot be read.
 TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect dialect,
-                                     TDrawingSurface& surface, const std::string& name = "script");
+                                     TDrawingSurface& surface, const std::string& name = "script",
+                                     const TCancelFlag* cancel = nullptr);
 
 // The import as the window's Import SQL Script and tavix-cli import do it: the same steps,
 // and where one fails, the text the user sees, "Cannot import "NAME": " and the error, which
 // for the script's own fault names its line: Cannot import "shop.sql": line 3: syntax error
 // at or near "CREAT". A failed read holds no database; a failed build, an empty summary,
 // with what was built until then left on the surface.
+// A cancelled read fails with "Cancelled." alone.
 TResultOf<TScriptDatabase> ReadScriptForImport(const std::string& script, TScriptDialect dialect,
-                                               const std::string& name = "script");
+                                               const std::string& name = "script",
+                                               const TCancelFlag* cancel = nullptr);
 TResultOf<TScriptImportSummary> BuildImportFromScript(TScriptDatabase script, TDrawingSurface& surface);
 TResultOf<TScriptImportSummary> ImportScript(const std::string& script, TScriptDialect dialect,
-                                             TDrawingSurface& surface, const std::string& name = "script");
+                                             TDrawingSurface& surface, const std::string& name = "script",
+                                             const TCancelFlag* cancel = nullptr);
 
 // The kind of a statement of an SQLite script from its first words: "CREATE TRIGGER",
 // "INSERT", "PRAGMA", ...; comments and blanks before it skipped.

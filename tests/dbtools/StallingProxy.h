@@ -49,6 +49,8 @@ class TStallingProxy {
 
   int Port() const { return port_; }
   void Stall() { stalled_ = true; }
+  // Closes every connection, as a server that went away; a client still waiting sees the end.
+  void Drop() { drop_ = true; }
 
  private:
   static sockaddr_in Loopback(int port) {
@@ -61,6 +63,13 @@ class TStallingProxy {
 
   void Run() {
     while (!done_) {
+      if (drop_.exchange(false))
+        for (auto& pair : pairs_)
+          if (pair.first >= 0) {
+            close(pair.first);
+            close(pair.second);
+            pair = {-1, -1};
+          }
       std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
       std::vector<std::size_t> pairOf{0, 0};
       if (!stalled_)
@@ -115,6 +124,7 @@ class TStallingProxy {
   int wake_[2] = {-1, -1};
   std::atomic<bool> stalled_{false};
   std::atomic<bool> done_{false};
+  std::atomic<bool> drop_{false};
   std::vector<std::pair<int, int>> pairs_;  // (client, server); touched by the thread only
   std::thread thread_;
 };
