@@ -20,9 +20,11 @@
 #include "dbtools/DdlRun.h"
 #include "dbtools/DiffOutput.h"
 #include "dbtools/Erbuild.h"
+#include "dbtools/ReverseRead.h"
 #include "dbtools/SchemaDiff.h"
 #include "diagramfile/OutputFile.h"
 #include "platform/MessageService.h"
+#include "platform/qt/BackgroundWork.h"
 #include "platform/qt/QtCanvas.h"
 #include "surface/DrawingSurface.h"
 
@@ -57,8 +59,9 @@ TCompareDlg::TCompareDlg(TDbSession& session, QWidget* parent) : QDialog(parent)
   DatabaseEdit->setPlaceholderText("A configured name, an SQLite file or an address");
   RenamesEdit = Named(new QLineEdit(this), "RenamesEdit");
   RenamesEdit->setPlaceholderText("Old=New, Table.old=new");
-  AllowDropBox = Named(new QCheckBox("Write destructive steps (dropping tables and columns, narrowing types)", this),
-                       "AllowDropBox");
+  AllowDropBox =
+      Named(new QCheckBox("Write destructive steps (dropping tables and columns, narrowing types)", this),
+            "AllowDropBox");
   CompareBtn = Named(new QPushButton("&Compare", this), "CompareBtn");
   CompareBtn->setDefault(true);
   DifferencesList = Named(new QListWidget(this), "DifferencesList");
@@ -115,8 +118,9 @@ TCompareDlg::TCompareDlg(TDbSession& session, QWidget* parent) : QDialog(parent)
   connect(ApplyBtn, &QPushButton::clicked, this, [this] { Apply(); });
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
   AskSavePath = [this](const std::string& proposed) -> std::optional<std::string> {
-    const QString path = QFileDialog::getSaveFileName(this, "Save Migration Script", QString::fromStdString(proposed),
-                                                      "SQL scripts (*.sql);;All files (*)");
+    const QString path =
+        QFileDialog::getSaveFileName(this, "Save Migration Script", QString::fromStdString(proposed),
+                                     "SQL scripts (*.sql);;All files (*)");
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
   };
@@ -133,7 +137,9 @@ void TCompareDlg::PrepareCompareDlg(TDrawingSurface& surface) {
   ShowScript();
 }
 
-void TCompareDlg::Say(const std::string& line) { ProgressText->appendPlainText(QString::fromStdString(line)); }
+void TCompareDlg::Say(const std::string& line) {
+  ProgressText->appendPlainText(QString::fromStdString(line));
+}
 
 void TCompareDlg::Fail(const std::string& message) {
   Say(message);
@@ -171,12 +177,32 @@ bool TCompareDlg::Compare() {
                          : "Database \"" + name + "\" is not an SQLite, PostgreSQL or MySQL database.");
     return false;
   }
-  // The database is read onto a surface of its own that is never shown.
+  // The database is read into memory on a worker thread (a slow or silent server leaves
+  // the window answering, and Cancel stops it), then onto a surface of its own that is
+  // never shown.
+  std::optional<TResultOf<std::unique_ptr<TReverseRead>>> read;
+  RunInBackground(this, windowTitle(), QString("Reading %1").arg(QString::fromStdString(name)),
+                  [&](const TCancelFlag& cancel, TWorkProgress& progress) {
+                    read.emplace(ReadForReverse(
+                        name, session_,
+                        [&](std::size_t done, std::size_t total, const std::string& table) {
+                          progress.Report(done, total, table);
+                        },
+                        &cancel));
+                  });
+  if (!read || (read->Failed() && read->Message() == kCancelledText)) {
+    Say("The comparison was cancelled.");
+    return false;
+  }
+  if (read->Failed()) {
+    Fail(read->Message());
+    return false;
+  }
   TResultOf<TDatabaseSchema> live = [&] {
     TQtMeasureCanvas canvas;
     TDrawingSurface scratch;
     scratch.SetMeasureCanvas(&canvas);
-    return ReadDatabaseSchema(name, session_, scratch);
+    return ReadDatabaseSchema(name, read->Value()->Session(), scratch);
   }();
   if (live.Failed()) {
     Fail(live.Message());
@@ -193,9 +219,11 @@ bool TCompareDlg::Compare() {
   for (const auto& note : script_->Notes) Say(note);
   if (!script_->LeftOut.empty())
     Say(std::to_string(script_->LeftOut.size()) +
-        " destructive statements are left out of the script; check \"Write destructive steps\" to write them.");
-  Say(diff.Empty() ? "Compared with " + name + ": no differences."
-                   : "Compared with " + name + ": " + std::to_string(DifferencesList->count()) + " differences.");
+        " destructive statements are left out of the script; check \"Write destructive steps\" to write "
+        "them.");
+  Say(diff.Empty()
+          ? "Compared with " + name + ": no differences."
+          : "Compared with " + name + ": " + std::to_string(DifferencesList->count()) + " differences.");
   ShowScript();
   return true;
 }
@@ -219,7 +247,8 @@ bool TCompareDlg::Save() {
 
 bool TCompareDlg::Apply() {
   if (!script_ || script_->Empty()) return false;
-  if (Messages().Question("Apply the migration script to " + database_ + "?") != TMessageAnswer::Yes) return false;
+  if (Messages().Question("Apply the migration script to " + database_ + "?") != TMessageAnswer::Yes)
+    return false;
   Say("Applying the migration script to " + database_ + ".");
   const TResultOf<IDatabase*> opened = session_.OpenDatabase(database_);
   if (opened.Failed()) {
@@ -243,8 +272,9 @@ bool TCompareDlg::Apply() {
   return true;
 }
 
-void CompareWithDatabaseCommand(QWidget& window, TDrawingSurface& surface,
-                                std::function<std::optional<std::string>(const std::string& proposed)> askSavePath) {
+void CompareWithDatabaseCommand(
+    QWidget& window, TDrawingSurface& surface,
+    std::function<std::optional<std::string>(const std::string& proposed)> askSavePath) {
   auto* dlg = window.findChild<TCompareDlg*>("CompareDlg", Qt::FindDirectChildrenOnly);
   if (dlg == nullptr) dlg = new TCompareDlg(BuildDialogOf(window).Session(), &window);
   if (askSavePath) dlg->AskSavePath = std::move(askSavePath);

@@ -37,6 +37,7 @@ TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
   try {
     executor.ExecuteSql(sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
   } catch (const std::exception& e) {
+    if (IsCancelled(cancel)) return TRunResult::Failure(0, kCancelledText);
     return stop(0, std::string("The transaction could not begin: ") + e.what());
   }
   const std::size_t total = script.Statements.size();

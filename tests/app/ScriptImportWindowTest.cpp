@@ -1,15 +1,13 @@
 // File menu "Import SQL Script…" in the shown main window, with scripted file and choice
 // dialogs, recorded message boxes and real script files.
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "AppFixture.h"
+#include "ProgressCanceller.h"
 
 namespace tavix::test {
 namespace {
@@ -121,23 +119,14 @@ TEST_F(ScriptImportWindow, CancelStopsAScriptThatRunsForEverAndKeepsTheDiagram) 
   PlaceEntity({100, 100});
   const std::string caption = Caption();
   const bool modified = form->isWindowModified();
-  bool cancelled = false;
-  QTimer canceller;
-  QObject::connect(&canceller, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
-        EXPECT_EQ(progress->windowTitle().toStdString(), "Tavix - Import SQL Script");
-        cancelled = true;
-        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-        canceller.stop();
-      }
-  });
-  canceller.start(20);
+  TProgressCanceller canceller;
+  canceller.Start();
   Import(Script("forever.sql",
                 "CREATE TABLE kept (id INTEGER PRIMARY KEY);\n"
                 "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n;\n"),
          0);
-  EXPECT_TRUE(cancelled) << "the progress with its Cancel never showed";
+  EXPECT_TRUE(canceller.Cancelled()) << "the progress with its Cancel never showed";
+  EXPECT_EQ(canceller.Title(), "Tavix - Import SQL Script");
   EXPECT_TRUE(messages.shown.empty()) << "a cancel says nothing and asks nothing";
   ASSERT_EQ(Surface().Entities.Count(), 1u);
   EXPECT_EQ(Caption(), caption);

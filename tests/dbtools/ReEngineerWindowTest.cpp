@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/AppFixture.h"
+#include "app/ProgressCanceller.h"
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/Erbuild.h"
@@ -191,35 +192,19 @@ TEST_F(ReEngineerWindowTest, CancelEndsTheReadingOfAServerThatStoppedAnswering) 
   // Logged in while the server still answers; the reading's first statement then waits.
   ASSERT_TRUE(BuildDialogOf(*form).Session().OpenDatabase(address).Ok());
   proxy.Stall();
-  // Before the reading ran on its own thread, the window waited for the server for ever;
-  // the watchdog ends that wait by closing the connection.
-  std::atomic<bool> over{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 200 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!over) proxy.Drop();
-  });
+  // Before the reading ran on its own thread, the window waited for the server for ever.
+  const TDropAfter watchdog(proxy, 20);
   PlaceEntity({300, 300});
   const std::string diagram = WriteDiagram(Surface(), 35000.5);
-  bool cancelled = false;
-  QTimer canceller;
-  QObject::connect(&canceller, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
-        cancelled = true;
-        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-        canceller.stop();
-      }
-  });
+  TProgressCanceller canceller;
   WhenTheDialogShows([&](TBuildDlg& dlg) {
     dlg.Edit2->setText(QString::fromStdString(address));
-    canceller.start(20);
+    canceller.Start();
     QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
   });
   form->ReEngineerItemClick();
-  over = true;
-  watchdog.join();
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(cancelled) << "the progress with its Cancel never showed";
+  EXPECT_TRUE(canceller.Cancelled()) << "the progress with its Cancel never showed";
   EXPECT_TRUE(messages.shown.empty()) << "a cancel says nothing";
   EXPECT_EQ(WriteDiagram(Surface(), 35000.5), diagram);
   messages.answers = {TMessageAnswer::No};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -126,6 +127,28 @@ class TStallingProxy {
   std::atomic<bool> done_{false};
   std::atomic<bool> drop_{false};
   std::vector<std::pair<int, int>> pairs_;  // (client, server); touched by the thread only
+  std::thread thread_;
+};
+
+// Drops the proxy's connections if the test is still waiting after `seconds`: code that
+// waits for a silent server for ever then sees it go, and the test fails instead of hanging.
+class TDropAfter {
+ public:
+  TDropAfter(TStallingProxy& proxy, int seconds)
+      : thread_([this, &proxy, seconds] {
+          for (int i = 0; i < seconds * 10 && !over_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          if (!over_) proxy.Drop();
+        }) {}
+  ~TDropAfter() {
+    over_ = true;
+    thread_.join();
+  }
+  TDropAfter(const TDropAfter&) = delete;
+  TDropAfter& operator=(const TDropAfter&) = delete;
+
+ private:
+  std::atomic<bool> over_{false};
   std::thread thread_;
 };
 
