@@ -197,6 +197,7 @@ TEST_F(ReEngineerWindowTest, CancelEndsTheReadingOfAServerThatStoppedAnswering) 
   PlaceEntity({300, 300});
   const std::string diagram = WriteDiagram(Surface(), 35000.5);
   TProgressCanceller canceller;
+  messages.answers = {TMessageAnswer::No};  // for a question about the diagram, which a cancel never asks
   WhenTheDialogShows([&](TBuildDlg& dlg) {
     dlg.Edit2->setText(QString::fromStdString(address));
     canceller.Start();
