@@ -116,8 +116,9 @@ struct TDatabaseSpec {
   // The address's other libpq settings (sslmode=disable, ...) in its order; never a secret.
   std::vector<std::pair<std::string, std::string>> Options;
   bool CreateIfMissing = false;  // the sample: made on first use
-  // The longest wait, in seconds, for a server's answer to one statement (0: no limit); a
-  // server that stops answering after the login would otherwise hold the work for ever.
+  // The longest time, in seconds, a statement waits while the server sends nothing (0: no
+  // limit); a server that stops answering after the login would otherwise hold the work
+  // for ever.
   int StatementSeconds = kDefaultStatementSeconds;
   static constexpr int kDefaultStatementSeconds = 60;
 };

@@ -192,7 +192,8 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
 int TMariaDbDatabase::Await(int status, const std::function<int(int)>& resume, const std::string& failure) {
   constexpr int kStepMs = 100;
   const bool limited = statementSeconds_ > 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
+  // The limit is on the server's silence: every sign of it starts the wait anew.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
   while (status != 0) {
     const bool cancelled = IsCancelled(CancelFlag());
     const auto left =
@@ -224,6 +225,7 @@ int TMariaDbDatabase::Await(int status, const std::function<int(int)>& resume, c
     if (socket.revents & (POLLOUT | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_WRITE;
     if (socket.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
     if (ready == 0) ready = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
     status = resume(ready);
   }
   return status;

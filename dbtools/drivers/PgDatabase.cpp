@@ -234,10 +234,13 @@ enum class TWaitEnd { Ready, TimedOut, Cancelled };
 // Waits until libpq has sent the statement and holds its whole next result. libpq's own
 // wait has no end when the server or the network stops answering, and a server-side
 // statement_timeout is no help then, so the wait is ours: the socket is polled in short
-// steps against the deadline, with the cancel flag read at each.
-TWaitEnd WaitForAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadline, bool limited,
-                       const TCancelFlag* cancel) {
+// steps, with the cancel flag read at each, until the server has been silent for
+// `seconds` (0: no limit). Every sign of the server starts the silence anew, so a long
+// answer that keeps coming is not cut.
+TWaitEnd WaitForAnswer(PGconn* conn, int seconds, const TCancelFlag* cancel) {
+  using TClock = std::chrono::steady_clock;
   constexpr int kStepMs = 100;
+  auto deadline = TClock::now() + std::chrono::seconds(seconds);
   for (;;) {
     const int flushed = PQflush(conn);
     // A broken connection is not waited for: PQgetResult says what broke.
@@ -245,15 +248,14 @@ TWaitEnd WaitForAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadl
     if (flushed == 0 && !PQisBusy(conn)) return TWaitEnd::Ready;
     if (IsCancelled(cancel)) return TWaitEnd::Cancelled;
     int wait = kStepMs;
-    if (limited) {
+    if (seconds > 0) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-              .count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
       if (left <= 0) return TWaitEnd::TimedOut;
       wait = static_cast<int>(std::min<long long>(wait, left));
     }
     pollfd socket{PQsocket(conn), static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-    poll(&socket, 1, wait);
+    if (poll(&socket, 1, wait) > 0) deadline = TClock::now() + std::chrono::seconds(seconds);
   }
 }
 
@@ -347,11 +349,9 @@ void TPgDatabase::Send(const char* sql, const char* parameter, const std::string
 }
 
 TPgDatabase::TResult TPgDatabase::Answer(const std::string& failure) {
-  const bool limited = statementSeconds_ > 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
   TResult kept(nullptr, &PQclear);
   for (;;) {
-    const TWaitEnd end = WaitForAnswer(conn_.get(), deadline, limited, CancelFlag());
+    const TWaitEnd end = WaitForAnswer(conn_.get(), statementSeconds_, CancelFlag());
     if (end != TWaitEnd::Ready) {
       // A server that does not answer cannot be asked to cancel either (PQcancel waits for
       // its answer): the connection goes, and the server ends the statement with it.
