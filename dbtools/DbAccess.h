@@ -121,6 +121,9 @@ struct TDatabaseSpec {
   // for ever.
   int StatementSeconds = kDefaultStatementSeconds;
   static constexpr int kDefaultStatementSeconds = 60;
+  // Not a setting: the flag of the run that opens the database, read while the driver
+  // connects (null: none). The session sets it.
+  const TCancelFlag* Cancel = nullptr;
 };
 
 // Asks the user for a login. `reason` is empty on the first request and holds the server's

@@ -75,7 +75,8 @@ IDatabase& TDbSession::Database(const std::string& name) {
       }
   }
   const TDatabaseSpec* configured = config_.Find(name);
-  const TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(name);
+  TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(name);
+  dbEntry.Cancel = cancel_;
   auto db = opener_.Open(dbEntry, login_);
   IDatabase& ref = *db;
   open_[configured ? configured->Name : name] = std::move(db);

@@ -212,7 +212,10 @@ std::string TBuildDatabasePages::BuildScript(const std::string& database) {
   RunInBackground(&dialog_, dialog_.windowTitle(),
                   QString("Building %1").arg(QString::fromStdString(database)),
                   [&](const TCancelFlag& cancel, TWorkProgress& progress) {
-                    opened.emplace(dialog_.Session().OpenDatabase(database));
+                    {
+                      const TSessionCancelScope connecting(dialog_.Session(), &cancel);
+                      opened.emplace(dialog_.Session().OpenDatabase(database));
+                    }
                     if (opened->Failed() || IsCancelled(&cancel)) return;
                     const TCancelScope scope(*opened->Value(), &cancel);
                     TDatabaseExecutor executor(*opened->Value());
@@ -225,7 +228,9 @@ std::string TBuildDatabasePages::BuildScript(const std::string& database) {
                         &cancel));
                   });
   for (const auto& line : lines) Say(line);
-  if (opened && opened->Failed()) return fail(opened->Message());
+  if (opened && opened->Failed())
+    return opened->Message() == kCancelledText ? kBuildCancelled : fail(opened->Message());
+  // No run: the worker saw the cancel between connecting and running.
   if (!run || (run->Failed() && run->Message() == kCancelledText)) return kBuildCancelled;
   if (run->Failed()) {
     Messages().Error(run->Message());

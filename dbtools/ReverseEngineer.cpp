@@ -225,7 +225,9 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
   // One notice for the run; the arrangement at its end is part of it.
   const TChangeNotices::TBatch batch(surface.Notices);
   const TArrangeAtEnd arrange(surface, placement == TReversePlacement::Arranged);
-  // Set before the first statement, so a server that keeps the listing waiting is cancelled too.
+  // Set before the connect and the first statement, so a server that keeps either waiting
+  // is cancelled too.
+  const TSessionCancelScope connecting(session, cancel);
   const TCancelScope cancelScope(session.Database(database), cancel);
   const auto tables = session.ListTableNames(database, "*.*", true, false);
   table.Close();

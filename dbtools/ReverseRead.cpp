@@ -64,6 +64,7 @@ TResultOf<std::unique_ptr<TReverseRead>> ReadForReverse(const std::string& datab
                                                         const TCancelFlag* cancel) {
   using TRead = TResultOf<std::unique_ptr<TReverseRead>>;
   try {
+    const TSessionCancelScope connecting(session, cancel);
     IDatabase& db = session.Database(database);
     const TCancelScope scope(db, cancel);
     auto read = std::make_unique<TReadDatabase>();

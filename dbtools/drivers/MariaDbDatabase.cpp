@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace tavix {
@@ -71,6 +72,46 @@ std::string ListedName(const std::string& schema, const std::string& table) {
 
 std::string Text(MYSQL_ROW row, const unsigned long* lengths, unsigned i) {
   return row[i] ? std::string(row[i], lengths[i]) : std::string();
+}
+
+// Runs the login, a call of the client library's non-blocking interface, to its end as the
+// blocking call would (the library's connect and read time limits included), reading
+// `cancel` every 100 ms. False when it was cancelled; the connection is then unusable.
+template <class TResume>
+bool AwaitConnect(MYSQL* conn, int status, TResume resume, const TCancelFlag* cancel) {
+  using TClock = std::chrono::steady_clock;
+  constexpr long long kStepMs = 100;
+  auto timeoutAt = TClock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
+  while (status != 0) {
+    if (IsCancelled(cancel)) return false;
+    short events = 0;
+    if (status & MYSQL_WAIT_READ) events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+    long long wait = kStepMs;
+    if (status & MYSQL_WAIT_TIMEOUT)
+      wait = std::max<long long>(
+          0,
+          std::min<long long>(wait,
+                   std::chrono::duration_cast<std::chrono::milliseconds>(timeoutAt - TClock::now()).count()));
+    pollfd socket{mysql_get_socket(conn), events, 0};
+    const int polled = events ? poll(&socket, 1, static_cast<int>(wait)) : 0;
+    if (!events && wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    int ready = 0;
+    if (polled > 0) {
+      if (socket.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
+      if (socket.revents & (POLLOUT | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_WRITE;
+      if (socket.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+      if (ready == 0) ready = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    } else if ((status & MYSQL_WAIT_TIMEOUT) && TClock::now() >= timeoutAt) {
+      ready = MYSQL_WAIT_TIMEOUT;
+    }
+    if (ready == 0) continue;
+    status = resume(ready);
+    if (status & MYSQL_WAIT_TIMEOUT)
+      timeoutAt = TClock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,11 +204,16 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
       mysql_optionsv(conn_, MYSQL_READ_DEFAULT_FILE, optionFile.c_str());
       mysql_optionsv(conn_, MYSQL_READ_DEFAULT_GROUP, "client");
     }
-    MYSQL* done = mysql_real_connect(conn_, dbEntry.Host.empty() ? nullptr : dbEntry.Host.c_str(),
-                                     user.empty() ? nullptr : user.c_str(),
-                                     password.empty() ? nullptr : password.c_str(),
-                                     schema_.empty() ? nullptr : schema_.c_str(), port, nullptr, 0);
+    MYSQL* done = nullptr;
+    const bool cancelled = !AwaitConnect(
+        conn_,
+        mysql_real_connect_start(&done, conn_, dbEntry.Host.empty() ? nullptr : dbEntry.Host.c_str(),
+                                 user.empty() ? nullptr : user.c_str(),
+                                 password.empty() ? nullptr : password.c_str(),
+                                 schema_.empty() ? nullptr : schema_.c_str(), port, nullptr, 0),
+        [&](int ready) { return mysql_real_connect_cont(&done, conn_, ready); }, dbEntry.Cancel);
     Wipe(password);
+    if (cancelled) throw EDatabaseError(kCancelledText);
     if (done) {
       // The library keeps the password for a reconnect, which is never asked for.
       Wipe(conn_->passwd);

@@ -35,29 +35,38 @@ void Wipe(std::string& secret) {
 // Waits for a connection as PQconnectdbParams does, but with the messages in libpq's verbose
 // form, which carries the server's SQLSTATE: that code, not the wording (which follows the
 // server's language), tells a refused login from other failures. Null, with `timedOut`
-// set, when the server has not answered in `seconds` (0: no limit).
-PGconn* ConnectAndWait(const char* const* keys, const char* const* values, int seconds, bool& timedOut) {
-  timedOut = false;
+// set, when the server has not answered in `seconds` (0: no limit); null, with `cancelled`
+// set, once `cancel` is set (read every 100 ms).
+PGconn* ConnectAndWait(const char* const* keys, const char* const* values, int seconds,
+                       const TCancelFlag* cancel, bool& timedOut, bool& cancelled) {
+  constexpr long long kStepMs = 100;
+  timedOut = cancelled = false;
   PGconn* conn = PQconnectStartParams(keys, values, 0);
   if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
   PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   PostgresPollingStatusType state = PGRES_POLLING_WRITING;
   while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-    int wait = -1;
-    if (seconds > 0) {
-      const auto left = deadline - std::chrono::steady_clock::now();
-      wait = static_cast<int>(
-          std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-    }
-    pollfd socket{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    const int ready = poll(&socket, 1, wait);
-    if (ready == 0) {
+    if (IsCancelled(cancel)) {
       PQfinish(conn);
-      timedOut = true;
+      cancelled = true;
       return nullptr;
     }
-    if (ready < 0 && errno != EINTR) break;
+    long long left = kStepMs;
+    if (seconds > 0) {
+      left = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+      if (left == 0) {
+        PQfinish(conn);
+        timedOut = true;
+        return nullptr;
+      }
+    }
+    pollfd socket{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    const int ready = poll(&socket, 1, static_cast<int>(std::min(left, kStepMs)));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (ready < 0) break;
     state = PQconnectPoll(conn);
   }
   return conn;
@@ -309,9 +318,11 @@ void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
     values.push_back(nullptr);
     conn_.reset();
     bool timedOut = false;
+    bool cancelled = false;
     const int seconds = ConnectSeconds(dbEntry);
-    conn_.reset(ConnectAndWait(keys.data(), values.data(), seconds, timedOut));
+    conn_.reset(ConnectAndWait(keys.data(), values.data(), seconds, dbEntry.Cancel, timedOut, cancelled));
     Wipe(password);
+    if (cancelled) throw EDatabaseError(kCancelledText);
     if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) {
       PQsetErrorVerbosity(conn_.get(), PQERRORS_DEFAULT);
       // Sending never blocks either; Answer waits.

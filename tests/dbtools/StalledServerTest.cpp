@@ -30,8 +30,9 @@ class StalledServerTest : public ::testing::TestWithParam<const char*> {
 
   std::string Driver() const { return GetParam(); }
 
-  std::unique_ptr<IDatabase> Open(int seconds) {
+  std::unique_ptr<IDatabase> Open(int seconds, const TCancelFlag* cancel = nullptr) {
     TDatabaseSpec spec;
+    spec.Cancel = cancel;
     spec.Name = "stalled";
     spec.Driver = Driver();
     spec.Host = "127.0.0.1";
@@ -43,6 +44,7 @@ class StalledServerTest : public ::testing::TestWithParam<const char*> {
       spec.Options = {{"sslmode", "disable"}};
       return std::make_unique<TPgDatabase>(spec, nullptr);
     }
+    spec.DbName = "mysql";  // a database with tables whatever other tests made
     return std::make_unique<TMariaDbDatabase>(spec, nullptr);
   }
 
@@ -101,6 +103,19 @@ TEST_P(StalledServerTest, CancellingEndsAWaitWithoutATimeLimit) {
   EXPECT_EQ(ErrorOf([&] { db->Catalog(); }), "Cancelled.");
   button.join();
   EXPECT_TRUE(db->Lost());
+}
+
+// A server that takes the connection and never says a word: the login waits (up to the
+// connect time limit of 15 seconds) only until the run is cancelled.
+TEST_P(StalledServerTest, CancellingEndsALoginTheServerDoesNotAnswer) {
+  proxy->Stall();
+  TCancelFlag cancel;
+  std::thread button([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel.Cancel();
+  });
+  EXPECT_EQ(ErrorOf([&] { Open(0, &cancel); }), "Cancelled.");
+  button.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StalledServerTest, ::testing::Values("postgresql", "mysql"),
