@@ -100,8 +100,7 @@ TSqliteDatabase::TSqliteDatabase(const std::string& path) : path_(path) {
   }
 }
 
-TSqliteDatabase::TSqliteDatabase(sqlite3* connection, const std::string& name)
-    : path_(name), db_(connection), inMemory_(true) {}
+TSqliteDatabase::TSqliteDatabase(sqlite3* connection, const std::string& name) : path_(name), db_(connection), inMemory_(true) {}
 
 TSqliteDatabase::~TSqliteDatabase() { sqlite3_close(db_); }
 
