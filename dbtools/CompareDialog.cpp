@@ -59,9 +59,8 @@ TCompareDlg::TCompareDlg(TDbSession& session, QWidget* parent) : QDialog(parent)
   DatabaseEdit->setPlaceholderText("A configured name, an SQLite file or an address");
   RenamesEdit = Named(new QLineEdit(this), "RenamesEdit");
   RenamesEdit->setPlaceholderText("Old=New, Table.old=new");
-  AllowDropBox =
-      Named(new QCheckBox("Write destructive steps (dropping tables and columns, narrowing types)", this),
-            "AllowDropBox");
+  AllowDropBox = Named(new QCheckBox("Write destructive steps (dropping tables and columns, narrowing types)", this),
+                       "AllowDropBox");
   CompareBtn = Named(new QPushButton("&Compare", this), "CompareBtn");
   CompareBtn->setDefault(true);
   DifferencesList = Named(new QListWidget(this), "DifferencesList");
@@ -118,9 +117,8 @@ TCompareDlg::TCompareDlg(TDbSession& session, QWidget* parent) : QDialog(parent)
   connect(ApplyBtn, &QPushButton::clicked, this, [this] { Apply(); });
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
   AskSavePath = [this](const std::string& proposed) -> std::optional<std::string> {
-    const QString path =
-        QFileDialog::getSaveFileName(this, "Save Migration Script", QString::fromStdString(proposed),
-                                     "SQL scripts (*.sql);;All files (*)");
+    const QString path = QFileDialog::getSaveFileName(this, "Save Migration Script", QString::fromStdString(proposed),
+                                                      "SQL scripts (*.sql);;All files (*)");
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
   };
@@ -137,9 +135,7 @@ void TCompareDlg::PrepareCompareDlg(TDrawingSurface& surface) {
   ShowScript();
 }
 
-void TCompareDlg::Say(const std::string& line) {
-  ProgressText->appendPlainText(QString::fromStdString(line));
-}
+void TCompareDlg::Say(const std::string& line) { ProgressText->appendPlainText(QString::fromStdString(line)); }
 
 void TCompareDlg::Fail(const std::string& message) {
   Say(message);
@@ -219,11 +215,9 @@ bool TCompareDlg::Compare() {
   for (const auto& note : script_->Notes) Say(note);
   if (!script_->LeftOut.empty())
     Say(std::to_string(script_->LeftOut.size()) +
-        " destructive statements are left out of the script; check \"Write destructive steps\" to write "
-        "them.");
-  Say(diff.Empty()
-          ? "Compared with " + name + ": no differences."
-          : "Compared with " + name + ": " + std::to_string(DifferencesList->count()) + " differences.");
+        " destructive statements are left out of the script; check \"Write destructive steps\" to write them.");
+  Say(diff.Empty() ? "Compared with " + name + ": no differences."
+                   : "Compared with " + name + ": " + std::to_string(DifferencesList->count()) + " differences.");
   ShowScript();
   return true;
 }
@@ -247,8 +241,7 @@ bool TCompareDlg::Save() {
 
 bool TCompareDlg::Apply() {
   if (!script_ || script_->Empty()) return false;
-  if (Messages().Question("Apply the migration script to " + database_ + "?") != TMessageAnswer::Yes)
-    return false;
+  if (Messages().Question("Apply the migration script to " + database_ + "?") != TMessageAnswer::Yes) return false;
   Say("Applying the migration script to " + database_ + ".");
   const TResultOf<IDatabase*> opened = session_.OpenDatabase(database_);
   if (opened.Failed()) {
@@ -272,9 +265,8 @@ bool TCompareDlg::Apply() {
   return true;
 }
 
-void CompareWithDatabaseCommand(
-    QWidget& window, TDrawingSurface& surface,
-    std::function<std::optional<std::string>(const std::string& proposed)> askSavePath) {
+void CompareWithDatabaseCommand(QWidget& window, TDrawingSurface& surface,
+                                std::function<std::optional<std::string>(const std::string& proposed)> askSavePath) {
   auto* dlg = window.findChild<TCompareDlg*>("CompareDlg", Qt::FindDirectChildrenOnly);
   if (dlg == nullptr) dlg = new TCompareDlg(BuildDialogOf(window).Session(), &window);
   if (askSavePath) dlg->AskSavePath = std::move(askSavePath);

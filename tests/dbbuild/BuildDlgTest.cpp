@@ -227,8 +227,7 @@ TEST_F(BuildDlgTest, SqliteBuildRunsTheScriptAndReadsBack) {
   EXPECT_EQ(Names(o->Attributes()),
             (std::vector<std::string>{"Unit Price ($)", "Order_No_2", "Store_No_2", "Id_2"}));
   EXPECT_EQ(o->PrimaryKey().Object(0)->ColumnType(), "Integer");
-  EXPECT_EQ(o->Attributes().Object(0)->ColumnType(), "Decimal(12,2)")
-      << "the domain's type, as SQLite has it";
+  EXPECT_EQ(o->Attributes().Object(0)->ColumnType(), "Decimal(12,2)") << "the domain's type, as SQLite has it";
   const TEntity* r = back.Entities.Find("Region");
   EXPECT_EQ(Names(r->PrimaryKey()), std::vector<std::string>{"Id"});
   EXPECT_EQ(r->Attributes().Object(0)->ColumnType(), "VarChar(40)");

@@ -18,9 +18,9 @@
 #include "dbtools/DatabaseSchema.h"
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbSession.h"
-#include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlRun.h"
 #include "dbtools/DdlScript.h"
+#include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlSelection.h"
 #include "dbtools/Erbuild.h"
 #include "dbtools/PgServer.h"
@@ -53,8 +53,8 @@ class CompareWindowTest : public AppFixture {
     TStandardOpener opener;
     TDbSession session{TDatabaseConfig{}, opener};
     TDatabaseExecutor executor(session.Database(db));
-    const TRunResult built = RunScript(
-        executor, GenerateScript(Surface(), TBuildTarget::SQLite, {}, ListTexts(Surface().Entities)), {});
+    const TRunResult built =
+        RunScript(executor, GenerateScript(Surface(), TBuildTarget::SQLite, {}, ListTexts(Surface().Entities)), {});
     EXPECT_TRUE(built.Ok()) << built.Message();
     executor.ExecuteSql("INSERT INTO Customer (CustomerId, Name, Fax) VALUES (1, 'Ann', '555')");
   }
@@ -85,8 +85,7 @@ class CompareWindowTest : public AppFixture {
     sqlite3_open(db.c_str(), &handle);
     sqlite3_stmt* st = nullptr;
     int n = -1;
-    if (sqlite3_prepare_v2(handle, query.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(handle, query.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
       n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     sqlite3_close(handle);
@@ -132,8 +131,7 @@ TEST_F(CompareWindowTest, TheScriptIsShownCopiedSavedAndAppliedKeepingTheRows) {
               QStringList({"Column added: Customer.Email VarChar(80) null", "Table added: Invoice"}));
     EXPECT_TRUE(dlg.ScriptText->isReadOnly());
     const QString script = dlg.ScriptText->toPlainText();
-    EXPECT_TRUE(script.contains("ALTER TABLE Customer ADD COLUMN Email VARCHAR(80);\n"))
-        << script.toStdString();
+    EXPECT_TRUE(script.contains("ALTER TABLE Customer ADD COLUMN Email VARCHAR(80);\n")) << script.toStdString();
     EXPECT_TRUE(script.contains("CREATE TABLE Invoice (")) << script.toStdString();
 
     QTest::mouseClick(dlg.CopyBtn, Qt::LeftButton);
@@ -150,17 +148,14 @@ TEST_F(CompareWindowTest, TheScriptIsShownCopiedSavedAndAppliedKeepingTheRows) {
     ASSERT_TRUE(dlg.ApplyBtn->isEnabled());
     QTest::mouseClick(dlg.ApplyBtn, Qt::LeftButton);
     const QString progress = dlg.ProgressText->toPlainText();
-    EXPECT_TRUE(progress.contains("ALTER TABLE Customer ADD COLUMN Email VARCHAR(80)"))
-        << progress.toStdString();
+    EXPECT_TRUE(progress.contains("ALTER TABLE Customer ADD COLUMN Email VARCHAR(80)")) << progress.toStdString();
     EXPECT_TRUE(progress.contains("Script applied: 3 statements.")) << progress.toStdString();
     EXPECT_TRUE(progress.endsWith("The database now matches the model.")) << progress.toStdString();
     EXPECT_EQ(Items(*dlg.DifferencesList), QStringList({"No differences."}));
     EXPECT_FALSE(dlg.ApplyBtn->isEnabled());
   });
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Apply the migration script to " + db + "?"});
-  EXPECT_EQ(Count("SELECT count(*) FROM Customer WHERE CustomerId = 1 AND Name = 'Ann' AND Fax = '555' AND "
-                  "Email IS NULL"),
-            1);
+  EXPECT_EQ(Count("SELECT count(*) FROM Customer WHERE CustomerId = 1 AND Name = 'Ann' AND Fax = '555' AND Email IS NULL"), 1);
   EXPECT_EQ(Count("SELECT count(*) FROM sqlite_master WHERE name = 'Invoice'"), 1);
 }
 
@@ -180,8 +175,7 @@ TEST_F(CompareWindowTest, DestructiveStepsWaitForTheBoxAndApplyAsks) {
 
     QTest::mouseClick(dlg.AllowDropBox, Qt::LeftButton);
     ASSERT_TRUE(dlg.AllowDropBox->isChecked());
-    EXPECT_TRUE(dlg.ScriptText->toPlainText().contains(
-        "-- Destructive: rebuilds table \"Customer\" (drops column \"Fax\")"))
+    EXPECT_TRUE(dlg.ScriptText->toPlainText().contains("-- Destructive: rebuilds table \"Customer\" (drops column \"Fax\")"))
         << dlg.ScriptText->toPlainText().toStdString();
     ASSERT_TRUE(dlg.ApplyBtn->isEnabled());
     QTest::mouseClick(dlg.ApplyBtn, Qt::LeftButton);  // answered No
