@@ -8,6 +8,7 @@
 #include "app/DiagramDocument.h"
 #include "dbtools/ScriptImport.h"
 #include "platform/MessageService.h"
+#include "platform/qt/BackgroundWork.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
@@ -28,7 +29,8 @@ class TBusy {
 
 }  // namespace
 
-void ImportScriptCommand(TDiagramDocument& document, IAppDialogs& dialogs, TDrawingSurface& surface) {
+void ImportScriptCommand(QWidget& window, TDiagramDocument& document, IAppDialogs& dialogs,
+                         TDrawingSurface& surface) {
   const auto path = dialogs.OpenFileName(kTitle, kFilter);
   if (!path) return;
   const std::string name = FileNamePart(*path);
@@ -44,10 +46,19 @@ void ImportScriptCommand(TDiagramDocument& document, IAppDialogs& dialogs, TDraw
   const auto dialect =
       dialogs.ChooseItem(kTitle, "The script is written for:", {"SQLite", "PostgreSQL"}, guess);
   if (!dialect) return;
-  std::optional<TBusy> busy(std::in_place);
-  TResultOf<TScriptDatabase> script = ReadScriptForImport(
-      text.str(), *dialect == 0 ? TScriptDialect::Sqlite : TScriptDialect::PostgreSql, name);
-  busy.reset();
+  // The script is read (run, for SQLite) on a worker thread: a script that runs long, or
+  // for ever, leaves the window answering and can be cancelled. The diagram is built here.
+  const std::string script_text = text.str();
+  const TScriptDialect chosen = *dialect == 0 ? TScriptDialect::Sqlite : TScriptDialect::PostgreSql;
+  std::optional<TResultOf<TScriptDatabase>> read;
+  const bool finished =
+      RunInBackground(&window, kTitle, QString("Reading \"%1\"").arg(QString::fromStdString(name)),
+                      [&](const TCancelFlag& cancel, TWorkProgress&) {
+                        read.emplace(ReadScriptForImport(script_text, chosen, name, &cancel));
+                      });
+  if (!finished || !read || (read->Failed() && read->Message() == kCancelledText)) return;
+  TResultOf<TScriptDatabase>& script = *read;
+  std::optional<TBusy> busy;
   if (script.Failed()) {
     surface.InvalidateAll();
     Messages().Error(script.Message());

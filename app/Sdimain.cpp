@@ -250,7 +250,7 @@ void TSDIAppForm::MergeItemClick() {
 
 void TSDIAppForm::ImportSqlItemClick() {
   SetTool(dtPointer);
-  Step("Import SQL Script", [this] { ImportScriptCommand(*document_, *dialogs_, *surface_); });
+  Step("Import SQL Script", [this] { ImportScriptCommand(*this, *document_, *dialogs_, *surface_); });
 }
 
 void TSDIAppForm::SaveItemClick() {
@@ -360,9 +360,16 @@ void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surfac
 
 void TSDIAppForm::FormsBuildItemClick() { FormsBuildCommand(*this, *surface_); }
 
+// Nothing changes until the database's tables are read: a run that is cancelled or fails
+// leaves the open diagram as it was, as Import SQL Script does.
 void TSDIAppForm::ReEngineerItemClick() {
+  std::optional<TReEngineerRead> read = ReEngineerCommand(*this, *surface_);
+  if (!read) return;
   if (!document_->New()) return;
-  Step("Reverse Engineer", [this] { ReEngineerCommand(*this, *surface_); });
+  Step("Reverse Engineer", [&] {
+    const TResultOf<TReverseSummary> built = ReverseEngineerRead(*read->Read, *surface_, read->Placement);
+    if (built.Failed()) Messages().Error(built.Message());
+  });
 }
 
 void TSDIAppForm::CompareItemClick() {

@@ -20,9 +20,11 @@
 #include "dbtools/DdlRun.h"
 #include "dbtools/DiffOutput.h"
 #include "dbtools/Erbuild.h"
+#include "dbtools/ReverseRead.h"
 #include "dbtools/SchemaDiff.h"
 #include "diagramfile/OutputFile.h"
 #include "platform/MessageService.h"
+#include "platform/qt/BackgroundWork.h"
 #include "platform/qt/QtCanvas.h"
 #include "surface/DrawingSurface.h"
 
@@ -171,12 +173,32 @@ bool TCompareDlg::Compare() {
                          : "Database \"" + name + "\" is not an SQLite, PostgreSQL or MySQL database.");
     return false;
   }
-  // The database is read onto a surface of its own that is never shown.
+  // The database is read into memory on a worker thread (a slow or silent server leaves
+  // the window answering, and Cancel stops it), then onto a surface of its own that is
+  // never shown.
+  std::optional<TResultOf<std::unique_ptr<TReverseRead>>> read;
+  RunInBackground(this, windowTitle(), QString("Reading %1").arg(QString::fromStdString(name)),
+                  [&](const TCancelFlag& cancel, TWorkProgress& progress) {
+                    read.emplace(ReadForReverse(
+                        name, session_,
+                        [&](std::size_t done, std::size_t total, const std::string& table) {
+                          progress.Report(done, total, table);
+                        },
+                        &cancel));
+                  });
+  if (!read || (read->Failed() && read->Message() == kCancelledText)) {
+    Say("The comparison was cancelled.");
+    return false;
+  }
+  if (read->Failed()) {
+    Fail(read->Message());
+    return false;
+  }
   TResultOf<TDatabaseSchema> live = [&] {
     TQtMeasureCanvas canvas;
     TDrawingSurface scratch;
     scratch.SetMeasureCanvas(&canvas);
-    return ReadDatabaseSchema(name, session_, scratch);
+    return ReadDatabaseSchema(name, read->Value()->Session(), scratch);
   }();
   if (live.Failed()) {
     Fail(live.Message());

@@ -45,7 +45,13 @@ void SetKey(TDatabaseSpec& dbEntry, const std::string& key, const std::string& v
     dbEntry.DbName = value;
   else if (k == "user")
     dbEntry.User = value;
-  else if (k == "password")
+  else if (k == "statement_timeout") {
+    if (!value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos)
+      dbEntry.StatementSeconds = std::atoi(value.c_str());
+    else
+      warnings.push_back("Line " + std::to_string(line) +
+                         ": statement_timeout is a number of seconds (0: no limit); ignored.");
+  } else if (k == "password")
     warnings.push_back("Line " + std::to_string(line) +
                        ": passwords are not kept in the configuration; ignored.");
   else
@@ -75,15 +81,24 @@ std::string PercentDecoded(const std::string& s) {
   return out;
 }
 
-// Whether the text of a postgresql:// address gives a password, in its user part
-// (user:secret@host) or as a parameter (?password=secret), however well formed the rest is.
-bool AddressHoldsPassword(const std::string& address) {
+// The address after its scheme.
+std::string AfterScheme(const std::string& address) {
   const auto scheme = address.find("://");
-  const std::string rest = scheme == std::string::npos ? address : address.substr(scheme + 3);
-  const auto authorityEnd = rest.find_first_of("/?");
-  const std::string authority = rest.substr(0, authorityEnd);
-  const auto at = authority.rfind('@');
-  if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) return true;
+  return scheme == std::string::npos ? address : address.substr(scheme + 3);
+}
+
+// Where the user part of an address (user or user:secret, before '@') ends, or npos. The
+// last '@' decides: passwords are met in the wild with '/', '?' and '#' unescaped, and a
+// cut at the first of those would take the secret for a host and port.
+std::size_t UserPartEnd(const std::string& rest) { return rest.rfind('@'); }
+
+// Whether the text of an address gives a password, in its user part (user:secret@host) or
+// as a parameter (?password=secret), however well formed the rest is. Where the text could
+// be read either way, it is taken to hold one: it is refused, never echoed.
+bool AddressHoldsPassword(const std::string& address) {
+  const std::string rest = AfterScheme(address);
+  const auto at = UserPartEnd(rest);
+  if (at != std::string::npos && rest.substr(0, at).find(':') != std::string::npos) return true;
   const auto query = rest.find('?');
   if (query == std::string::npos) return false;
   std::size_t i = query + 1;
@@ -95,6 +110,13 @@ bool AddressHoldsPassword(const std::string& address) {
     i = amp + 1;
   }
   return false;
+}
+
+// An address as messages show it: quoted, and never with a password. Addresses that hold
+// one are refused before any message names them; this keeps that true of every message.
+std::string Shown(const std::string& address) {
+  if (AddressHoldsPassword(address)) return "(an address with a password)";
+  return "\"" + address + "\"";
 }
 
 std::string EnvDir(const char* variable, const char* fallback) {
@@ -180,7 +202,7 @@ TDatabaseSpec ParsePostgresAddress(const std::string& address) {
     std::string why = error ? error : "out of memory";
     PQfreemem(error);
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    throw EDatabaseError("Database address \"" + address + "\" cannot be read: " + why);
+    throw EDatabaseError("Database address " + Shown(address) + " cannot be read: " + why);
   }
   TDatabaseSpec dbEntry;
   dbEntry.Name = address;
@@ -203,7 +225,7 @@ TDatabaseSpec ParsePostgresAddress(const std::string& address) {
   }
   // A list of ports for a list of hosts is allowed; every one must be a number.
   if (dbEntry.Port.find_first_not_of("0123456789,") != std::string::npos)
-    throw EDatabaseError("Database address \"" + address + "\" has a port that is not a number.");
+    throw EDatabaseError("Database address " + Shown(address) + " has a port that is not a number.");
   return dbEntry;
 }
 
@@ -212,28 +234,27 @@ TDatabaseSpec ParseMySqlAddress(const std::string& address) {
   TDatabaseSpec dbEntry;
   dbEntry.Name = address;
   dbEntry.Driver = "mysql";
-  const auto scheme = address.find("://");
-  const std::string rest = scheme == std::string::npos ? address : address.substr(scheme + 3);
-  if (rest.find_first_of("?#") != std::string::npos)
-    throw EDatabaseError("Database address \"" + address +
-                         "\" has options; give host, port and database only.");
-  const auto slash = rest.find('/');
-  std::string authority = rest.substr(0, slash);
+  const std::string rest = AfterScheme(address);
+  // The path starts at the first '/' after the user part.
+  const auto at = UserPartEnd(rest);
+  const std::size_t hostStart = at == std::string::npos ? 0 : at + 1;
+  if (rest.find_first_of("?#", hostStart) != std::string::npos)
+    throw EDatabaseError("Database address " + Shown(address) +
+                         " has options; give host, port and database only.");
+  const auto slash = rest.find('/', hostStart);
+  std::string authority =
+      rest.substr(hostStart, slash == std::string::npos ? std::string::npos : slash - hostStart);
   if (slash != std::string::npos) dbEntry.DbName = PercentDecoded(rest.substr(slash + 1));
-  const auto at = authority.rfind('@');
-  if (at != std::string::npos) {
-    dbEntry.User = PercentDecoded(authority.substr(0, at));
-    authority = authority.substr(at + 1);
-  }
+  if (at != std::string::npos) dbEntry.User = PercentDecoded(rest.substr(0, at));
   // host, host:port, [v6 address] or [v6 address]:port
   std::string port;
   if (!authority.empty() && authority[0] == '[') {
     const auto close = authority.find(']');
     if (close == std::string::npos)
-      throw EDatabaseError("Database address \"" + address + "\" has an unclosed [ in its host.");
+      throw EDatabaseError("Database address " + Shown(address) + " has an unclosed [ in its host.");
     if (close + 1 < authority.size()) {
       if (authority[close + 1] != ':')
-        throw EDatabaseError("Database address \"" + address + "\" has text after its host.");
+        throw EDatabaseError("Database address " + Shown(address) + " has text after its host.");
       port = authority.substr(close + 2);
     }
     authority = authority.substr(1, close - 1);
@@ -243,7 +264,7 @@ TDatabaseSpec ParseMySqlAddress(const std::string& address) {
   }
   dbEntry.Host = PercentDecoded(authority);
   if (port.find_first_not_of("0123456789") != std::string::npos)
-    throw EDatabaseError("Database address \"" + address + "\" has a port that is not a number.");
+    throw EDatabaseError("Database address " + Shown(address) + " has a port that is not a number.");
   dbEntry.Port = port;
   return dbEntry;
 }
@@ -274,8 +295,10 @@ TDatabaseSpec ResolveDatabaseName(const std::string& name) {
     }
     throw EDatabaseError("Cannot open database \"" + name + "\": the file is not an SQLite database.");
   }
-  throw EDatabaseError("Database \"" + name +
-                       "\" not found: it is not a configured name, a folder, an SQLite file, a "
+  // A mistyped scheme is still an address, and may hold a password.
+  const std::string shown = name.find("://") == std::string::npos ? "\"" + name + "\"" : Shown(name);
+  throw EDatabaseError("Database " + shown +
+                       " not found: it is not a configured name, a folder, an SQLite file, a "
                        "postgresql:// or a mysql:// address.");
 }
 

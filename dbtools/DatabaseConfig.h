@@ -15,6 +15,7 @@ namespace tavix {
 //   port = 5432
 //   dbname = shop
 //   user = alice
+//   statement_timeout = 60  ; seconds a statement waits on a silent server, 0: no limit
 //
 // "path" gives the folder (files) or the file (sqlite). Passwords are not accepted here:
 // they are asked for when a server needs one.

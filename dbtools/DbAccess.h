@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Cancellation.h"
+
 namespace tavix {
 
 // The field kinds a table reader reports; the numbers are part of the interface.
@@ -116,6 +118,14 @@ struct TDatabaseSpec {
   // The address's other libpq settings (sslmode=disable, ...) in its order; never a secret.
   std::vector<std::pair<std::string, std::string>> Options;
   bool CreateIfMissing = false;  // the sample: made on first use
+  // The longest time, in seconds, a statement waits while the server sends nothing (0: no
+  // limit); a server that stops answering after the login would otherwise hold the work
+  // for ever.
+  int StatementSeconds = kDefaultStatementSeconds;
+  static constexpr int kDefaultStatementSeconds = 60;
+  // Not a setting: the flag of the run that opens the database, read while the driver
+  // connects (null: none). The session sets it.
+  const TCancelFlag* Cancel = nullptr;
 };
 
 // Asks the user for a login. `reason` is empty on the first request and holds the server's
@@ -150,11 +160,34 @@ class IDatabase {
     (void)sql;
     throw EDatabaseError("This database does not run SQL statements.");
   }
+  // Set while a run that the user can cancel uses the database (null: none). A driver that
+  // waits for a server checks it while it waits and then raises EDatabaseError("Cancelled.").
+  void SetCancelFlag(const TCancelFlag* cancel) { cancel_ = cancel; }
+  const TCancelFlag* CancelFlag() const { return cancel_; }
+  // True once the driver closed its connection because a statement was given up (no answer
+  // in time, or cancelled): the session then opens the database anew.
+  virtual bool Lost() const { return false; }
 
  private:
   TCatalog listed_;  // the default catalog, read once
   bool listed_read_ = false;
+  const TCancelFlag* cancel_ = nullptr;
 };
+
+// Sets a database's cancel flag for a scope, and clears it at the end.
+class TCancelScope {
+ public:
+  TCancelScope(IDatabase& db, const TCancelFlag* cancel) : db_(db) { db_.SetCancelFlag(cancel); }
+  ~TCancelScope() { db_.SetCancelFlag(nullptr); }
+  TCancelScope(const TCancelScope&) = delete;
+  TCancelScope& operator=(const TCancelScope&) = delete;
+
+ private:
+  IDatabase& db_;
+};
+
+// The text of the error that cancelled work raises.
+inline constexpr const char* kCancelledText = "Cancelled.";
 
 // Opens databases by their dbEntry; the drivers live behind it.
 class IDatabaseOpener {

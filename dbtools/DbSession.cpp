@@ -65,9 +65,18 @@ const IDatabase* TDbSession::Find(const std::string& name) const {
 
 IDatabase& TDbSession::Database(const std::string& name) {
   if (name.empty()) throw EDatabaseError("No database name given.");
-  if (const IDatabase* db = Find(name)) return const_cast<IDatabase&>(*db);
+  if (const IDatabase* db = Find(name)) {
+    if (!db->Lost()) return const_cast<IDatabase&>(*db);
+    // Its connection was closed after a statement was given up: connect again.
+    for (auto it = open_.begin(); it != open_.end(); ++it)
+      if (it->second.get() == db) {
+        open_.erase(it);
+        break;
+      }
+  }
   const TDatabaseSpec* configured = config_.Find(name);
-  const TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(name);
+  TDatabaseSpec dbEntry = configured ? *configured : ResolveDatabaseName(name);
+  dbEntry.Cancel = cancel_;
   auto db = opener_.Open(dbEntry, login_);
   IDatabase& ref = *db;
   open_[configured ? configured->Name : name] = std::move(db);

@@ -40,6 +40,9 @@ class TDbSession {
   TResultOf<TDatabaseSpec> EntryOf(const std::string& name) const;
   const TDatabaseConfig& Config() const { return config_; }
   void SetLoginPrompt(ILoginPrompt* login) { login_ = login; }
+  // The flag of the run that may open databases now (null: none): a connect that is slow
+  // to answer ends with EDatabaseError("Cancelled.") once it is set.
+  void SetCancelFlag(const TCancelFlag* cancel) { cancel_ = cancel; }
 
  private:
   const IDatabase* Find(const std::string& name) const;
@@ -47,7 +50,23 @@ class TDbSession {
   TDatabaseConfig config_;
   IDatabaseOpener& opener_;
   ILoginPrompt* login_;
+  const TCancelFlag* cancel_ = nullptr;
   std::map<std::string, std::unique_ptr<IDatabase>> open_;  // key: the name as the user gave it
+};
+
+// Sets a session's cancel flag for a scope (one run of work that can be cancelled), and
+// clears it at its end.
+class TSessionCancelScope {
+ public:
+  TSessionCancelScope(TDbSession& session, const TCancelFlag* cancel) : session_(session) {
+    session_.SetCancelFlag(cancel);
+  }
+  ~TSessionCancelScope() { session_.SetCancelFlag(nullptr); }
+  TSessionCancelScope(const TSessionCancelScope&) = delete;
+  TSessionCancelScope& operator=(const TSessionCancelScope&) = delete;
+
+ private:
+  TDbSession& session_;
 };
 
 // The table reader: database and table settings, changed only while closed; Open reads the

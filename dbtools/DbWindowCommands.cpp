@@ -31,11 +31,13 @@ TBuildDlg& BuildDialogOf(QWidget& window) {
   return *dlg;
 }
 
-void ReEngineerCommand(QWidget& window, TDrawingSurface& surface) {
+std::optional<TReEngineerRead> ReEngineerCommand(QWidget& window, TDrawingSurface& surface) {
   TBuildDlg& dlg = BuildDialogOf(window);
   dlg.ReEngineer = true;
+  dlg.Read.reset();
   dlg.PrepareBuildDlg(surface);
-  dlg.exec();
+  if (dlg.exec() != QDialog::Accepted || !dlg.Read) return std::nullopt;
+  return TReEngineerRead{std::move(dlg.Read), dlg.Placement()};
 }
 
 }  // namespace tavix

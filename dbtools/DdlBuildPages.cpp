@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 
 #include "dbtools/DatabaseConfig.h"
 #include "dbtools/DdlDirectoryList.h"
@@ -22,6 +23,7 @@
 #include "dbtools/Erbuild.h"
 #include "diagramfile/OutputFile.h"
 #include "platform/MessageService.h"
+#include "platform/qt/BackgroundWork.h"
 
 namespace tavix {
 
@@ -45,6 +47,7 @@ QGroupBox* Group(QWidget* parent, const char* caption, std::initializer_list<QWi
 }
 
 const char* const kBuildFailed = "Build failed: see the lines above.";
+const char* const kBuildCancelled = "Build cancelled.";
 
 }  // namespace
 
@@ -201,12 +204,36 @@ std::string TBuildDatabasePages::BuildScript(const std::string& database) {
     Say("The script was not run: " + why);
     return "Build complete: the script was written but not run.";
   }
-  const TResultOf<IDatabase*> opened = dialog_.Session().OpenDatabase(database);
-  if (opened.Failed()) return fail(opened.Message());
-  TDatabaseExecutor executor(*opened.Value());
-  const TRunResult run = RunScript(executor, script, [this](const std::string& line) { Say(line); });
-  if (run.Failed()) {
-    Messages().Error(run.Message());
+  // Connecting and running go to a worker thread: a server that is slow, or stops
+  // answering, leaves the window answering, and Cancel ends the build (rolled back).
+  std::optional<TResultOf<IDatabase*>> opened;
+  std::optional<TRunResult> run;
+  std::vector<std::string> lines;  // the run's progress, shown once it is over
+  RunInBackground(&dialog_, dialog_.windowTitle(),
+                  QString("Building %1").arg(QString::fromStdString(database)),
+                  [&](const TCancelFlag& cancel, TWorkProgress& progress) {
+                    {
+                      const TSessionCancelScope connecting(dialog_.Session(), &cancel);
+                      opened.emplace(dialog_.Session().OpenDatabase(database));
+                    }
+                    if (opened->Failed() || IsCancelled(&cancel)) return;
+                    const TCancelScope scope(*opened->Value(), &cancel);
+                    TDatabaseExecutor executor(*opened->Value());
+                    run.emplace(RunScript(
+                        executor, script,
+                        [&](const std::string& line) {
+                          lines.push_back(line);
+                          progress.Report(lines.size(), script.Statements.size(), line);
+                        },
+                        &cancel));
+                  });
+  for (const auto& line : lines) Say(line);
+  if (opened && opened->Failed())
+    return opened->Message() == kCancelledText ? kBuildCancelled : fail(opened->Message());
+  // No run: the worker saw the cancel between connecting and running.
+  if (!run || (run->Failed() && run->Message() == kCancelledText)) return kBuildCancelled;
+  if (run->Failed()) {
+    Messages().Error(run->Message());
     return kBuildFailed;
   }
   return "Build complete: the script was applied to " + database + ".";

@@ -38,11 +38,13 @@ void TPgDatabase::ExecuteSql(const std::string& sql) {
   // "does not exist, skipping" and the like are no failures; keep them off standard error.
   PQsetNoticeProcessor(
       conn_.get(), [](void*, const char*) {}, nullptr);
-  PGresult* result = PQexec(conn_.get(), sql.c_str());
-  const ExecStatusType status = PQresultStatus(result);
-  std::string why =
-      status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? "" : PQerrorMessage(conn_.get());
-  PQclear(result);
+  Send(sql.c_str(), nullptr, "");
+  const TResult result = Answer("");
+  const ExecStatusType status = PQresultStatus(result.get());
+  const char* error = result ? PQresultErrorMessage(result.get()) : "";
+  std::string why = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? ""
+                    : error && *error                                       ? error
+                                                                            : PQerrorMessage(conn_.get());
   while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
     throw EDatabaseError(why.empty() ? "failed" : why);
@@ -50,12 +52,12 @@ void TPgDatabase::ExecuteSql(const std::string& sql) {
 
 void TMariaDbDatabase::ExecuteSql(const std::string& sql) {
   ForgetCatalog();
-  if (mysql_real_query(conn_, sql.data(), sql.size()) != 0) throw EDatabaseError(mysql_error(conn_));
+  if (RealQuery(sql, "") != 0) throw EDatabaseError(mysql_error(conn_));
   // One statement at a time (no multi-statements), but a statement may still give rows.
   do {
-    if (MYSQL_RES* rows = mysql_store_result(conn_)) mysql_free_result(rows);
+    if (MYSQL_RES* rows = StoreResult("")) mysql_free_result(rows);
     if (mysql_errno(conn_) != 0) throw EDatabaseError(mysql_error(conn_));
-  } while (mysql_next_result(conn_) == 0);
+  } while (NextResult("") == 0);
 }
 
 }  // namespace tavix

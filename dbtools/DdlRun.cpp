@@ -25,7 +25,7 @@ std::string Head(const std::string& statement) {
 void TDatabaseExecutor::ExecuteSql(const std::string& sql) { db_.ExecuteSql(sql); }
 
 TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
-                     const std::function<void(const std::string&)>& progress) {
+                     const std::function<void(const std::string&)>& progress, const TCancelFlag* cancel) {
   const auto say = [&](const std::string& line) {
     if (progress) progress(line);
   };
@@ -37,20 +37,33 @@ TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
   try {
     executor.ExecuteSql(sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
   } catch (const std::exception& e) {
+    if (IsCancelled(cancel)) return TRunResult::Failure(0, kCancelledText);
     return stop(0, std::string("The transaction could not begin: ") + e.what());
   }
   const std::size_t total = script.Statements.size();
   std::size_t done = 0;
   for (const auto& statement : script.Statements) {
+    // MySQL ends the transaction at every table definition: what ran before stays.
+    const std::string kept =
+        script.Target != TBuildTarget::MySQL || done == 0 ? "Nothing of the script was applied."
+        : done == 1 ? "MySQL commits each definition at once: the statement before it stays applied."
+                    : "MySQL commits each definition at once: the " + std::to_string(done) +
+                          " statements before it stay applied.";
+    const auto cancelled = [&] {
+      say(kept);
+      // A driver that gave up a statement has closed its connection, which ends the
+      // transaction with it.
+      try {
+        executor.ExecuteSql("ROLLBACK");
+      } catch (const std::exception&) {
+      }
+      return TRunResult::Failure(done, kCancelledText);
+    };
+    if (IsCancelled(cancel)) return cancelled();
     try {
       executor.ExecuteSql(statement);
     } catch (const std::exception& e) {
-      // MySQL ends the transaction at every table definition: what ran before stays.
-      const std::string kept =
-          script.Target != TBuildTarget::MySQL || done == 0 ? "Nothing of the script was applied."
-          : done == 1 ? "MySQL commits each definition at once: the statement before it stays applied."
-                      : "MySQL commits each definition at once: the " + std::to_string(done) +
-                            " statements before it stay applied.";
+      if (IsCancelled(cancel)) return cancelled();
       TRunResult failed =
           stop(done, "Statement " + std::to_string(done + 1) + " of " + std::to_string(total) +
                          " failed: " + e.what() + "\n" + statement + "\n" + kept);

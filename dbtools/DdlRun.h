@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbtools/DdlDialect.h"
+#include "platform/Cancellation.h"
 #include "platform/Result.h"
 
 namespace tavix {
@@ -38,9 +39,11 @@ using TRunResult = TResultOf<std::size_t>;
 // Runs the script in one transaction: every statement or, at the first that fails, none
 // (the transaction is rolled back). MySQL commits every definition as it runs, so there a
 // failure keeps what ran before it, and the message says so. `progress` hears one line per
-// step.
+// step. `cancel` is read before each statement (and by the driver while it waits, when it
+// is set on the database too): a cancelled run is rolled back and fails with "Cancelled.".
 TRunResult RunScript(ISqlExecutor& executor, const TDdlScript& script,
-                     const std::function<void(const std::string&)>& progress);
+                     const std::function<void(const std::string&)>& progress,
+                     const TCancelFlag* cancel = nullptr);
 
 // The file name of the script for a database name: its last path part without extension,
 // made safe; "schema" when nothing is left.

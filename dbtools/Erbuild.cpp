@@ -1,6 +1,5 @@
 #include "dbtools/Erbuild.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,19 +10,17 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "dbtools/DdlBuildPages.h"
 #include "dbtools/ReverseEngineer.h"
 #include "platform/MessageService.h"
 #include "platform/TextRules.h"
+#include "platform/qt/BackgroundWork.h"
 
 namespace tavix {
 
 namespace {
-
-// A run shorter than this shows no progress; longer ones move the bar.
-constexpr qint64 kProgressDelayMs = 300;
-constexpr qint64 kProgressStepMs = 50;
 
 QWidget* NamedPage(const char* name, QWidget* parent) {
   auto* page = new QWidget(parent);
@@ -163,8 +160,11 @@ void TBuildDlg::ListBox1Click(QListWidgetItem* item) {
 
 void TBuildDlg::OKBtnClick() {
   if (ReEngineer) {
-    RunReverseEngineer();
-    accept();
+    // A failure has been shown and closes the dialog as a run does; a cancel is a Cancel.
+    if (RunReverseEngineer() || !cancelled_)
+      accept();
+    else
+      reject();
     return;
   }
   if (Notebook1->currentIndex() == pgOptions) {
@@ -188,33 +188,37 @@ void TBuildDlg::OKBtnClick() {
   OKBtn->setFocus();
 }
 
-void TBuildDlg::RunReverseEngineer() {
-  if (!surface_) return;
-  run_clock_.start();
-  last_update_ = 0;
-  const TResultOf<TReverseSummary> run = ReverseEngineerDatabase(
-      Edit2->text().toStdString(), session_, Table1, *surface_,
-      [this](std::size_t done, std::size_t total, const std::string& table) {
-        ShowProgress(done, total, table);
-      },
-      GridBox->isChecked() ? TReversePlacement::Grid : TReversePlacement::Arranged);
-  if (run.Failed()) Messages().Error(run.Message());
+TReversePlacement TBuildDlg::Placement() const {
+  return GridBox->isChecked() ? TReversePlacement::Grid : TReversePlacement::Arranged;
 }
 
-void TBuildDlg::ShowProgress(std::size_t done, std::size_t total, const std::string& table) {
-  const qint64 now = run_clock_.elapsed();
-  if (now < kProgressDelayMs || (now - last_update_ < kProgressStepMs && done < total)) return;
-  last_update_ = now;
-  if (Notebook1->currentIndex() != pgProgress) {
-    Notebook1->setCurrentIndex(pgProgress);
-    ProgressBar->setRange(0, static_cast<int>(total));
+bool TBuildDlg::RunReverseEngineer() {
+  Read.reset();
+  if (!surface_) return false;
+  const std::string database = Edit2->text().toStdString();
+  std::optional<TResultOf<std::unique_ptr<TReverseRead>>> read;
+  const bool finished =
+      RunInBackground(this, windowTitle(), QString("Reading %1").arg(QString::fromStdString(database)),
+                      [&](const TCancelFlag& cancel, TWorkProgress& progress) {
+                        read.emplace(ReadForReverse(
+                            database, session_,
+                            [&](std::size_t done, std::size_t total, const std::string& table) {
+                              progress.Report(done, total,
+                                              table.empty() ? std::string()
+                                                            : "Table " + std::to_string(done + 1) + " of " +
+                                                                  std::to_string(total) + ": " + table);
+                            },
+                            &cancel));
+                      });
+  // Cancelled: the user asked for it, so there is nothing to say.
+  cancelled_ = !finished || !read || (read->Failed() && read->Message() == kCancelledText);
+  if (cancelled_) return false;
+  if (read->Failed()) {
+    Messages().Error(read->Message());
+    return false;
   }
-  ProgressBar->setValue(static_cast<int>(done));
-  if (!table.empty())
-    ProgressText->appendPlainText(
-        QString("Table %1 of %2: %3").arg(done + 1).arg(total).arg(QString::fromStdString(table)));
-  // The run stays on this thread; only painting is let through, not the user's input.
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  Read = std::move(read->Value());
+  return true;
 }
 
 }  // namespace tavix

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dbtools/DbSession.h"
+#include "dbtools/ReverseRead.h"
 #include "surface/DrawingSurface.h"
 
 class QCheckBox;
@@ -41,6 +42,11 @@ class TBuildDlg : public QDialog {
   std::function<void()> OnBuildDatabase;
   // The build-database mode's Options and Destination controls, once they are made.
   TBuildDatabasePages* BuildPages = nullptr;
+  // Reverse engineering: what the OK read of the database (read off the UI thread, the
+  // diagram untouched), for the window to build its new diagram from; null when the run
+  // was cancelled or failed.
+  std::unique_ptr<TReverseRead> Read;
+  TReversePlacement Placement() const;
 
   void PrepareBuildDlg(TDrawingSurface& surface);
   void FormActivate();
@@ -70,14 +76,12 @@ class TBuildDlg : public QDialog {
   QWidget* MakeProgressPage();
   QWidget* MakeDatabasesPage();
   void FillDatabaseList();
-  void RunReverseEngineer();
-  void ShowProgress(std::size_t done, std::size_t total, const std::string& table);
+  bool RunReverseEngineer();
 
   TDbSession& session_;
   TDrawingSurface* surface_ = nullptr;
-  bool built_ = false;  // the build has run: OK closes the dialog
-  QElapsedTimer run_clock_;
-  qint64 last_update_ = 0;
+  bool built_ = false;      // the build has run: OK closes the dialog
+  bool cancelled_ = false;  // the last reverse-engineering read was cancelled
 };
 
 }  // namespace tavix

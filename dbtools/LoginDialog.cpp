@@ -1,9 +1,11 @@
 #include "dbtools/LoginDialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace tavix {
@@ -35,6 +37,14 @@ TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent) {
 
 bool TQtLoginPrompt::Ask(const std::string& database, const std::string& reason, std::string& user,
                          std::string& password) {
+  // A database opened by work on a worker thread asks through the UI thread, and waits.
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ok = Ask(database, reason, user, password); },
+        Qt::BlockingQueuedConnection);
+    return ok;
+  }
   TLoginDlg dlg(parent_);
   dlg.DatabaseLabel->setText(QString::fromStdString(database));
   dlg.ReasonLabel->setText(QString::fromStdString(reason));

@@ -44,10 +44,6 @@ const char* KindText(TTableKind kind) {
   }
 }
 
-bool HoldsNoRows(TTableKind kind) {
-  return kind == TTableKind::View || kind == TTableKind::MaterializedView || kind == TTableKind::ForeignTable;
-}
-
 // Entity names for the tables of an SQL database. Its table names may differ only in
 // letter case ("AbC" and "abc" are two tables on PostgreSQL), which entity names, and the
 // check of a table name against them, do not tell apart: every table of such a group gets
@@ -258,6 +254,16 @@ class TArrangeAtEnd {
 
 }  // namespace
 
+bool HoldsNoRows(TTableKind kind) {
+  return kind == TTableKind::View || kind == TTableKind::MaterializedView || kind == TTableKind::ForeignTable;
+}
+
+void RefuseMoreTablesThanADiagramHolds(const std::string& database, std::size_t tables) {
+  if (tables > kMaxReverseTables)
+    throw EDatabaseError("\"" + database + "\" has " + std::to_string(tables) + " tables; a diagram holds at most " +
+                         std::to_string(kMaxReverseTables) + " entities, so none was read.");
+}
+
 std::vector<std::string> TReverseSummary::Lines() const {
   std::vector<std::string> out;
   out.push_back("Tables read: " + std::to_string(TablesRead) + ".");
@@ -284,11 +290,15 @@ std::string TReverseSummary::ExtensionsLine() const {
 
 TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
                                 TDrawingSurface& surface, const TReverseProgress& progress,
-                                TReversePlacement placement) {
+                                TReversePlacement placement, const TCancelFlag* cancel) {
   TReverseSummary summary;
   // One notice for the run; the arrangement at its end is part of it.
   const TChangeNotices::TBatch batch(surface.Notices);
   const TArrangeAtEnd arrange(surface, placement == TReversePlacement::Arranged);
+  // Set before the connect and the first statement, so a server that keeps either waiting
+  // is cancelled too.
+  const TSessionCancelScope connecting(session, cancel);
+  const TCancelScope cancelScope(session.Database(database), cancel);
   const auto tables = session.ListTableNames(database, "*.*", true, false);
   // Told before anything is read, so that a caller can refuse a run by its size at once.
   if (progress && !tables.empty()) progress(0, tables.size(), tables.front());
@@ -321,6 +331,7 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
     clashNames = CaseClashNames(tables, entities, surface, summary);
   }
   for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (IsCancelled(cancel)) throw EDatabaseError(kCancelledText);
     if (progress && i > 0) progress(i, tables.size(), tables[i]);
     listed.insert(tables[i]);
     const TTableDef* def = defOf(tables[i]);
@@ -374,18 +385,16 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
 TResultOf<TReverseSummary> ReverseEngineerDatabase(const std::string& database, TDbSession& session,
                                                    TDbTable& table, TDrawingSurface& surface,
                                                    const TReverseProgress& progress,
-                                                   TReversePlacement placement) {
+                                                   TReversePlacement placement, const TCancelFlag* cancel) {
   // A diagram file counts its entities in 16 bits: a run that would make more is refused
   // when the list of tables is known, before any of them is read.
   const TReverseProgress checked = [&](std::size_t done, std::size_t total, const std::string& next) {
-    if (total > kMaxReverseTables)
-      throw EDatabaseError("\"" + database + "\" has " + std::to_string(total) + " tables; a diagram holds at most " +
-                           std::to_string(kMaxReverseTables) + " entities, so none was read.");
+    RefuseMoreTablesThanADiagramHolds(database, total);
     if (progress) progress(done, total, next);
   };
   try {
     return TResultOf<TReverseSummary>::Success(
-        ReverseEngineer(database, session, table, surface, checked, placement));
+        ReverseEngineer(database, session, table, surface, checked, placement, cancel));
   } catch (const EDatabaseError& e) {
     table.Close();
     return TResultOf<TReverseSummary>::Failure({}, e.what());

@@ -9,6 +9,7 @@
 
 #include "dbtools/DbAccess.h"
 #include "dbtools/DbSession.h"
+#include "platform/Cancellation.h"
 #include "platform/Result.h"
 #include "surface/DrawingSurface.h"
 
@@ -21,6 +22,12 @@ std::string FieldTypeName(TFieldKind kind, std::uint16_t size);
 // The most entities and the widest coordinate a diagram file holds (16-bit numbers).
 inline constexpr std::size_t kMaxReverseTables = 32767;
 inline constexpr std::size_t kMaxFileCoordinate = 32766;
+
+// Raises EDatabaseError when `tables` is more than a diagram file holds, naming `database`.
+void RefuseMoreTablesThanADiagramHolds(const std::string& database, std::size_t tables);
+
+// Views, materialized views and foreign tables: listed, but not tables the model holds.
+bool HoldsNoRows(TTableKind kind);
 
 // Called before each table is read: tables done so far, their number, the next table.
 using TReverseProgress = std::function<void(std::size_t done, std::size_t total, const std::string& table)>;
@@ -53,10 +60,12 @@ struct TReverseSummary {
 // with an SQL database also one relation per foreign key the model can carry, domains for
 // the domains and enums the columns use, and the columns' nullability and exact types.
 // An EDatabaseError ends the run and propagates; the entities built until then stay on
-// the surface (arranged, when that is the placement).
+// the surface (arranged, when that is the placement). `cancel` is read between tables and by
+// the driver while it waits for its server; a cancelled run raises EDatabaseError("Cancelled.").
 TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session, TDbTable& table,
                                 TDrawingSurface& surface, const TReverseProgress& progress = {},
-                                TReversePlacement placement = TReversePlacement::Grid);
+                                TReversePlacement placement = TReversePlacement::Grid,
+                                const TCancelFlag* cancel = nullptr);
 
 // ReverseEngineer for the window's and tavix-cli's commands, which make a diagram to save: a
 // database of more than kMaxReverseTables tables is refused before any table is read. The
@@ -67,7 +76,8 @@ TReverseSummary ReverseEngineer(const std::string& database, TDbSession& session
 TResultOf<TReverseSummary> ReverseEngineerDatabase(const std::string& database, TDbSession& session,
                                                    TDbTable& table, TDrawingSurface& surface,
                                                    const TReverseProgress& progress = {},
-                                                   TReversePlacement placement = TReversePlacement::Grid);
+                                                   TReversePlacement placement = TReversePlacement::Grid,
+                                                   const TCancelFlag* cancel = nullptr);
 
 // The relations of the foreign keys of the tables built (each table with its entity), made
 // through the surface's add operation; the copies take the place of the columns they stand

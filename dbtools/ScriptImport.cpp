@@ -164,7 +164,7 @@ std::string Megabytes(sqlite3_int64 bytes) { return std::to_string((bytes + (1 <
 [[noreturn]] void ThrowStatementError(sqlite3* db, int rc, const TScriptBounds& bounds, int line) {
   switch (bounds.Stop) {
     case TScriptBounds::TStop::Cancelled:
-      throw EDatabaseError("Cancelled.");
+      throw EDatabaseError(kCancelledText);
     case TScriptBounds::TStop::TooLong:
       throw EScriptError(line, "the statement was stopped: the script does more work than an import allows");
     case TScriptBounds::TStop::TooBig:
@@ -238,7 +238,7 @@ std::unique_ptr<sqlite3, TSqliteCloser> RunSqliteScript(const std::string& scrip
   const char* const end = begin + script.size();
   const char* p = begin;
   while (p < end) {
-    if (IsCancelled(cancel)) throw EDatabaseError("Cancelled.");
+    if (IsCancelled(cancel)) throw EDatabaseError(kCancelledText);
     const std::size_t offset = static_cast<std::size_t>(p - begin);
     const int line = lines.Line(SkipBlanks(script, offset));
     sqlite3_stmt* raw_stmt = nullptr;
@@ -379,7 +379,7 @@ TScriptImportSummary ImportSqlScript(const std::string& script, TScriptDialect d
                                      TDrawingSurface& surface, const std::string& name,
                                      const TCancelFlag* cancel) {
   TScriptDatabase read = ReadSqlScript(script, dialect, name, cancel);
-  if (IsCancelled(cancel)) throw EDatabaseError("Cancelled.");
+  if (IsCancelled(cancel)) throw EDatabaseError(kCancelledText);
   return BuildFromScript(std::move(read), surface);
 }
 
@@ -396,7 +396,7 @@ TResultOf<TScriptDatabase> ReadScriptForImport(const std::string& script, TScrip
       return TResultOf<TScriptDatabase>::Failure(std::move(none), CannotImport(name, e));
   }
   // The window that cancelled leaves everything as it was and shows nothing of the failure.
-  return TResultOf<TScriptDatabase>::Failure(std::move(none), "Cancelled.");
+  return TResultOf<TScriptDatabase>::Failure(std::move(none), kCancelledText);
 }
 
 TResultOf<TScriptImportSummary> BuildImportFromScript(TScriptDatabase script, TDrawingSurface& surface) {

@@ -2,12 +2,16 @@
 
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace tavix {
@@ -68,6 +72,46 @@ std::string ListedName(const std::string& schema, const std::string& table) {
 
 std::string Text(MYSQL_ROW row, const unsigned long* lengths, unsigned i) {
   return row[i] ? std::string(row[i], lengths[i]) : std::string();
+}
+
+// Runs the login, a call of the client library's non-blocking interface, to its end as the
+// blocking call would (the library's connect and read time limits included), reading
+// `cancel` every 100 ms. False when it was cancelled; the connection is then unusable.
+template <class TResume>
+bool AwaitConnect(MYSQL* conn, int status, TResume resume, const TCancelFlag* cancel) {
+  using TClock = std::chrono::steady_clock;
+  constexpr long long kStepMs = 100;
+  auto timeoutAt = TClock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
+  while (status != 0) {
+    if (IsCancelled(cancel)) return false;
+    short events = 0;
+    if (status & MYSQL_WAIT_READ) events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+    long long wait = kStepMs;
+    if (status & MYSQL_WAIT_TIMEOUT)
+      wait = std::max<long long>(
+          0,
+          std::min<long long>(wait,
+                   std::chrono::duration_cast<std::chrono::milliseconds>(timeoutAt - TClock::now()).count()));
+    pollfd socket{mysql_get_socket(conn), events, 0};
+    const int polled = events ? poll(&socket, 1, static_cast<int>(wait)) : 0;
+    if (!events && wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    int ready = 0;
+    if (polled > 0) {
+      if (socket.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
+      if (socket.revents & (POLLOUT | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_WRITE;
+      if (socket.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+      if (ready == 0) ready = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    } else if ((status & MYSQL_WAIT_TIMEOUT) && TClock::now() >= timeoutAt) {
+      ready = MYSQL_WAIT_TIMEOUT;
+    }
+    if (ready == 0) continue;
+    status = resume(ready);
+    if (status & MYSQL_WAIT_TIMEOUT)
+      timeoutAt = TClock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
+  }
+  return true;
 }
 
 }  // namespace
@@ -143,7 +187,16 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
     if (!conn_) throw EDatabaseError("Cannot open database \"" + name_ + "\": out of memory");
     const unsigned timeout = 15;
     const unsigned noLocalFiles = 0;
+    // The login's own reads and writes are bounded too; the statements after it wait
+    // through the non-blocking interface (Await).
+    const unsigned ioTimeout =
+        dbEntry.StatementSeconds > 0 ? static_cast<unsigned>(dbEntry.StatementSeconds) : 0;
     mysql_optionsv(conn_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (ioTimeout > 0) {
+      mysql_optionsv(conn_, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+      mysql_optionsv(conn_, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+    }
+    mysql_optionsv(conn_, MYSQL_OPT_NONBLOCK, 0);
     mysql_optionsv(conn_, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     mysql_optionsv(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_optionsv(conn_, MYSQL_OPT_CONNECT_ATTR_ADD, "program_name", "tavix");
@@ -151,16 +204,22 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
       mysql_optionsv(conn_, MYSQL_READ_DEFAULT_FILE, optionFile.c_str());
       mysql_optionsv(conn_, MYSQL_READ_DEFAULT_GROUP, "client");
     }
-    MYSQL* done = mysql_real_connect(conn_, dbEntry.Host.empty() ? nullptr : dbEntry.Host.c_str(),
-                                     user.empty() ? nullptr : user.c_str(),
-                                     password.empty() ? nullptr : password.c_str(),
-                                     schema_.empty() ? nullptr : schema_.c_str(), port, nullptr, 0);
+    MYSQL* done = nullptr;
+    const bool cancelled = !AwaitConnect(
+        conn_,
+        mysql_real_connect_start(&done, conn_, dbEntry.Host.empty() ? nullptr : dbEntry.Host.c_str(),
+                                 user.empty() ? nullptr : user.c_str(),
+                                 password.empty() ? nullptr : password.c_str(),
+                                 schema_.empty() ? nullptr : schema_.c_str(), port, nullptr, 0),
+        [&](int ready) { return mysql_real_connect_cont(&done, conn_, ready); }, dbEntry.Cancel);
     Wipe(password);
+    if (cancelled) throw EDatabaseError(kCancelledText);
     if (done) {
       // The library keeps the password for a reconnect, which is never asked for.
       Wipe(conn_->passwd);
       const char* server = mysql_get_server_info(conn_);
       mariaDb_ = server != nullptr && std::string(server).find("MariaDB") != std::string::npos;
+      statementSeconds_ = dbEntry.StatementSeconds;
       return;
     }
     const unsigned code = mysql_errno(conn_);
@@ -174,6 +233,73 @@ void TMariaDbDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login
       throw EDatabaseError("Login to database \"" + name_ + "\" cancelled.");
     triedPassword = true;
   }
+}
+
+int TMariaDbDatabase::Await(int status, const std::function<int(int)>& resume, const std::string& failure) {
+  constexpr int kStepMs = 100;
+  const bool limited = statementSeconds_ > 0;
+  // The limit is on the server's silence: every sign of it starts the wait anew.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
+  while (status != 0) {
+    const bool cancelled = IsCancelled(CancelFlag());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    if (cancelled || (limited && left <= 0)) {
+      // The library's call is left unfinished: the connection cannot be used again.
+      shutdown(mysql_get_socket(conn_), SHUT_RDWR);
+      mysql_close(conn_);
+      conn_ = nullptr;
+      if (cancelled) throw EDatabaseError(kCancelledText);
+      const std::string seconds =
+          std::to_string(statementSeconds_) + (statementSeconds_ == 1 ? " second" : " seconds");
+      throw EDatabaseError(failure + "no answer from the server in " + seconds +
+                           "; the connection was closed.");
+    }
+    short events = 0;
+    if (status & MYSQL_WAIT_READ) events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE) events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT) events |= POLLPRI;
+    pollfd socket{mysql_get_socket(conn_), events, 0};
+    const int wait = static_cast<int>(limited ? std::min<long long>(kStepMs, left) : kStepMs);
+    if (poll(&socket, 1, wait) <= 0) {
+      // The library's own read and write time limits are never shorter than ours.
+      continue;
+    }
+    int ready = 0;
+    if (socket.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
+    if (socket.revents & (POLLOUT | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_WRITE;
+    if (socket.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+    if (ready == 0) ready = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(statementSeconds_);
+    status = resume(ready);
+  }
+  return status;
+}
+
+int TMariaDbDatabase::RealQuery(const std::string& sql, const std::string& failure) {
+  if (!conn_) throw EDatabaseError(failure + "the connection was closed after a statement was given up.");
+  int result = 0;
+  Await(
+      mysql_real_query_start(&result, conn_, sql.data(), sql.size()),
+      [&](int ready) { return mysql_real_query_cont(&result, conn_, ready); }, failure);
+  return result;
+}
+
+st_mysql_res* TMariaDbDatabase::StoreResult(const std::string& failure) {
+  MYSQL_RES* result = nullptr;
+  Await(
+      mysql_store_result_start(&result, conn_),
+      [&](int ready) { return mysql_store_result_cont(&result, conn_, ready); }, failure);
+  return result;
+}
+
+int TMariaDbDatabase::NextResult(const std::string& failure) {
+  int result = 0;
+  Await(
+      mysql_next_result_start(&result, conn_),
+      [&](int ready) { return mysql_next_result_cont(&result, conn_, ready); }, failure);
+  return result;
 }
 
 std::string TMariaDbDatabase::Literal(const std::string& text) const {
@@ -201,11 +327,10 @@ void TMariaDbDatabase::LoadCatalog(bool system) {
   const std::string where = whereOn("TABLE_SCHEMA");
   const auto query = [&](const std::string& what, const std::string& sql) {
     ++queries_;
-    if (mysql_real_query(conn_, sql.data(), sql.size()) != 0)
-      throw EDatabaseError("Cannot read the " + what + " of \"" + name_ + "\": " + mysql_error(conn_));
-    TResult result(mysql_store_result(conn_), &mysql_free_result);
-    if (!result)
-      throw EDatabaseError("Cannot read the " + what + " of \"" + name_ + "\": " + mysql_error(conn_));
+    const std::string failure = "Cannot read the " + what + " of \"" + name_ + "\": ";
+    if (RealQuery(sql, failure) != 0) throw EDatabaseError(failure + mysql_error(conn_));
+    TResult result(StoreResult(failure), &mysql_free_result);
+    if (!result) throw EDatabaseError(failure + mysql_error(conn_));
     return result;
   };
   // The listed name of a row's table (columns 0 to 2: schema, table, whether the schema is

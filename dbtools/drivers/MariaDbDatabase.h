@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "dbtools/DbAccess.h"
 
 struct st_mysql;
+struct st_mysql_res;
 
 namespace tavix {
 
@@ -33,6 +35,7 @@ class TMariaDbDatabase : public IDatabase {
   const TCatalog& Catalog() override;
   // On the one connection, one statement at a time; the catalog is read afresh afterwards.
   void ExecuteSql(const std::string& sql) override;
+  bool Lost() const override { return conn_ == nullptr; }
 
   // `text` as an SQL string literal, quotes included, escaped for this connection.
   std::string Literal(const std::string& text) const;
@@ -43,11 +46,20 @@ class TMariaDbDatabase : public IDatabase {
   // server's own schemas) and adds them to the catalog.
   void LoadCatalog(bool system);
   void ForgetCatalog();
+  // The client library's calls, run through its non-blocking interface so that a server
+  // that stops answering is waited for only as long as the statement time limit, and the
+  // cancel flag is read while waiting. Giving up closes the connection and raises
+  // EDatabaseError, the time limit's message after `failure`.
+  int RealQuery(const std::string& sql, const std::string& failure);
+  st_mysql_res* StoreResult(const std::string& failure);
+  int NextResult(const std::string& failure);
+  int Await(int status, const std::function<int(int)>& resume, const std::string& failure);
 
   std::string name_;
   std::string schema_;  // the chosen database, empty for every database the user sees
   st_mysql* conn_ = nullptr;
   int queries_ = 0;
+  int statementSeconds_ = TDatabaseSpec::kDefaultStatementSeconds;
   bool mariaDb_ = false;  // a MariaDB server, not a MySQL one
   bool userLoaded_ = false;
   bool systemLoaded_ = false;

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,29 +35,38 @@ void Wipe(std::string& secret) {
 // Waits for a connection as PQconnectdbParams does, but with the messages in libpq's verbose
 // form, which carries the server's SQLSTATE: that code, not the wording (which follows the
 // server's language), tells a refused login from other failures. Null, with `timedOut`
-// set, when the server has not answered in `seconds` (0: no limit).
-PGconn* ConnectAndWait(const char* const* keys, const char* const* values, int seconds, bool& timedOut) {
-  timedOut = false;
+// set, when the server has not answered in `seconds` (0: no limit); null, with `cancelled`
+// set, once `cancel` is set (read every 100 ms).
+PGconn* ConnectAndWait(const char* const* keys, const char* const* values, int seconds,
+                       const TCancelFlag* cancel, bool& timedOut, bool& cancelled) {
+  constexpr long long kStepMs = 100;
+  timedOut = cancelled = false;
   PGconn* conn = PQconnectStartParams(keys, values, 0);
   if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
   PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   PostgresPollingStatusType state = PGRES_POLLING_WRITING;
   while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
-    int wait = -1;
-    if (seconds > 0) {
-      const auto left = deadline - std::chrono::steady_clock::now();
-      wait = static_cast<int>(
-          std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-    }
-    pollfd socket{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    const int ready = poll(&socket, 1, wait);
-    if (ready == 0) {
+    if (IsCancelled(cancel)) {
       PQfinish(conn);
-      timedOut = true;
+      cancelled = true;
       return nullptr;
     }
-    if (ready < 0 && errno != EINTR) break;
+    long long left = kStepMs;
+    if (seconds > 0) {
+      left = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+      if (left == 0) {
+        PQfinish(conn);
+        timedOut = true;
+        return nullptr;
+      }
+    }
+    pollfd socket{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    const int ready = poll(&socket, 1, static_cast<int>(std::min(left, kStepMs)));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (ready < 0) break;
     state = PQconnectPoll(conn);
   }
   return conn;
@@ -238,6 +248,38 @@ std::string CheckCondition(const std::string& definition) {
 
 bool IsNull(const PGresult* r, int row, int column) { return PQgetisnull(r, row, column) != 0; }
 
+enum class TWaitEnd { Ready, TimedOut, Cancelled };
+
+// Waits until libpq has sent the statement and holds its whole next result. libpq's own
+// wait has no end when the server or the network stops answering, and a server-side
+// statement_timeout is no help then, so the wait is ours: the socket is polled in short
+// steps, with the cancel flag read at each, until the server has been silent for
+// `seconds` (0: no limit). Every sign of the server starts the silence anew, so a long
+// answer that keeps coming is not cut.
+TWaitEnd WaitForAnswer(PGconn* conn, int seconds, const TCancelFlag* cancel) {
+  using TClock = std::chrono::steady_clock;
+  constexpr int kStepMs = 100;
+  auto deadline = TClock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const int flushed = PQflush(conn);
+    // A broken connection is not waited for: PQgetResult says what broke.
+    if (flushed < 0 || !PQconsumeInput(conn)) return TWaitEnd::Ready;
+    if (flushed == 0 && !PQisBusy(conn)) return TWaitEnd::Ready;
+    if (IsCancelled(cancel)) return TWaitEnd::Cancelled;
+    int wait = kStepMs;
+    if (seconds > 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+      if (left <= 0) return TWaitEnd::TimedOut;
+      wait = static_cast<int>(std::min<long long>(wait, left));
+    }
+    pollfd socket{PQsocket(conn), static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+    if (poll(&socket, 1, wait) > 0) deadline = TClock::now() + std::chrono::seconds(seconds);
+  }
+}
+
+std::string Seconds(int seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }
+
 }  // namespace
 
 TFieldDef PgField(const std::string& name, const std::string& typeName, int typmod, bool inKey) {
@@ -286,11 +328,16 @@ void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
     values.push_back(nullptr);
     conn_.reset();
     bool timedOut = false;
+    bool cancelled = false;
     const int seconds = ConnectSeconds(dbEntry);
-    conn_.reset(ConnectAndWait(keys.data(), values.data(), seconds, timedOut));
+    conn_.reset(ConnectAndWait(keys.data(), values.data(), seconds, dbEntry.Cancel, timedOut, cancelled));
     Wipe(password);
+    if (cancelled) throw EDatabaseError(kCancelledText);
     if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) {
       PQsetErrorVerbosity(conn_.get(), PQERRORS_DEFAULT);
+      // Sending never blocks either; Answer waits.
+      PQsetnonblocking(conn_.get(), 1);
+      statementSeconds_ = dbEntry.StatementSeconds;
       return;
     }
     if (timedOut)
@@ -313,14 +360,50 @@ void TPgDatabase::Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login) {
   }
 }
 
-TPgDatabase::TResult TPgDatabase::Query(const char* sql, const char* parameter, const char* what) {
+void TPgDatabase::Send(const char* sql, const char* parameter, const std::string& failure) {
+  if (!conn_) throw EDatabaseError(failure + "the connection was closed after a statement was given up.");
   const char* params[] = {parameter};
-  TResult r(PQexecParams(conn_.get(), sql, parameter ? 1 : 0, nullptr, params, nullptr, nullptr, 0),
-            &PQclear);
+  // Without a parameter as PQexec sends, so a text of several statements runs as before.
+  const int sent = parameter ? PQsendQueryParams(conn_.get(), sql, 1, nullptr, params, nullptr, nullptr, 0)
+                             : PQsendQuery(conn_.get(), sql);
+  if (!sent) throw EDatabaseError(failure + FirstLine(PQerrorMessage(conn_.get())));
+}
+
+TPgDatabase::TResult TPgDatabase::Answer(const std::string& failure) {
+  TResult kept(nullptr, &PQclear);
+  for (;;) {
+    const TWaitEnd end = WaitForAnswer(conn_.get(), statementSeconds_, CancelFlag());
+    if (end != TWaitEnd::Ready) {
+      // A server that does not answer cannot be asked to cancel either (PQcancel waits for
+      // its answer): the connection goes, and the server ends the statement with it.
+      shutdown(PQsocket(conn_.get()), SHUT_RDWR);
+      conn_.reset();
+      lost_ = true;
+      if (end == TWaitEnd::Cancelled) throw EDatabaseError(kCancelledText);
+      throw EDatabaseError(failure + "no answer from the server in " + Seconds(statementSeconds_) +
+                           "; the connection was closed.");
+    }
+    PGresult* r = PQgetResult(conn_.get());
+    if (!r) break;
+    const bool keptFailed = kept && PQresultStatus(kept.get()) != PGRES_COMMAND_OK &&
+                            PQresultStatus(kept.get()) != PGRES_TUPLES_OK;
+    if (!keptFailed)
+      kept.reset(r);
+    else
+      PQclear(r);
+  }
+  return kept;
+}
+
+TPgDatabase::TResult TPgDatabase::Query(const char* sql, const char* parameter, const char* what) {
+  const std::string failure = std::string("Cannot read the ") + what + " of \"" + name_ + "\": ";
+  Send(sql, parameter, failure);
   ++queries_;
-  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-    throw EDatabaseError(std::string("Cannot read the ") + what + " of \"" + name_ +
-                         "\": " + FirstLine(PQerrorMessage(conn_.get())));
+  TResult r = Answer(failure);
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    const char* why = r ? PQresultErrorMessage(r.get()) : "";
+    throw EDatabaseError(failure + FirstLine(why && *why ? why : PQerrorMessage(conn_.get())));
+  }
   return r;
 }
 

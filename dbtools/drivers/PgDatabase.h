@@ -30,11 +30,18 @@ class TPgDatabase : public IDatabase {
   const TCatalog& Catalog() override;
   // On the one connection; the catalog is read afresh afterwards.
   void ExecuteSql(const std::string& sql) override;
+  bool Lost() const override { return lost_; }
 
  private:
   using TResult = std::unique_ptr<pg_result, void (*)(pg_result*)>;
   void Connect(const TDatabaseSpec& dbEntry, ILoginPrompt* login);
   TResult Query(const char* sql, const char* parameter, const char* what);
+  // The answer to the statement sent last: its first failed result, else its last one. A
+  // wait past the statement time limit, or cancelled, closes the connection and raises
+  // EDatabaseError, the time limit's message after `failure`.
+  TResult Answer(const std::string& failure);
+  // Sends a statement (one parameter, or none) without waiting for its answer.
+  void Send(const char* sql, const char* parameter, const std::string& failure);
   void LoadCatalog();
   void ForgetCatalog();
 
@@ -42,6 +49,8 @@ class TPgDatabase : public IDatabase {
   // Freed on every way out, a login cancelled in the constructor included.
   std::unique_ptr<pg_conn, void (*)(pg_conn*)> conn_;
   int queries_ = 0;
+  int statementSeconds_ = TDatabaseSpec::kDefaultStatementSeconds;
+  bool lost_ = false;
   bool loaded_ = false;
   // Names as listed, by the rule of SchemaNames.h (types too).
   TCatalog catalog_;

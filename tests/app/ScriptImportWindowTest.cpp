@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "AppFixture.h"
+#include "ProgressCanceller.h"
 
 namespace tavix::test {
 namespace {
@@ -109,6 +110,27 @@ TEST_F(ScriptImportWindow, AScriptThatCannotBeReadLeavesTheDiagramAsItWas) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Cannot read \"missing.sql\".");
   EXPECT_EQ(Surface().Entities.Count(), 1u);
+}
+
+// A script that runs for ever is run on a worker thread: the window keeps answering (the
+// timer below fires), the progress offers Cancel, and Cancel gives control back at once
+// with the diagram as it was and nothing said.
+TEST_F(ScriptImportWindow, CancelStopsAScriptThatRunsForEverAndKeepsTheDiagram) {
+  PlaceEntity({100, 100});
+  const std::string caption = Caption();
+  const bool modified = form->isWindowModified();
+  TProgressCanceller canceller;
+  canceller.Start();
+  Import(Script("forever.sql",
+                "CREATE TABLE kept (id INTEGER PRIMARY KEY);\n"
+                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n;\n"),
+         0);
+  EXPECT_TRUE(canceller.Cancelled()) << "the progress with its Cancel never showed";
+  EXPECT_EQ(canceller.Title(), "Tavix - Import SQL Script");
+  EXPECT_TRUE(messages.shown.empty()) << "a cancel says nothing and asks nothing";
+  ASSERT_EQ(Surface().Entities.Count(), 1u);
+  EXPECT_EQ(Caption(), caption);
+  EXPECT_EQ(form->isWindowModified(), modified);
 }
 
 }  // namespace

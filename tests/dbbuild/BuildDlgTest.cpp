@@ -11,8 +11,11 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "app/ProgressCanceller.h"
 #include "dbbuild/BuildFixture.h"
 #include "dbtools/DdlBuildPages.h"
 #include "dbtools/DdlDirectoryList.h"
@@ -20,6 +23,7 @@
 #include "dbtools/ErFilter.h"
 #include "dbtools/Erbuild.h"
 #include "dbtools/ReverseEngineer.h"
+#include "dbtools/StallingProxy.h"
 #include "dbtools/drivers/StandardOpener.h"
 
 namespace tavix::test {
@@ -242,6 +246,33 @@ TEST_F(BuildDlgTest, AFailingStatementIsShownAndNothingIsApplied) {
   EXPECT_EQ(messages.Texts()[0].rfind("Statement 1 of 9 failed: table Region already exists", 0), 0u);
   EXPECT_EQ(session.ListTableNames(db, "*.*", true, false), std::vector<std::string>{"Region"});
   ExpectOutcomeShownUntilClose("Build failed: see the lines above.");
+}
+
+// The build connects and runs on a worker thread: with a server that stopped answering
+// after the login, the window keeps answering and Cancel ends the build at once, with
+// nothing applied and nothing but the outcome said.
+TEST_F(BuildDlgTest, CancelEndsABuildOnAServerThatStoppedAnswering) {
+  const char* dir = std::getenv("TAVIX_PG_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "run under ctest, which starts the PostgreSQL cluster";
+  std::ifstream in(std::string(dir) + "/port");
+  std::string port;
+  in >> port;
+  ASSERT_FALSE(port.empty());
+  TStallingProxy proxy(std::stoi(port));
+  const std::string address =
+      "postgresql://tavix@127.0.0.1:" + std::to_string(proxy.Port()) + "/postgres?sslmode=disable";
+  ASSERT_TRUE(session.OpenDatabase(address).Ok());
+  proxy.Stall();
+  // Before the build left the UI thread, it waited for the server for ever.
+  const TDropAfter watchdog(proxy, 20);
+  BuildChainModel();
+  Show();
+  TProgressCanceller canceller;
+  canceller.Start();
+  BuildInto(address, "PostgreSQL");
+  EXPECT_TRUE(canceller.Cancelled()) << "the progress with its Cancel never showed";
+  EXPECT_TRUE(messages.shown.empty()) << Progress();
+  ExpectOutcomeShownUntilClose("Build cancelled.");
 }
 
 TEST_F(BuildDlgTest, OtherPairingsWriteTheScriptAndSayWhyItDidNotRun) {

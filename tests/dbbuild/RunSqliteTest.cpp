@@ -110,6 +110,26 @@ TEST_F(RunSqliteTest, AFailingStatementStopsTheRunAndAppliesNothing) {
   EXPECT_EQ(progress, (std::vector<std::string>{"CREATE TABLE Region ( ...", run.Message()}));
 }
 
+// Cancel, read before each statement: the run stops there, rolls back and says only that
+// it was cancelled.
+TEST_F(RunSqliteTest, ACancelledRunStopsBeforeTheNextStatementAndAppliesNothing) {
+  BuildChainModel();
+  SqliteFile db(folder / "cancelled.sqlite");
+  TCancelFlag cancel;
+  const TRunResult run = RunScript(
+      db, GenerateScript(diagram, TBuildTarget::SQLite, {}, AllNames()),
+      [&](const std::string& line) {
+        progress.push_back(line);
+        if (progress.size() == 2) cancel.Cancel();  // after the second statement ran
+      },
+      &cancel);
+  EXPECT_FALSE(run.Ok());
+  EXPECT_EQ(run.Value(), 2u);
+  EXPECT_EQ(run.Message(), "Cancelled.");
+  EXPECT_EQ(progress.back(), "Nothing of the script was applied.");
+  EXPECT_TRUE(db.Rows("SELECT name FROM sqlite_master WHERE type = 'table'").empty());
+}
+
 TEST_F(RunSqliteTest, EveryKeywordOfSqliteBuildsAsTableAndColumnName) {
   Rows expected;
   for (int i = 0; i < sqlite3_keyword_count(); ++i) {

@@ -13,13 +13,18 @@
 #include <iterator>
 
 #include "app/AppFixture.h"
+#include "app/ProgressCanceller.h"
 #include "dbtools/CompareDialog.h"
 #include "dbtools/DatabaseSchema.h"
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbSession.h"
 #include "dbtools/DdlRun.h"
 #include "dbtools/DdlScript.h"
+#include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlSelection.h"
+#include "dbtools/Erbuild.h"
+#include "dbtools/PgServer.h"
+#include "dbtools/StallingProxy.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "dbtools/drivers/StandardOpener.h"
 #include "platform/RecordingCanvas.h"
@@ -222,6 +227,29 @@ TEST_F(CompareWindowTest, ADatabaseOfAKnownKindThatCannotBeReadIsSaid) {
     EXPECT_EQ(dlg.ProgressText->toPlainText().toStdString(), why);
   });
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{why});
+}
+
+// The database is read on a worker thread: with a server that stopped answering after the
+// login, the window keeps answering and Cancel ends the reading at once, with no script and
+// nothing said but a line of progress.
+TEST_F(CompareWindowTest, CancelEndsTheReadingOfAServerThatStoppedAnswering) {
+  TAVIX_REQUIRE_PG();
+  TStallingProxy proxy(std::stoi(TPgServer::Port()));
+  const std::string address =
+      "postgresql://tavix@127.0.0.1:" + std::to_string(proxy.Port()) + "/postgres?sslmode=disable";
+  ASSERT_TRUE(BuildDialogOf(*form).Session().OpenDatabase(address).Ok());
+  proxy.Stall();
+  // Before the reading left the UI thread, it waited for the server for ever.
+  const TDropAfter watchdog(proxy, 20);
+  TProgressCanceller canceller;
+  WhenTheDialogShows([&](TCompareDlg& dlg) {
+    canceller.Start();
+    CompareWith(dlg, address);
+    EXPECT_TRUE(canceller.Cancelled()) << "the progress with its Cancel never showed";
+    EXPECT_FALSE(dlg.Script().has_value());
+    EXPECT_EQ(dlg.ProgressText->toPlainText().toStdString(), "The comparison was cancelled.");
+  });
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace

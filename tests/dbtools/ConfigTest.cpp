@@ -152,6 +152,40 @@ TEST(PostgresAddress, APasswordIsRefusedWithoutRepeatingIt) {
   }
 }
 
+// Passwords met in the wild hold '/', '?', '#' and '@' unescaped: the last '@' ends the user
+// part, so the secret is never read as a host and port and echoed in a message.
+TEST(DatabaseAddress, APasswordWithUriCharactersIsRefusedWithoutRepeatingIt) {
+  const char* const refusal =
+      "A database address must not hold a password; it is asked for when the server needs it.";
+  const struct {
+    const char* Address;
+    const char* Message;
+  } cases[] = {
+      {"postgresql://u:S3cr/etPW@host/db", refusal},
+      {"postgres://u:S3cr?etPW@host:5432/db", refusal},
+      {"postgresql://u:S3cr#etPW@host/db", refusal},
+      {"postgresql://u:S3cr/et@PW@host/db?sslmode=disable", refusal},
+      {"postgresql://u:S3cr/etPW@[::1/db", refusal},
+      {"mysql://u:S3cr/etPW@host/db", refusal},
+      {"mariadb://u:S3cr?etPW@host:3306/db", refusal},
+      {"mysql://u:S3cr#etPW@host", refusal},
+      {"mysql://u:S3cr/et@PW@[::1/db", refusal},
+      {"postgresq://u:S3cr/etPW@host/db",
+       "Database (an address with a password) not found: it is not a configured name, a folder, an SQLite "
+       "file, a postgresql:// or a mysql:// address."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Address);
+    try {
+      ResolveDatabaseName(c.Address);
+      ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+      EXPECT_EQ(std::string(e.what()).find("S3cr"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(PostgresAddress, MalformedAddressesSayWhy) {
   const std::pair<const char*, const char*> cases[] = {
       {"postgresql://host:54x/db", "\"postgresql://host:54x/db\" has a port that is not a number."},
@@ -191,6 +225,7 @@ TEST(ResolveDatabaseName, MySqlAddressesAndSectionsNameTheMySqlDriver) {
       {"MariaDB://db.example.org/stock", "", "db.example.org", "", "stock"},
       {"mysql://localhost", "", "localhost", "", ""},
       {"mysql://b%40b@[::1]:3307/my%20db", "b@b", "::1", "3307", "my db"},
+      {"mysql://ops/backup@db.example.org/stock", "ops/backup", "db.example.org", "", "stock"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Address);

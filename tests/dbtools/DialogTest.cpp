@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -43,6 +44,13 @@ class BuildDialogTest : public SurfaceFixture {
       if (dlg.isVisible()) dlg.reject();
     });
     dlg.exec();
+  }
+
+  // The dialog reads; the window builds the model from what it read.
+  void BuildWhatWasRead(TBuildDlg& dlg) {
+    ASSERT_NE(dlg.Read, nullptr);
+    const TResultOf<TReverseSummary> built = ReverseEngineerRead(*dlg.Read, surface, dlg.Placement());
+    EXPECT_TRUE(built.Ok()) << built.Message();
   }
 
   TTempDir dir;
@@ -95,6 +103,8 @@ TEST_F(BuildDialogTest, ReverseEngineeringFromTheListClickAndOk) {
     result = dlg.result();
   });
   EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_EQ(surface.Entities.Count(), 0u) << "the dialog only reads";
+  BuildWhatWasRead(dlg);
   ASSERT_EQ(surface.Entities.Count(), 2u);
   EXPECT_EQ(surface.Entities.Text(0), "CUSTOMER");
   // Arranged, not on the grid: apart whatever their size.
@@ -116,6 +126,7 @@ TEST_F(BuildDialogTest, TheGridStaysAsAnOptionOfReverseEngineering) {
     dlg.Edit2->setText("shop");
     QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
   });
+  BuildWhatWasRead(dlg);
   ASSERT_EQ(surface.Entities.Count(), 2u);
   EXPECT_EQ(surface.Entities.Object(0)->Left(), 20);
   EXPECT_EQ(surface.Entities.Object(1)->Left(), 120);
@@ -135,6 +146,7 @@ TEST_F(BuildDialogTest, ADatabaseErrorIsShownAndTheDialogCloses) {
   });
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_EQ(surface.Entities.Count(), 0u);
+  EXPECT_EQ(dlg.Read, nullptr);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Error);
   EXPECT_NE(messages.shown[0].text.find("not found"), std::string::npos) << messages.shown[0].text;
@@ -164,20 +176,26 @@ TEST_F(BuildDialogTest, ALongRunShowsItsProgress) {
   dlg.ReEngineer = true;
   dlg.PrepareBuildDlg(surface);
   bool sawProgress = false;
+  int steps = 0;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
-    if (dlg.Notebook1->currentWidget()->objectName() == "Progress") sawProgress = true;
+    if (auto* progress = dlg.findChild<QProgressDialog*>("BackgroundProgress");
+        progress && progress->isVisible()) {
+      sawProgress = true;
+      steps = progress->maximum();
+    }
   });
   watcher.start(1);
   ShowAndDrive(dlg, [&] {
     dlg.Edit2->setText(QString::fromStdString(dir / "big.sqlite"));
     QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
   });
+  BuildWhatWasRead(dlg);
   EXPECT_EQ(surface.Entities.Count(), 400u);
   // Whether the run lasted long enough to show progress depends on the machine; when it
-  // did, the bar must have reached the end.
+  // did, the bar counted the tables.
   if (sawProgress) {
-    EXPECT_EQ(dlg.ProgressBar->value(), 400);
+    EXPECT_EQ(steps, 400);
   }
 }
 
