@@ -24,6 +24,10 @@ class TDrawingSurface;
 // diagram's own file; it goes again when the diagram is saved, emptied or closed, and
 // when the run ends cleanly. A diagram holds no passwords, so neither does a copy.
 //
+// The folder must be the user's alone: one another user owns or may write to, or a link in
+// its place, is not used (said once, as a copy that cannot be written is). Copies are
+// readable by the user alone, and a link put where one goes is replaced, never followed.
+//
 // Each run's copy is "<id>.ERD" beside "<id>.name" (the diagram's own file name, empty
 // for an untitled one) and "<id>.lock", which the run holds while it lives: a copy whose
 // lock nobody holds is one a run left behind.

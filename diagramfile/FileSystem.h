@@ -53,6 +53,17 @@ class IFileSystem {
 // The real, POSIX file system.
 IFileSystem& RealFileSystem();
 
+// For files that only this user may read, in a folder that only this user may change
+// (the recovery copies): makes `folder` (its parent must exist) readable by the user alone
+// when it is missing, and checks it when it is there. The cause, or empty when the folder
+// is a folder itself (no link), owned by this user, and writable by no one else; read and
+// search rights of others are then taken away.
+std::string MakePrivateFolder(const std::string& folder);
+// Writes `content` as `path`, readable and writable by this user alone: a new file made
+// beside it (never through a link), synced, then renamed over `path`, so that a link or
+// any other file of that name is replaced, never written through. The cause, or empty.
+std::string WritePrivateFile(const std::string& path, std::string_view content);
+
 // The cause given for a link that leads nowhere, `linkText` being what the link holds.
 std::string DanglingLinkCause(const std::string& linkText);
 
