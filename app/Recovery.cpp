@@ -41,9 +41,17 @@ std::unique_ptr<QLockFile> LockOf(const QString& path) {
 TRecovery::TRecovery(TDiagramDocument& document, TDrawingSurface& surface, QString folder, int intervalMs,
                      QObject* parent)
     : QObject(parent), document_(document), surface_(surface), folder_(std::move(folder)), id_(NewRunId()) {
-  notices_ = surface_.Notices.Subscribe([this](const TChangeNotice&) { changed_ = true; });
   timer_.setInterval(std::max(intervalMs, 0));
   connect(&timer_, &QTimer::timeout, this, [this] { WriteCopy(); });
+  idle_.setSingleShot(true);
+  idle_.setInterval(kIdleDelayMs);
+  connect(&idle_, &QTimer::timeout, this, [this] { WriteCopy(); });
+  notices_ = surface_.Notices.Subscribe([this](const TChangeNotice&) {
+    changed_ = true;
+    // Every change puts the copy off until the diagram is quiet again; the interval timer
+    // still writes one while changes never stop.
+    if (timer_.isActive()) idle_.start();
+  });
   if (intervalMs > 0) timer_.start();
 }
 

@@ -350,6 +350,28 @@ TEST_F(RecoveryTest, TheTimerWritesTheCopy) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Copy()); }, 5000));
 }
 
+// With the default interval of two minutes, the copy follows the work once it rests: a
+// short quiet after the last change writes it (a kill then loses seconds, not minutes).
+// An interval of 0 still turns the copies off.
+TEST_F(RecoveryTest, TheCopyIsWrittenWhenTheDiagramIsIdle) {
+  EXPECT_EQ(Recovery().IntervalMs(), 120000);
+  EXPECT_EQ(Recovery().IdleDelayMs(), TRecovery::kIdleDelayMs);
+  Recovery().SetIdleDelayMs(50);
+  AddEntity("Customer");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Copy()); }, 5000));
+  EXPECT_EQ(EntitiesIn(Copy()), std::vector<std::string>{"Customer"});
+  AddEntity("Order");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return EntitiesIn(Copy()).size() == 2; }, 5000));
+
+  SetInterval(0);
+  Renew();
+  SetInterval(QVariant());
+  Recovery().SetIdleDelayMs(1);
+  AddEntity("Invoice");
+  QTest::qWait(200);
+  EXPECT_FALSE(QFile::exists(Copy())) << "copies are off";
+}
+
 // A copy whose run lives is that run's own: it is not offered.
 TEST_F(RecoveryTest, ACopyOfALivingRunIsNotOffered) {
   AddEntity("Customer");
