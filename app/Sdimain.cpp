@@ -110,6 +110,7 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   AttachFiles();
   notices_ = surface_->Notices.Subscribe([this](const TChangeNotice& notice) { SurfaceChange(notice); });
   document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
+  document_->OnDiskChange = [this](const std::string& text) { ShowHint(QString::fromStdString(text)); };
   recovery_ = std::make_unique<TRecovery>(*document_, *surface_, TRecovery::DefaultFolder(),
                                           TRecovery::IntervalSetting());
   // Said where it does not stop the work under way; the window's next hint replaces it.

@@ -268,6 +268,19 @@ std::string WritePrivateFile(const std::string& path, std::string_view content) 
   return RealFileSystem().SyncFolder(path);
 }
 
+TFileStamp FileStampOf(const std::string& path) {
+  TFileStamp stamp;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
 std::string DanglingLinkCause(const std::string& linkText) {
   return "it is a link to \"" + linkText + "\", which does not exist";
 }
