@@ -54,7 +54,12 @@ TObjectEditor::TObjectEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
     move(screen->availableGeometry().center() - rect().center());
 }
 
-TObjectEditor::~TObjectEditor() = default;
+// The name boxes end their edit as the window closes on its way out, when the surface
+// may be gone already: nothing is current any more.
+TObjectEditor::~TObjectEditor() {
+  notices_.Reset();
+  surface_ = nullptr;
+}
 
 void TObjectEditor::SetSurface(TDrawingSurface* surface) {
   if (surface == surface_) return;
