@@ -211,7 +211,10 @@ bool TSDIAppForm::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-bool TSDIAppForm::FormCloseQuery() { return document_->CloseQuery(); }
+bool TSDIAppForm::FormCloseQuery() {
+  EndEditorNameEdit();
+  return document_->CloseQuery();
+}
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
@@ -254,12 +257,18 @@ void TSDIAppForm::ImportSqlItemClick() {
   Step("Import SQL Script", [this] { ImportScriptCommand(*document_, *dialogs_, *surface_); });
 }
 
+void TSDIAppForm::EndEditorNameEdit() {
+  if (auto* editor = findChild<TObjectEditor*>(QString(), Qt::FindDirectChildrenOnly)) editor->EndNameEdit();
+}
+
 void TSDIAppForm::SaveItemClick() {
+  EndEditorNameEdit();
   history_->Begin(EditorStepName());
   document_->Save();
 }
 
 void TSDIAppForm::SaveAsItemClick() {
+  EndEditorNameEdit();
   history_->Begin(EditorStepName());
   document_->SaveAs();
 }

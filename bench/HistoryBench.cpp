@@ -29,8 +29,7 @@ struct TDiagram {
     int i = 0;
     for (const auto& e : surface.Entities) {
       surface.LayoutEntity(*e.Object);
-      e.Object->SetBounds(20 + (i % perRow) * 220, 20 + (i / perRow) * 180, e.Object->Width(),
-                          e.Object->Height());
+      e.Object->SetBounds(20 + (i % perRow) * 220, 20 + (i / perRow) * 180, e.Object->Width(), e.Object->Height());
       ++i;
     }
     for (const auto& r : surface.Relations) r.Object->SetDetached(false);

@@ -1,6 +1,8 @@
 #include "editor/ObjEdit.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -116,7 +118,8 @@ void TObjectEditor::RefreshEntityPagesLater(bool onlyIfStale) {
       [this] {
         refresh_pending_ = false;
         const bool always = std::exchange(refresh_always_, false);
-        if ((PageIndex() == pgEntities || PageIndex() == pgTables) && (always || ShownNamesStale())) RefreshPage();
+        if ((PageIndex() == pgEntities || PageIndex() == pgTables) && (always || ShownNamesStale()))
+          RefreshPage();
       },
       Qt::QueuedConnection);
 }
@@ -175,6 +178,12 @@ void TObjectEditor::ShowPage(int index) {
 }
 
 int TObjectEditor::PageIndex() const { return Notebook->currentIndex(); }
+
+// A box commits only what was typed in it since its last fill: the others do nothing.
+void TObjectEditor::EndNameEdit() {
+  for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5})
+    emit box->lineEdit()->editingFinished();
+}
 
 void TObjectEditor::TabSetClick(int index) {
   Notebook->setCurrentIndex(index);

@@ -64,6 +64,10 @@ class TObjectEditor : public QWidget {
   TRelation* ValidRelation() const { return surface_ ? CurrentRelation : nullptr; }
   TTextLabel* ValidLabel() const { return surface_ ? CurrentLabel : nullptr; }
 
+  // Ends an edit under way in a name box as Enter does: the main window's commands that
+  // the editor shares (Ctrl+S) take a name still being typed.
+  void EndNameEdit();
+
   // ---- handlers
   void TabSetClick(int index);
 

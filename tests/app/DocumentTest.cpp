@@ -1,13 +1,16 @@
 // The document commands with scripted file dialogs, recorded message boxes and real files
 // in a temporary folder.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "DocumentFixture.h"
 #include "diagramfile/ErFile.h"
+#include "editor/ObjEdit.h"
 
 namespace tavix::test {
 namespace {
@@ -104,6 +107,21 @@ TEST_F(DocumentTest, SaveAsOverAnExistingFileAsksAndKeepsTheBackup) {
     EXPECT_EQ(form->FileName(), c.replaced ? path : "new.ERD");
     EXPECT_EQ(form->Document().Modified(), !c.replaced);
   }
+}
+
+// Ctrl+S while a new name is still being typed in the objects editor saves that name.
+TEST_F(DocumentTest, SaveTakesANameStillBeingTyped) {
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop.ERD");
+  form->OpenEntityPage(*Surface().Entities.Object(0));
+  TObjectEditor& editor = ObjectEditorOf(*form);
+  editor.ComboBox1->lineEdit()->selectAll();
+  QTest::keyClicks(editor.ComboBox1->lineEdit(), "Client");
+  ASSERT_EQ(Surface().Entities.Text(0), "Customer") << "typing renames nothing yet";
+  QTest::keyClick(editor.ComboBox1->lineEdit(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Surface().Entities.Text(0), "Client");
+  EXPECT_NE(Read(path).find("Client"), std::string::npos);
+  EXPECT_FALSE(form->Document().Modified());
 }
 
 TEST_F(DocumentTest, BackupOfANameWithoutExtensionAppendsBak) {

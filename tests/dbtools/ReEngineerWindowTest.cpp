@@ -102,8 +102,10 @@ TEST_F(ReEngineerWindowTest, TheDocumentIsUntitledAfterwardsAndSaveAsksForAName)
     shown = false;
     PlaceEntity({300, 300});
     dialogs.saves = {saved};
+    messages.answers = {TMessageAnswer::Yes};  // the second round replaces the file
     form->SaveAsItemClick();
     ASSERT_EQ(form->FileName(), saved);
+    std::filesystem::remove(dir / "orders.BAK");  // what that replacing kept
     std::ifstream in(saved, std::ios::binary);
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     messages.answers = {TMessageAnswer::No};
