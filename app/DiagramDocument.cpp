@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
 
 #include "app/AppDialogs.h"
 #include "diagramfile/ErFile.h"
@@ -17,10 +18,21 @@ std::string FileNamePart(const std::string& path) {
 }
 
 TDiagramDocument::TDiagramDocument(TDrawingSurface& surface, IAppDialogs& dialogs)
-    : surface_(surface), dialogs_(dialogs), watcher_(std::make_unique<QFileSystemWatcher>()) {
+    : surface_(surface),
+      dialogs_(dialogs),
+      watcher_(std::make_unique<QFileSystemWatcher>()),
+      settle_(std::make_unique<QTimer>()) {
   notices_ = surface_.Notices.Subscribe([this](const TChangeNotice&) { SetModified(true); });
+  settle_->setSingleShot(true);
+  settle_->setInterval(200);
+  QObject::connect(settle_.get(), &QTimer::timeout, settle_.get(), [this] { DiskChange(); });
   QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(),
-                   [this](const QString&) { DiskChange(); });
+                   [this](const QString& path) {
+                     // A file replaced by a rename (every safe save) is no longer the one watched.
+                     if (!watcher_->files().contains(path) && QFileInfo::exists(path))
+                       watcher_->addPath(path);
+                     settle_->start();
+                   });
 }
 
 TDiagramDocument::~TDiagramDocument() = default;
@@ -49,9 +61,6 @@ void TDiagramDocument::Stamp() {
 
 void TDiagramDocument::DiskChange() {
   if (!stamp_.exists) return;
-  const QString watched = QFile::decodeName(file_name_.c_str());
-  // A file replaced by a rename (every safe save) is no longer the one watched.
-  if (!watcher_->files().contains(watched) && QFileInfo::exists(watched)) watcher_->addPath(watched);
   const TFileStamp now = FileStampOf(file_name_);
   if (now == stamp_ || now == told_) return;
   told_ = now;

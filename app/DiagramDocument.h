@@ -8,6 +8,7 @@
 #include "model/ChangeNotices.h"
 
 class QFileSystemWatcher;
+class QTimer;
 
 namespace tavix {
 
@@ -119,6 +120,9 @@ class TDiagramDocument {
   // The last change on disk told, so that one change is told once.
   TFileStamp told_;
   std::unique_ptr<QFileSystemWatcher> watcher_;
+  // A program that writes the file in place makes many changes: the file is looked at once
+  // they have settled.
+  std::unique_ptr<QTimer> settle_;
 };
 
 // The text after the last "\", "/" or ":".
