@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
+#include <utility>
 
 #include "app/AppDialogs.h"
 #include "diagramfile/ErFile.h"
@@ -52,6 +53,16 @@ void TDiagramDocument::ShowCaption() {
 // Kept whole: a path cut short would name another file, and Save would write there.
 void TDiagramDocument::SetFileName(const std::string& name) { file_name_ = name; }
 
+// The document's questions run the event loop: a change on disk heard meanwhile waits for
+// the answer, so that no second question opens over the first and no reading of the file
+// comes in the middle of a save.
+TMessageAnswer TDiagramDocument::Ask(const std::string& question) {
+  const bool outer = std::exchange(asking_, true);
+  const TMessageAnswer answer = Messages().Question(question);
+  asking_ = outer;
+  return answer;
+}
+
 void TDiagramDocument::Stamp() {
   if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
   stamp_ = file_name_ == kUntitled ? TFileStamp() : FileStampOf(file_name_);
@@ -60,6 +71,10 @@ void TDiagramDocument::Stamp() {
 }
 
 void TDiagramDocument::DiskChange() {
+  if (asking_) {
+    settle_->start();
+    return;
+  }
   if (!stamp_.exists) return;
   const TFileStamp now = FileStampOf(file_name_);
   if (now == stamp_ || now == told_) return;
@@ -70,10 +85,9 @@ void TDiagramDocument::DiskChange() {
     return;
   }
   if (!modified_) {
-    if (Messages().Question("The file " + quoted +
-                            " was changed on disk by another window or program.\n\nOpen it again? (No "
-                            "keeps the diagram shown; Save then asks before replacing the file.)") ==
-        TMessageAnswer::Yes)
+    if (Ask("The file " + quoted +
+            " was changed on disk by another window or program.\n\nOpen it again? (No "
+            "keeps the diagram shown; Save then asks before replacing the file.)") == TMessageAnswer::Yes)
       OpenFile(file_name_);
     return;
   }
@@ -86,11 +100,11 @@ bool TDiagramDocument::MayReplaceChangedFile() {
   const TFileStamp now = FileStampOf(file_name_);
   // A file that is gone holds nothing to lose; a file never read whole here is not compared.
   if (!stamp_.exists || !now.exists || now == stamp_) return true;
-  return Messages().Question("The file \"" + file_name_ +
-                             "\" was changed on disk by another window or program since it was opened or "
-                             "last saved here.\n\nReplace it with this diagram? (What is on disk now is kept "
-                             "as \"" +
-                             FileNamePart(BackupFileName(file_name_)) + "\".)") == TMessageAnswer::Yes;
+  return Ask("The file \"" + file_name_ +
+             "\" was changed on disk by another window or program since it was opened or "
+             "last saved here.\n\nReplace it with this diagram? (What is on disk now is kept "
+             "as \"" +
+             FileNamePart(BackupFileName(file_name_)) + "\".)") == TMessageAnswer::Yes;
 }
 
 void TDiagramDocument::MakeUntitled() {
@@ -102,7 +116,7 @@ void TDiagramDocument::MakeUntitled() {
 
 bool TDiagramDocument::AskToSave() {
   if (!modified_) return true;
-  switch (Messages().Question("Save changes to \"" + file_name_ + "\"?")) {
+  switch (Ask("Save changes to \"" + file_name_ + "\"?")) {
     case TMessageAnswer::Yes:
       // A save that was cancelled or failed keeps the diagram: going on would lose it.
       return Save() == TSaveOutcome::Saved;
@@ -217,9 +231,8 @@ TDiagramDocument::TSaveOutcome TDiagramDocument::SaveAs() {
   // Save keeps it.
   const QFileInfo chosen(QFile::decodeName(name->c_str()));
   if ((chosen.exists() || chosen.isSymLink()) && !chosen.isDir() &&
-      Messages().Question("The file \"" + *name +
-                          "\" already exists.\n\nReplace it? (What it holds now is kept as \"" +
-                          FileNamePart(BackupFileName(*name)) + "\".)") != TMessageAnswer::Yes)
+      Ask("The file \"" + *name + "\" already exists.\n\nReplace it? (What it holds now is kept as \"" +
+          FileNamePart(BackupFileName(*name)) + "\".)") != TMessageAnswer::Yes)
     return TSaveOutcome::Cancelled;
   // The document keeps the name of the file that still holds it after a failure.
   if (!Write(*name)) return TSaveOutcome::Failed;

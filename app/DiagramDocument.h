@@ -6,6 +6,7 @@
 
 #include "diagramfile/FileSystem.h"
 #include "model/ChangeNotices.h"
+#include "platform/MessageService.h"
 
 class QFileSystemWatcher;
 class QTimer;
@@ -101,6 +102,7 @@ class TDiagramDocument {
   void ReadFile(const std::string& name);
   void SetFileName(const std::string& name);
   void ShowCaption();
+  TMessageAnswer Ask(const std::string& question);
   // The file as this document last read or wrote it is what is on disk now; watched.
   void Stamp();
   // False when the file changed on disk since Stamp and the user would not replace it.
@@ -123,6 +125,7 @@ class TDiagramDocument {
   // A program that writes the file in place makes many changes: the file is looked at once
   // they have settled.
   std::unique_ptr<QTimer> settle_;
+  bool asking_ = false;  // one of the document's questions is open
 };
 
 // The text after the last "\", "/" or ":".

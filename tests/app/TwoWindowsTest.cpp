@@ -2,6 +2,9 @@
 // and each hears when the other changes the file.
 #include <QAction>
 #include <QLabel>
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "DocumentFixture.h"
 #include "diagramfile/ErFile.h"
@@ -154,6 +157,46 @@ TEST_F(TwoWindowsTest, AnUnmodifiedWindowOffersToOpenTheChangedFileAgain) {
   second->Item("SaveItem")->trigger();
   EXPECT_EQ(Questions().size(), 1u) << "the file is not what the second window shows";
   EXPECT_EQ(EntitiesIn(path), (std::vector<std::string>{"Customer", "Order", "Supplier"}));
+}
+
+// A message box runs the event loop while it waits: the second window's question is open
+// when the first saves again. That change waits for the answer and is asked about after it,
+// not in a second box over the first.
+class TWaitingMessages : public IMessageService {
+ public:
+  void Error(const std::string&) override {}
+  void Information(const std::string&) override {}
+  TMessageAnswer Question(const std::string& text) override {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    questions.push_back(text);
+    if (auto meanwhile = std::exchange(whileOpen, {})) meanwhile();
+    QTest::qWait(600);
+    --depth;
+    return TMessageAnswer::No;
+  }
+  int depth = 0;
+  int deepest = 0;
+  std::vector<std::string> questions;
+  std::function<void()> whileOpen;
+};
+
+TEST_F(TwoWindowsTest, AChangeHeardWhileAQuestionIsOpenWaitsForTheAnswer) {
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop.ERD");
+  OpenInSecond(path);
+  TWaitingMessages waiting;
+  TScopedMessageService scope(waiting);
+  waiting.whileOpen = [&] {
+    AddEntity("Supplier");
+    form->Item("SaveItem")->trigger();
+  };
+  AddEntity("Order");
+  form->Item("SaveItem")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.questions.size() == 2 && waiting.depth == 0; }, 10000));
+  EXPECT_EQ(waiting.deepest, 1) << "one question at a time";
+  EXPECT_EQ(EntitiesIn(path), (std::vector<std::string>{"Customer", "Order", "Supplier"}));
+  EXPECT_EQ(second->Surface().Entities.Count(), 1u) << "both answered No";
 }
 
 }  // namespace
