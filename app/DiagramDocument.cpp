@@ -57,9 +57,9 @@ void TDiagramDocument::SetFileName(const std::string& name) { file_name_ = name;
 // the answer, so that no second question opens over the first and no reading of the file
 // comes in the middle of a save.
 TMessageAnswer TDiagramDocument::Ask(const std::string& question) {
-  const bool outer = std::exchange(asking_, true);
+  const bool already = std::exchange(asking_, true);
   const TMessageAnswer answer = Messages().Question(question);
-  asking_ = outer;
+  asking_ = already;
   return answer;
 }
 
