@@ -64,7 +64,8 @@ std::string QtFilterOf(const std::string& filter) {
 
 namespace {
 
-// Neither dialog adds an extension, asks before overwriting or requires an existing file.
+// Neither dialog adds an extension, asks before overwriting (Save As asks itself, and says
+// what it keeps of the file replaced) or requires an existing file.
 QFileDialog::Options FileOptions() { return QFileDialog::DontConfirmOverwrite; }
 
 // The dialogs open where the last one was left, and remember where that was.

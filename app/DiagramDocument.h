@@ -1,9 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "diagramfile/FileSystem.h"
 #include "model/ChangeNotices.h"
+#include "platform/MessageService.h"
+
+class QFileSystemWatcher;
+class QTimer;
 
 namespace tavix {
 
@@ -25,6 +31,7 @@ class TDiagramDocument {
   enum class TSaveOutcome { Saved, Cancelled, Failed };
 
   TDiagramDocument(TDrawingSurface& surface, IAppDialogs& dialogs);
+  ~TDiagramDocument();
   TDiagramDocument(const TDiagramDocument&) = delete;
   TDiagramDocument& operator=(const TDiagramDocument&) = delete;
 
@@ -59,6 +66,15 @@ class TDiagramDocument {
   // Called after a file was opened and read whole, with its full name.
   std::function<void(const std::string&)> OnOpened;
 
+  // The diagram's file is watched from its reading or saving on. When another window or
+  // program changes it, an unmodified diagram asks whether to open it again; a modified
+  // one is told through OnDiskChange (a line for the status bar), and its next Save asks
+  // before replacing the file. Save asks so whenever the file changed since it was read
+  // or last saved here, whether or not the watch saw it.
+  std::function<void(const std::string& text)> OnDiskChange;
+  // Looks at the file now, as the watch does when the file changes.
+  void DiskChange();
+
   // Asks "Save changes to ..." when the diagram was modified; true to go on.
   bool AskToSave();
   // AskToSave, then clears the surface when going on.
@@ -86,12 +102,30 @@ class TDiagramDocument {
   void ReadFile(const std::string& name);
   void SetFileName(const std::string& name);
   void ShowCaption();
+  TMessageAnswer Ask(const std::string& question);
+  // The file as this document last read or wrote it is what is on disk now; watched.
+  void Stamp();
+  // False when the file changed on disk since Stamp and the user would not replace it.
+  bool MayReplaceChangedFile();
+  // Writes the diagram to `name` with a backup of what is there; false after a failure,
+  // which is shown.
+  bool Write(const std::string& name);
 
   TDrawingSurface& surface_;
   IAppDialogs& dialogs_;
   std::string file_name_ = kUntitled;
   bool modified_ = false;
   TChangeNotices::TSubscription notices_;
+  // The file's stamp when it was last read or written here; not `exists` when the document
+  // has no file (untitled) or its file was never read whole.
+  TFileStamp stamp_;
+  // The last change on disk told, so that one change is told once.
+  TFileStamp told_;
+  std::unique_ptr<QFileSystemWatcher> watcher_;
+  // A program that writes the file in place makes many changes: the file is looked at once
+  // they have settled.
+  std::unique_ptr<QTimer> settle_;
+  bool asking_ = false;  // one of the document's questions is open
 };
 
 // The text after the last "\", "/" or ":".

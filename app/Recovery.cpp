@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 
 #include "app/DiagramDocument.h"
 #include "app/Settings.h"
 #include "diagramfile/ErFile.h"
+#include "diagramfile/FileSystem.h"
 #include "platform/MessageService.h"
 #include "surface/DrawingSurface.h"
 
@@ -41,9 +41,17 @@ std::unique_ptr<QLockFile> LockOf(const QString& path) {
 TRecovery::TRecovery(TDiagramDocument& document, TDrawingSurface& surface, QString folder, int intervalMs,
                      QObject* parent)
     : QObject(parent), document_(document), surface_(surface), folder_(std::move(folder)), id_(NewRunId()) {
-  notices_ = surface_.Notices.Subscribe([this](const TChangeNotice&) { changed_ = true; });
   timer_.setInterval(std::max(intervalMs, 0));
   connect(&timer_, &QTimer::timeout, this, [this] { WriteCopy(); });
+  idle_.setSingleShot(true);
+  idle_.setInterval(kIdleDelayMs);
+  connect(&idle_, &QTimer::timeout, this, [this] { WriteCopy(); });
+  notices_ = surface_.Notices.Subscribe([this](const TChangeNotice&) {
+    changed_ = true;
+    // Every change puts the copy off until the diagram is quiet again; the interval timer
+    // still writes one while changes never stop.
+    if (timer_.isActive()) idle_.start();
+  });
   if (intervalMs > 0) timer_.start();
 }
 
@@ -67,13 +75,33 @@ QString TRecovery::PathOf(const char* suffix) const { return QDir(folder_).fileP
 
 QString TRecovery::CopyPath() const { return PathOf(".ERD"); }
 
+namespace {
+
+std::string Native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+// Why the folder may not hold copies (another user could read them, or put a link where a
+// copy goes), as a sentence; empty when it may.
+std::string FolderRefusal(const QString& folder) {
+  const std::string cause = MakePrivateFolder(QFile::encodeName(folder).toStdString());
+  if (cause.empty()) return {};
+  return "The folder \"" + Native(folder) + "\" is not used: " + cause + ".";
+}
+
+}  // namespace
+
 // The lock is taken with the first copy, so a run that never writes one leaves no trace.
 bool TRecovery::EnsureLocked() {
   if (lock_) return true;
-  if (!QDir().mkpath(folder_)) return false;
-  QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (!QDir().mkpath(QFileInfo(folder_).path()))
+    return Failed("Cannot make or lock the folder \"" + Native(folder_) + "\".");
+  if (const std::string refused = FolderRefusal(folder_); !refused.empty()) {
+    // A folder that exists where a folder should be made is said as one that cannot be made.
+    if (!QFileInfo(folder_).isDir() && !QFileInfo(folder_).isSymLink())
+      return Failed("Cannot make or lock the folder \"" + Native(folder_) + "\".");
+    return Failed(refused);
+  }
   auto lock = LockOf(PathOf(".lock"));
-  if (!lock->tryLock(0)) return false;
+  if (!lock->tryLock(0)) return Failed("Cannot make or lock the folder \"" + Native(folder_) + "\".");
   lock_ = std::move(lock);
   return true;
 }
@@ -85,27 +113,18 @@ bool TRecovery::Failed(const std::string& why) {
   return false;
 }
 
-namespace {
-
-std::string Native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
-
-std::string CannotWrite(const QSaveFile& file) {
-  return "Cannot write \"" + Native(file.fileName()) + "\": " + file.errorString().toStdString() + ".";
-}
-
-}  // namespace
-
 bool TRecovery::WriteCopy() {
   if (!document_.Modified() || !changed_) return false;
-  if (!EnsureLocked()) return Failed("Cannot make or lock the folder \"" + Native(folder_) + "\".");
-  QSaveFile name(PathOf(".name"));
-  if (!name.open(QIODevice::WriteOnly)) return Failed(CannotWrite(name));
+  if (!EnsureLocked()) return false;
   const std::string original =
       document_.FileName() == TDiagramDocument::kUntitled ? "" : document_.FileName();
-  name.write(original.data(), static_cast<qint64>(original.size()));
-  if (!name.commit()) return Failed(CannotWrite(name));
-  // The safe save: a failed write leaves the previous copy whole.
-  if (const TResult saved = SaveDiagramFile(surface_, QFile::encodeName(CopyPath()).toStdString(), false);
+  const QString name = PathOf(".name");
+  if (const std::string error = WritePrivateFile(QFile::encodeName(name).toStdString(), original);
+      !error.empty())
+    return Failed("Cannot write \"" + Native(name) + "\": " + error + ".");
+  // A failed write leaves the previous copy whole; a link put where the copy goes is
+  // replaced, not written through.
+  if (const TResult saved = SavePrivateDiagramFile(surface_, QFile::encodeName(CopyPath()).toStdString());
       saved.Failed())
     return Failed(saved.Message());
   changed_ = false;
@@ -114,6 +133,8 @@ bool TRecovery::WriteCopy() {
 }
 
 void TRecovery::RemoveCopy() {
+  // Without the lock this run wrote nothing there: the names are not its own to remove.
+  if (!lock_) return;
   QFile::remove(CopyPath());
   QFile::remove(PathOf(".name"));
 }
@@ -126,6 +147,8 @@ void TRecovery::ModifiedChange(bool modified) {
 
 std::vector<TRecovery::TLeftover> TRecovery::Leftovers(const QString& folder) {
   std::vector<TLeftover> out;
+  // Copies in a folder that another user owns or may write to could be anyone's.
+  if (!QFileInfo::exists(folder) || !FolderRefusal(folder).empty()) return out;
   const QDir dir(folder);
   for (const QFileInfo& copy : dir.entryInfoList({"*.ERD"}, QDir::Files)) {
     const QString base = copy.completeBaseName();

@@ -20,9 +20,14 @@ class TDrawingSurface;
 
 // Recovery copies of the open diagram, so that a run that ends without closing (a crash, a
 // kill, a power cut) leaves the user's work behind. While the diagram is modified, a copy
-// is written every interval through the safe save into the recovery folder, never over the
+// is written into the recovery folder a few seconds after the last change, once the
+// diagram is idle, and at the latest every interval while changes go on; never over the
 // diagram's own file; it goes again when the diagram is saved, emptied or closed, and
 // when the run ends cleanly. A diagram holds no passwords, so neither does a copy.
+//
+// The folder must be the user's alone: one another user owns or may write to, or a link in
+// its place, is not used (said once, as a copy that cannot be written is). Copies are
+// readable by the user alone, and a link put where one goes is replaced, never followed.
 //
 // Each run's copy is "<id>.ERD" beside "<id>.name" (the diagram's own file name, empty
 // for an untitled one) and "<id>.lock", which the run holds while it lives: a copy whose
@@ -30,9 +35,11 @@ class TDrawingSurface;
 class TRecovery : public QObject {
  public:
   static constexpr int kDefaultIntervalSeconds = 120;
+  // The quiet after the last change that makes a copy.
+  static constexpr int kIdleDelayMs = 3000;
   static constexpr const char* kIntervalKey = "Autosave/IntervalSeconds";
 
-  // `intervalMs` 0 or less writes no copies by itself.
+  // `intervalMs` 0 or less writes no copies by itself (neither when idle).
   TRecovery(TDiagramDocument& document, TDrawingSurface& surface, QString folder, int intervalMs,
             QObject* parent = nullptr);
   ~TRecovery() override;
@@ -47,6 +54,8 @@ class TRecovery : public QObject {
   const QString& Folder() const { return folder_; }
   QString CopyPath() const;
   int IntervalMs() const { return timer_.interval(); }
+  int IdleDelayMs() const { return idle_.interval(); }
+  void SetIdleDelayMs(int ms) { idle_.setInterval(ms); }
 
   // Writes the copy now when the diagram is modified and changed since the last copy;
   // true when a copy was written. When it cannot be written, OnWriteFailed hears why, once
@@ -80,7 +89,8 @@ class TRecovery : public QObject {
   TDrawingSurface& surface_;
   QString folder_;
   QString id_;
-  QTimer timer_;
+  QTimer timer_;  // the longest gap while changes go on
+  QTimer idle_;   // restarted by every change
   std::unique_ptr<QLockFile> lock_;
   bool changed_ = false;  // since the last copy
   bool failing_ = false;  // the last try failed, and was told

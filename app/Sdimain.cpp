@@ -110,6 +110,7 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   AttachFiles();
   notices_ = surface_->Notices.Subscribe([this](const TChangeNotice& notice) { SurfaceChange(notice); });
   document_->OnCaptionChange = [this](const std::string& caption) { ShowCaption(caption); };
+  document_->OnDiskChange = [this](const std::string& text) { ShowHint(QString::fromStdString(text)); };
   recovery_ = std::make_unique<TRecovery>(*document_, *surface_, TRecovery::DefaultFolder(),
                                           TRecovery::IntervalSetting());
   // Said where it does not stop the work under way; the window's next hint replaces it.
@@ -210,7 +211,10 @@ bool TSDIAppForm::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-bool TSDIAppForm::FormCloseQuery() { return document_->CloseQuery(); }
+bool TSDIAppForm::FormCloseQuery() {
+  EndEditorNameEdit();
+  return document_->CloseQuery();
+}
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
@@ -253,12 +257,18 @@ void TSDIAppForm::ImportSqlItemClick() {
   Step("Import SQL Script", [this] { ImportScriptCommand(*this, *document_, *dialogs_, *surface_); });
 }
 
+void TSDIAppForm::EndEditorNameEdit() {
+  if (auto* editor = findChild<TObjectEditor*>(QString(), Qt::FindDirectChildrenOnly)) editor->EndNameEdit();
+}
+
 void TSDIAppForm::SaveItemClick() {
+  EndEditorNameEdit();
   history_->Begin(EditorStepName());
   document_->Save();
 }
 
 void TSDIAppForm::SaveAsItemClick() {
+  EndEditorNameEdit();
   history_->Begin(EditorStepName());
   document_->SaveAs();
 }

@@ -158,6 +158,9 @@ class TSDIAppForm : public QMainWindow {
   // The box of a command whose dialog or page comes with a later part of the program.
   void NotAvailable(const std::string& command);
   void SurfaceChange(const TChangeNotice& notice);
+  // A name still being typed in the objects editor is taken before the diagram is saved
+  // or asked about.
+  void EndEditorNameEdit();
 
   // ---- recent files and dropped files (SdimainFiles.cpp)
   void AttachFiles();

@@ -3,7 +3,10 @@
 // run that brings 16,000 entities into an empty diagram.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -155,11 +158,42 @@ void BM_UndoRedoReverseRun(benchmark::State& state) {
   state.counters["entities"] = static_cast<double>(surface.Entities.Count());
 }
 
+// One recovery copy, as the window writes it a few seconds after the last change: the
+// diagram's text, a new private file beside the copy, synced and renamed over it. Beside
+// it, the same diagram through the safe save without a backup, as copies were written
+// before they were made private.
+std::string ScratchFolder() {
+  char name[] = "/tmp/tavix-bench-XXXXXX";
+  return ::mkdtemp(name) ? std::string(name) : std::string();
+}
+
+void BM_RecoveryCopy(benchmark::State& state) {
+  TDiagram d(static_cast<int>(state.range(0)), 140);
+  const std::string folder = ScratchFolder();
+  const std::string copy = folder + "/1-1-0.ERD";
+  for (auto _ : state)
+    if (SavePrivateDiagramFile(d.surface, copy).Failed()) state.SkipWithError("not written");
+  std::remove(copy.c_str());
+  ::rmdir(folder.c_str());
+}
+
+void BM_RecoveryCopyThroughSafeSave(benchmark::State& state) {
+  TDiagram d(static_cast<int>(state.range(0)), 140);
+  const std::string folder = ScratchFolder();
+  const std::string copy = folder + "/1-1-0.ERD";
+  for (auto _ : state)
+    if (SaveDiagramFile(d.surface, copy, false).Failed()) state.SkipWithError("not written");
+  std::remove(copy.c_str());
+  ::rmdir(folder.c_str());
+}
+
 BENCHMARK(BM_RecordMove)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoMove)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryOfMoves)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeStep)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoReverseRun)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryCopy)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryCopyThroughSafeSave)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

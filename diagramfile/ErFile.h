@@ -63,4 +63,9 @@ TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool 
 TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool makeBackup, IFileSystem& fs,
                         const TFileClock& clock);
 
+// A copy of the diagram only the user may read (a recovery copy), through WritePrivateFile:
+// no backup, and a link at `path` is replaced, never written through. Fails as
+// SaveDiagramFile does.
+TResult SavePrivateDiagramFile(const TDrawingSurface& surface, const std::string& path);
+
 }  // namespace tavix

@@ -229,6 +229,58 @@ class TPosixFileSystem final : public IFileSystem {
 
 }  // namespace
 
+std::string MakePrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Cause(errno);
+  // Looked at through a descriptor of the folder itself, so that what is checked is what is
+  // changed, and a link put in its place is not followed.
+  TDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    struct stat st {};
+    if (errno == ELOOP || (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) return "it is a link";
+    return errno == ENOTDIR ? std::string("it is not a folder") : Cause(errno);
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) return Cause(errno);
+  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  // Another user who may write in it could put a file or a link there under the name of a copy.
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write to it";
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd.Get(), 0700) != 0) return Cause(errno);
+  return {};
+}
+
+std::string WritePrivateFile(const std::string& path, std::string_view content) {
+  RealFileSystem().RemoveLeftovers(path);
+  // mkostemp makes the file with O_CREAT | O_EXCL, which never opens through a link, and
+  // with the user's rights only.
+  std::string name = FolderPrefix(path) + TempStem(path) + std::string(kUniquePart, 'X');
+  TDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (fd.Get() < 0) return Cause(errno);
+  std::string error;
+  if (::fchmod(fd.Get(), 0600) != 0) error = Cause(errno);
+  if (error.empty()) error = WriteAll(fd.Get(), content);
+  if (error.empty() && ::fsync(fd.Get()) != 0) error = Cause(errno);
+  if (error.empty() && ::close(fd.Release()) != 0) error = Cause(errno);
+  if (error.empty() && ::rename(name.c_str(), path.c_str()) != 0) error = Cause(errno);
+  if (!error.empty()) {
+    ::unlink(name.c_str());
+    return error;
+  }
+  return RealFileSystem().SyncFolder(path);
+}
+
+TFileStamp FileStampOf(const std::string& path) {
+  TFileStamp stamp;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
 std::string DanglingLinkCause(const std::string& linkText) {
   return "it is a link to \"" + linkText + "\", which does not exist";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,31 @@ class IFileSystem {
 
 // The real, POSIX file system.
 IFileSystem& RealFileSystem();
+
+// For files that only this user may read, in a folder that only this user may change
+// (the recovery copies): makes `folder` (its parent must exist) readable by the user alone
+// when it is missing, and checks it when it is there. The cause, or empty when the folder
+// is a folder itself (no link), owned by this user, and writable by no one else; read and
+// search rights of others are then taken away.
+std::string MakePrivateFolder(const std::string& folder);
+// Writes `content` as `path`, readable and writable by this user alone: a new file made
+// beside it (never through a link), synced, then renamed over `path`, so that a link or
+// any other file of that name is replaced, never written through. The cause, or empty.
+std::string WritePrivateFile(const std::string& path, std::string_view content);
+
+// What tells one version of a file from another without reading it: a save through a new
+// file renamed into place changes the file's identity, a write in place its size or times.
+struct TFileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of the file `path` leads to (links followed); not `exists` when there is none.
+TFileStamp FileStampOf(const std::string& path);
 
 // The cause given for a link that leads nowhere, `linkText` being what the link holds.
 std::string DanglingLinkCause(const std::string& linkText);

@@ -140,6 +140,17 @@ TResult SaveDiagramFile(TDrawingSurface& surface, const std::string& path, bool 
   return TResult::Success();
 }
 
+TResult SavePrivateDiagramFile(const TDrawingSurface& surface, const std::string& path) {
+  std::string content;
+  try {
+    content = WriteDiagram(surface, CurrentFileTime());
+  } catch (const TFileRangeError& e) {
+    return Failed(path, std::string(e.what()) + "; nothing was written");
+  }
+  if (std::string error = WritePrivateFile(path, content); !error.empty()) return Failed(path, error);
+  return TResult::Success();
+}
+
 TReadResult ReadDiagramFile(TDiagram& diagram, const std::string& path) {
   return ReadDiagramFile(diagram, path, RealFileSystem());
 }

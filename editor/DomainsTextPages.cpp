@@ -42,7 +42,8 @@ QWidget* TObjectEditor::BuildDomainsPage() {
 
   ComboBox2 = new QComboBox;
   SetUpNameBox(
-      ComboBox2, 145, [this] { ComboBox2Change(); }, [this] { ComboBox2Select(); });
+      ComboBox2, 145, [this] { ComboBox2Change(); }, [this] { ComboBox2Select(); },
+      [this] { ShowItemOf(ComboBox2, ValidDomain()); });
   DataType = new QLineEdit;
   DataType->setMaximumWidth(121);
   DataType->setMinimumWidth(100);
@@ -79,7 +80,8 @@ QWidget* TObjectEditor::BuildTextPage() {
 
   ComboBox5 = new QComboBox;
   SetUpNameBox(
-      ComboBox5, 145, [this] { ComboBox5Change(); }, [this] { ComboBox5Select(); });
+      ComboBox5, 145, [this] { ComboBox5Change(); }, [this] { ComboBox5Select(); },
+      [this] { ShowItemOf(ComboBox5, ValidLabel()); });
   layout->addWidget(TopBand({Caption("Text Name"), ComboBox5}));
 
   TextDesc = new TLimitedMemo(kLabelTextLength, true);
@@ -154,9 +156,12 @@ void TObjectEditor::ComboBox2Change() {
   TDomain* domain = ValidDomain();
   if (!domain) return;
   const std::string text = FromQ(ComboBox2->currentText());
-  if (const TDomain* named = surface_->Domains.Find(text)) {
-    // As for entities: another domain's name renames nothing until a pick or Enter.
-    if (named == domain) RefreshPage();
+  if (TDomain* named = surface_->Domains.Find(text)) {
+    // As for entities: an edit that ends on another domain's name goes to it.
+    if (named != domain)
+      ShowDomain(named);
+    else if (text != domain->Name())
+      ShowItemOf(ComboBox2, domain);
     return;
   }
   surface_->RenameDomain(surface_->Domains.IndexOfObject(domain), text);
@@ -202,9 +207,12 @@ void TObjectEditor::ComboBox5Change() {
   TTextLabel* label = ValidLabel();
   if (!label) return;
   const std::string text = FromQ(ComboBox5->currentText());
-  if (const TTextLabel* named = surface_->Labels.Find(text)) {
-    // As for entities: another label's name renames nothing until a pick or Enter.
-    if (named == label) RefreshPage();
+  if (TTextLabel* named = surface_->Labels.Find(text)) {
+    // As for entities: an edit that ends on another label's name goes to it.
+    if (named != label)
+      ShowLabel(named);
+    else if (text != surface_->Labels.Text(surface_->Labels.IndexOfObject(label)))
+      ShowItemOf(ComboBox5, label);
     return;
   }
   surface_->RenameLabel(surface_->Labels.IndexOfObject(label), text);

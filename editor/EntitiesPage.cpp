@@ -79,7 +79,8 @@ QWidget* TObjectEditor::BuildEntitiesPage() {
 
   ComboBox1 = new QComboBox;
   SetUpNameBox(
-      ComboBox1, 145, [this] { ComboBox1Change(); }, [this] { ComboBox1Select(); });
+      ComboBox1, 145, [this] { ComboBox1Change(); }, [this] { ComboBox1Select(); },
+      [this] { ShowItemOf(ComboBox1, ValidEntity()); });
   TableName = new QLineEdit;
   TableName->setMaximumWidth(121);
   TableName->setMinimumWidth(100);
@@ -252,11 +253,13 @@ void TObjectEditor::ComboBox1Change() {
   // No current entity: there is nothing to rename.
   if (!entity) return;
   const std::string text = FromQ(ComboBox1->currentText());
-  if (const TEntity* named = surface_->Entities.Find(text)) {
-    // Its own name in another letter case shows the stored name again. Another entity's
-    // name renames nothing, and does not switch either: the typing may go on ("Order" on
-    // the way to "Order Line"); a pick or Enter switches.
-    if (named == entity) RefreshPage();
+  if (TEntity* named = surface_->Entities.Find(text)) {
+    // An edit that ends on another entity's name goes to that entity and renames nothing;
+    // its own name in another letter case shows the stored name again.
+    if (named != entity)
+      ShowEntity(named);
+    else if (text != entity->EntityName())
+      ShowItemOf(ComboBox1, entity);
     return;
   }
   surface_->RenameEntity(surface_->Entities.IndexOfObject(entity), text);

@@ -1,8 +1,11 @@
 #include "editor/NameBox.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "editor/AttributeLines.h"
 #include "platform/TextRules.h"
@@ -53,8 +56,35 @@ int SelectItemByObject(QComboBox* box, const void* object) {
   return found;
 }
 
-void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change,
-                  const std::function<void()>& select) {
+void ShowItemOf(QComboBox* box, const void* object) {
+  const int found = SelectItemByObject(box, object);
+  if (found >= 0) box->setEditText(box->itemText(found));
+}
+
+namespace {
+
+// Takes Escape in a name box's field before it reaches the box or the window.
+class TEscapeFilter : public QObject {
+ public:
+  TEscapeFilter(QObject* parent, std::function<void()> escape)
+      : QObject(parent), escape_(std::move(escape)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+      escape_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> escape_;
+};
+
+}  // namespace
+
+void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& commit,
+                  const std::function<void()>& select, const std::function<void()>& restore) {
   box->setEditable(true);
   box->setCompleter(nullptr);
   box->setInsertPolicy(QComboBox::NoInsert);
@@ -63,11 +93,25 @@ void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change
   box->setMinimumWidth(width - 25);
   box->setMaximumWidth(width);
   box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  // textEdited is the user's typing only; activated is the user's pick only (the box also
-  // reports Enter on the text of an item as a pick; `select` then runs twice, to one end).
-  QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [change](const QString&) { change(); });
-  QObject::connect(box, &QComboBox::activated, box, [select](int) { select(); });
-  QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, box, [select] { select(); });
+  // A name typed on the way to another ("Custome" on the way to "Customer") is no rename:
+  // the edit ends on Enter or when the field loses the focus. activated is the user's pick
+  // (the box also reports the end of an edit on the text of an item as a pick; `select`
+  // and `commit` then both go to that item).
+  // Only typing is committed: a name left in the box by an earlier fill may be one the
+  // object no longer has (renamed elsewhere), and must not rename it back.
+  auto typed = std::make_shared<bool>(false);
+  QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [typed](const QString&) { *typed = true; });
+  QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, box, [typed, commit] {
+    if (std::exchange(*typed, false)) commit();
+  });
+  QObject::connect(box, &QComboBox::activated, box, [typed, select](int) {
+    *typed = false;
+    select();
+  });
+  box->lineEdit()->installEventFilter(new TEscapeFilter(box, [typed, restore] {
+    *typed = false;
+    restore();
+  }));
 }
 
 TCaretKeeper::TCaretKeeper(QComboBox* box) : box_(box), caret_(box->lineEdit()->cursorPosition()) {}

@@ -41,11 +41,15 @@ void LoadNameBox(QComboBox* box, const TNameList<T>& list) {
 int SelectItemByText(QComboBox* box, const std::string& text);
 // Selects the item holding `object`, or none.
 int SelectItemByObject(QComboBox* box, const void* object);
+// Selects the item holding `object` and shows its text again in the box's field, whatever
+// was typed there.
+void ShowItemOf(QComboBox* box, const void* object);
 // An editable name box: no completion (it would type ahead of the user), no items added on
-// Enter. `change` runs on every keystroke, `select` on every pick from the list and on
-// Enter; neither runs on the editor's own fills.
-void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& change,
-                  const std::function<void()>& select);
+// Enter. What is typed changes nothing until the edit ends: `commit` runs on Enter and when
+// the field loses the focus, `select` on every pick from the list, `restore` on Escape;
+// none runs on the editor's own fills.
+void SetUpNameBox(QComboBox* box, int width, const std::function<void()>& commit,
+                  const std::function<void()>& select, const std::function<void()>& restore);
 
 // Keeps the caret of a name box where it was while its handler refills the box.
 class TCaretKeeper {

@@ -1,6 +1,8 @@
 #include "editor/ObjEdit.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -54,7 +56,12 @@ TObjectEditor::TObjectEditor(QWidget* parent) : QWidget(parent, Qt::Tool) {
     move(screen->availableGeometry().center() - rect().center());
 }
 
-TObjectEditor::~TObjectEditor() = default;
+// The name boxes end their edit as the window closes on its way out, when the surface
+// may be gone already: nothing is current any more.
+TObjectEditor::~TObjectEditor() {
+  notices_.Reset();
+  surface_ = nullptr;
+}
 
 void TObjectEditor::SetSurface(TDrawingSurface* surface) {
   if (surface == surface_) return;
@@ -111,7 +118,8 @@ void TObjectEditor::RefreshEntityPagesLater(bool onlyIfStale) {
       [this] {
         refresh_pending_ = false;
         const bool always = std::exchange(refresh_always_, false);
-        if ((PageIndex() == pgEntities || PageIndex() == pgTables) && (always || ShownNamesStale())) RefreshPage();
+        if ((PageIndex() == pgEntities || PageIndex() == pgTables) && (always || ShownNamesStale()))
+          RefreshPage();
       },
       Qt::QueuedConnection);
 }
@@ -170,6 +178,12 @@ void TObjectEditor::ShowPage(int index) {
 }
 
 int TObjectEditor::PageIndex() const { return Notebook->currentIndex(); }
+
+// A box commits only what was typed in it since its last fill: the others do nothing.
+void TObjectEditor::EndNameEdit() {
+  for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5})
+    emit box->lineEdit()->editingFinished();
+}
 
 void TObjectEditor::TabSetClick(int index) {
   Notebook->setCurrentIndex(index);

@@ -64,11 +64,17 @@ class TObjectEditor : public QWidget {
   TRelation* ValidRelation() const { return surface_ ? CurrentRelation : nullptr; }
   TTextLabel* ValidLabel() const { return surface_ ? CurrentLabel : nullptr; }
 
+  // Ends an edit under way in a name box as Enter does: the main window's commands that
+  // the editor shares (Ctrl+S) take a name still being typed.
+  void EndNameEdit();
+
   // ---- handlers
   void TabSetClick(int index);
 
-  // The name boxes: ...Change on every keystroke renames the page's object (never another
-  // one); ...Select on a pick from the list or Enter switches to the object named.
+  // The name boxes: ...Change at the end of an edit (Enter, or the box losing the focus)
+  // renames the page's object to a name no other object has, or shows the object of that
+  // name and renames nothing; ...Select on a pick from the list shows the object picked.
+  // Escape shows the page's object's name again.
   void ComboBox1Change();
   void ComboBox1Select();
   void Memo1Change();

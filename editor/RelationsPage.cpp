@@ -52,7 +52,8 @@ QWidget* TObjectEditor::BuildRelationsPage() {
 
   ComboBox4 = new QComboBox;
   SetUpNameBox(
-      ComboBox4, 145, [this] { ComboBox4Change(); }, [this] { ComboBox4Select(); });
+      ComboBox4, 145, [this] { ComboBox4Change(); }, [this] { ComboBox4Select(); },
+      [this] { ShowItemOf(ComboBox4, ValidRelation()); });
   layout->addWidget(TopBand({Caption("Relation Name"), ComboBox4}));
 
   ParentEntity = ReadOnlyField();
@@ -159,9 +160,12 @@ void TObjectEditor::ComboBox4Change() {
   TRelation* relation = ValidRelation();
   if (!relation) return;
   const std::string text = FromQ(ComboBox4->currentText());
-  if (const TRelation* named = surface_->Relations.Find(text)) {
-    // As for entities: another relation's name renames nothing until a pick or Enter.
-    if (named == relation) RefreshPage();
+  if (TRelation* named = surface_->Relations.Find(text)) {
+    // As for entities: an edit that ends on another relation's name goes to it.
+    if (named != relation)
+      ShowRelation(named);
+    else if (text != relation->RelationName())
+      ShowItemOf(ComboBox4, relation);
     return;
   }
   surface_->RenameRelation(surface_->Relations.IndexOfObject(relation), text);

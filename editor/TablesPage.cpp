@@ -51,7 +51,8 @@ QWidget* TObjectEditor::BuildTablesPage() {
 
   ComboBox3 = new QComboBox;
   SetUpNameBox(
-      ComboBox3, 145, [this] { ComboBox3Change(); }, [this] { ComboBox3Select(); });
+      ComboBox3, 145, [this] { ComboBox3Change(); }, [this] { ComboBox3Select(); },
+      [this] { ShowItemOf(ComboBox3, ValidEntity()); });
   layout->addWidget(TopBand({Caption("Table Name"), ComboBox3}));
 
   StringGrid1 = new QTableWidget(100, 4);
@@ -209,9 +210,12 @@ void TObjectEditor::ComboBox3Change() {
   TEntity* entity = ValidEntity();
   if (!entity) return;
   const std::string text = FromQ(ComboBox3->currentText());
-  if (const TEntity* named = EntityWithTableName(*surface_, text)) {
-    // As for entity names: another table's name renames nothing until a pick or Enter.
-    if (named == entity) RefreshPage();
+  if (TEntity* named = EntityWithTableName(*surface_, text)) {
+    // As for entity names: an edit that ends on another table's name goes to it.
+    if (named != entity)
+      ShowEntity(named);
+    else if (text != entity->TableName())
+      ShowItemOf(ComboBox3, entity);
     return;
   }
   entity->SetTableName(text);

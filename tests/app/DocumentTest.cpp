@@ -1,12 +1,16 @@
 // The document commands with scripted file dialogs, recorded message boxes and real files
 // in a temporary folder.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "DocumentFixture.h"
+#include "diagramfile/ErFile.h"
+#include "editor/ObjEdit.h"
 
 namespace tavix::test {
 namespace {
@@ -60,6 +64,64 @@ TEST_F(DocumentTest, SaveTurnsThePreviousVersionIntoTheBackup) {
   const std::string second = Read(path);
   QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(Read(PathOf("shop.BAK")), second);
+}
+
+// Save As onto a file that is there asks first, as every desktop program does; Yes keeps
+// what the file held as its backup, as Save does.
+TEST_F(DocumentTest, SaveAsOverAnExistingFileAsksAndKeepsTheBackup) {
+  const std::string path = PathOf("parts.ERD");
+  const std::string backup = PathOf("parts.BAK");
+  const struct {
+    Answer answer;
+    bool replaced;
+  } cases[] = {{Answer::Yes, true}, {Answer::No, false}, {Answer::Cancel, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    QFile::remove(QString::fromStdString(backup));
+    {
+      TDrawingSurface other;
+      auto e = std::make_unique<TEntity>(&other);
+      e->SetEntityName("Supplier");
+      other.AddEntity(std::move(e));
+      ASSERT_TRUE(SaveDiagramFile(other, path, false).Ok());
+    }
+    const std::string before = Read(path);
+    messages.answers = {Answer::No};
+    form->Item("Newitem")->trigger();
+    AddEntity("Customer");
+    messages.shown.clear();
+    messages.answers = {c.answer};
+    dialogs.saves.push_back(path);
+    form->Item("SaveAsItem")->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, TRecordingMessageService::Kind::Question);
+    EXPECT_EQ(messages.shown[0].text, "The file \"" + path +
+                                          "\" already exists.\n\nReplace it? (What it holds now is kept as "
+                                          "\"parts.BAK\".)");
+    EXPECT_EQ(Read(path) == before, !c.replaced);
+    EXPECT_EQ(Read(path).find("Customer") != std::string::npos, c.replaced);
+    EXPECT_EQ(Exists(backup), c.replaced);
+    if (c.replaced) {
+      EXPECT_EQ(Read(backup), before);
+    }
+    EXPECT_EQ(form->FileName(), c.replaced ? path : "new.ERD");
+    EXPECT_EQ(form->Document().Modified(), !c.replaced);
+  }
+}
+
+// Ctrl+S while a new name is still being typed in the objects editor saves that name.
+TEST_F(DocumentTest, SaveTakesANameStillBeingTyped) {
+  AddEntity("Customer");
+  const std::string path = SavedAs("shop.ERD");
+  form->OpenEntityPage(*Surface().Entities.Object(0));
+  TObjectEditor& editor = ObjectEditorOf(*form);
+  editor.ComboBox1->lineEdit()->selectAll();
+  QTest::keyClicks(editor.ComboBox1->lineEdit(), "Client");
+  ASSERT_EQ(Surface().Entities.Text(0), "Customer") << "typing renames nothing yet";
+  QTest::keyClick(editor.ComboBox1->lineEdit(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Surface().Entities.Text(0), "Client");
+  EXPECT_NE(Read(path).find("Client"), std::string::npos);
+  EXPECT_FALSE(form->Document().Modified());
 }
 
 TEST_F(DocumentTest, BackupOfANameWithoutExtensionAppendsBak) {

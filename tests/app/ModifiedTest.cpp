@@ -204,6 +204,7 @@ const ChangeCase kChanges[] = {
      [](EveryChange& t) {
        t.form->OpenEntityPage(*t.child);
        EveryChange::Retype(t.Editor()->ComboBox1->lineEdit(), "Invoice");
+       QTest::keyClick(t.Editor()->ComboBox1->lineEdit(), Qt::Key_Return);
      }},
     {"EditorAttributes",
      [](EveryChange& t) {

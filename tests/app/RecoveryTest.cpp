@@ -1,5 +1,8 @@
 // Recovery copies: written while the diagram is modified, never over its file, gone after a
 // save or a clean end; a run that is killed leaves one, which the next start offers.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -7,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "DocumentFixture.h"
 #include "app/Recovery.h"
@@ -185,6 +189,144 @@ TEST_F(RecoveryTest, ACleanEndRemovesCopyAndLock) {
   EXPECT_TRUE(QDir(TRecovery::DefaultFolder()).entryList(QDir::Files).isEmpty());
 }
 
+// A folder another user can reach is never used: the copies could be read there, or a link
+// put in a copy's place could make the next copy overwrite that user's choice of file. Run
+// as root, the folder is given to another user (nobody, 65534); a folder open to other
+// users' writing and a link in the folder's place need no second user.
+struct TForeignFolder {
+  const char* name;
+  bool needsRoot;
+  const char* cause;
+  std::function<void(const QString& folder, const QString& elsewhere)> make;
+};
+
+constexpr uid_t kOtherUser = 65534;
+
+void Own(const QString& path, uid_t user) {
+  ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+}
+void Mode(const QString& path, mode_t mode) {
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st.st_mode;
+}
+
+TEST_F(RecoveryTest, AFolderOtherUsersCanReachIsNotUsed) {
+  const TForeignFolder cases[] = {
+      {"another user's folder", true, "it belongs to another user",
+       [](const QString& folder, const QString&) {
+         ASSERT_TRUE(QDir().mkdir(folder));
+         Mode(folder, 0700);
+         Own(folder, kOtherUser);
+       }},
+      {"a folder others may write to", false, "other users may write to it",
+       [](const QString& folder, const QString&) {
+         ASSERT_TRUE(QDir().mkdir(folder));
+         Mode(folder, 0777);
+       }},
+      {"a link in the folder's place", false, "it is a link",
+       [](const QString& folder, const QString& elsewhere) {
+         ASSERT_TRUE(QDir().mkpath(elsewhere));
+         Mode(elsewhere, 0700);
+         ASSERT_TRUE(QFile::link(elsewhere, folder));
+       }},
+  };
+  for (const TForeignFolder& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) {
+      std::printf("[ SKIPPED  ] %s: only root can give a folder to another user\n", c.name);
+      continue;
+    }
+    Renew();
+    const QString folder = Recovery().Folder();
+    const QString elsewhere = QDir(dir.path()).filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+    c.make(folder, elsewhere);
+    if (HasFatalFailure()) return;
+    // A copy left there, whose lock nobody holds, is not offered either.
+    {
+      TDrawingSurface planted;
+      auto e = std::make_unique<TEntity>(&planted);
+      e->SetEntityName("Planted");
+      planted.AddEntity(std::move(e));
+      const QString copy = QDir(folder).filePath("1-1-0.ERD");
+      ASSERT_TRUE(SaveDiagramFile(planted, QFile::encodeName(copy).toStdString(), false).Ok());
+      if (c.needsRoot) Own(copy, kOtherUser);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_FALSE(OfferRecovery(form->Document(), Recovery()));
+    EXPECT_TRUE(messages.shown.empty());
+
+    AddEntity("Customer");
+    EXPECT_FALSE(Recovery().WriteCopy());
+    EXPECT_EQ(form->StatusBar->text().toStdString(), "The recovery copy could not be written. The folder \"" +
+                                                         folder.toStdString() + "\" is not used: " + c.cause +
+                                                         ". Save the diagram to keep your work.");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before) << "nothing written there";
+    if (c.needsRoot) {
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << "the other user's folder is left as it was";
+    }
+    // Said once, not at every copy.
+    form->StatusBar->clear();
+    AddEntity("Order");
+    EXPECT_FALSE(Recovery().WriteCopy());
+    EXPECT_TRUE(form->StatusBar->text().isEmpty()) << form->StatusBar->text().toStdString();
+
+    messages.answers = {Answer::No};
+    form.reset();
+    QFile::remove(folder);  // the link
+    QDir(folder).removeRecursively();
+    QDir(elsewhere).removeRecursively();
+  }
+}
+
+// Links put in the folder where this run's copy and its name file go are replaced, never
+// written through, and what is written there only the user can read.
+TEST_F(RecoveryTest, ALinkWhereACopyGoesIsReplacedNotFollowed) {
+  const QString folder = Recovery().Folder();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  Mode(folder, 0700);
+  const QString victim = QDir(dir.path()).filePath("important.txt");
+  const QString victimName = QDir(dir.path()).filePath("notes.txt");
+  for (const QString& file : {victim, victimName}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me\n");
+    f.close();
+    Mode(file, 0644);
+    if (::geteuid() == 0) Own(file, kOtherUser);
+  }
+  ASSERT_TRUE(QFile::link(victim, Copy()));
+  ASSERT_TRUE(QFile::link(victimName, NameFile()));
+
+  AddEntity("Customer");
+  ASSERT_TRUE(Recovery().WriteCopy());
+  EXPECT_EQ(ReadBytes(victim), "keep me\n");
+  EXPECT_EQ(ReadBytes(victimName), "keep me\n");
+  for (const QString& written : {Copy(), NameFile()}) {
+    EXPECT_TRUE(S_ISREG(ModeOf(written))) << written.toStdString() << " is a file of its own";
+    EXPECT_EQ(ModeOf(written) & 07777, 0600u) << written.toStdString();
+  }
+  EXPECT_EQ(EntitiesIn(Copy()), std::vector<std::string>{"Customer"});
+  EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+}
+
+// A folder of the user's own that others could read is made private before the first copy.
+TEST_F(RecoveryTest, TheUsersOwnFolderIsMadePrivate) {
+  const QString folder = Recovery().Folder();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  Mode(folder, 0755);
+  AddEntity("Customer");
+  ASSERT_TRUE(Recovery().WriteCopy());
+  EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+  EXPECT_EQ(ModeOf(Copy()) & 07777, 0600u);
+}
+
 // The interval comes from the settings file under XDG_CONFIG_HOME, in seconds.
 TEST(RecoverySettings, TheIntervalIsASetting) {
   const struct {
@@ -206,6 +348,28 @@ TEST_F(RecoveryTest, TheTimerWritesTheCopy) {
   EXPECT_EQ(Recovery().IntervalMs(), 1000);
   PlaceEntity({100, 100});
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Copy()); }, 5000));
+}
+
+// With the default interval of two minutes, the copy follows the work once it rests: a
+// short quiet after the last change writes it (a kill then loses seconds, not minutes).
+// An interval of 0 still turns the copies off.
+TEST_F(RecoveryTest, TheCopyIsWrittenWhenTheDiagramIsIdle) {
+  EXPECT_EQ(Recovery().IntervalMs(), 120000);
+  EXPECT_EQ(Recovery().IdleDelayMs(), TRecovery::kIdleDelayMs);
+  Recovery().SetIdleDelayMs(50);
+  AddEntity("Customer");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Copy()); }, 5000));
+  EXPECT_EQ(EntitiesIn(Copy()), std::vector<std::string>{"Customer"});
+  AddEntity("Order");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return EntitiesIn(Copy()).size() == 2; }, 5000));
+
+  SetInterval(0);
+  Renew();
+  SetInterval(QVariant());
+  Recovery().SetIdleDelayMs(1);
+  AddEntity("Invoice");
+  QTest::qWait(200);
+  EXPECT_FALSE(QFile::exists(Copy())) << "copies are off";
 }
 
 // A copy whose run lives is that run's own: it is not offered.

@@ -91,10 +91,12 @@ class UndoTest : public AppFixture {
     Release(p);
   }
 
+  // Retypes a name box's text and ends the edit with Enter, which renames.
   static void RetypeName(QComboBox* box, const QString& text) {
     box->lineEdit()->selectAll();
     QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
     QTest::keyClicks(box->lineEdit(), text);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
   }
 
  private:

@@ -48,10 +48,11 @@ TEST_F(EditorWiringTest, DoubleClickOnAnEntityOpensTheEntitiesPageAndKeepsTheToo
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(EditorWiringTest, PlacingAnEntityOpensItAndTypingRenamesTheBox) {
+TEST_F(EditorWiringTest, PlacingAnEntityOpensItAndANameTypedRenamesTheBox) {
   TEntity* e = PlaceEntity({100, 100});
   ExpectOpenOn(TObjectEditor::pgEntities);
   RetypeName(Editor()->ComboBox1, "Invoice");
+  QTest::keyClick(Editor()->ComboBox1->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(e->EntityName(), "Invoice");
 }
 

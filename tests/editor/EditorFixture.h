@@ -34,6 +34,12 @@ class EditorFixture : public SurfaceFixture {
     QTest::keyClicks(box->lineEdit(), text);
   }
 
+  // Retypes the name and ends the edit with Enter, which renames the page's object.
+  static void EnterName(QComboBox* box, const QString& text) {
+    RetypeName(box, text);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  }
+
   // Puts the caret at the end of line `line` of a memo.
   static void CaretToEndOfLine(QPlainTextEdit* memo, int line) {
     QTextCursor cursor(memo->document()->findBlockByNumber(line));

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTabBar>
 #include <algorithm>
 #include <functional>
 
@@ -9,7 +11,8 @@ namespace {
 
 using NameBoxTest = EditorFixture;
 
-TEST_F(NameBoxTest, TypingRenamesTheBoxAtEveryKeystrokeAndKeepsTheCaret) {
+// A name typed on the way to another is no rename: the box is renamed when the edit ends.
+TEST_F(NameBoxTest, TypingRenamesNothingUntilEnterRenamesTheBoxAndItsTable) {
   TEntity* e = Entity("Entity1");
   Open(e);
   editor.ComboBox1->lineEdit()->selectAll();
@@ -18,14 +21,19 @@ TEST_F(NameBoxTest, TypingRenamesTheBoxAtEveryKeystrokeAndKeepsTheCaret) {
   for (std::size_t i = 0; i < typed.size(); ++i) {
     QTest::keyClick(editor.ComboBox1->lineEdit(), typed[i]);
     const std::string prefix = typed.substr(0, i + 1);
-    EXPECT_EQ(e->EntityName(), prefix);
-    EXPECT_EQ(surface.Entities.Text(0), prefix);
+    EXPECT_EQ(e->EntityName(), "Entity1");
+    EXPECT_EQ(surface.Entities.Text(0), "Entity1");
     EXPECT_EQ(editor.ComboBox1->currentText().toStdString(), prefix);
     EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), static_cast<int>(i + 1));
-    // The table name followed the entity name, and the field shows it.
-    EXPECT_EQ(editor.TableName->text().toStdString(), prefix);
+    EXPECT_EQ(editor.TableName->text().toStdString(), "Entity1");
   }
+  QTest::keyClick(editor.ComboBox1->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(e->EntityName(), "Order");
+  EXPECT_EQ(surface.Entities.Text(0), "Order");
+  // The table name followed the entity name, and the field shows it.
   EXPECT_EQ(e->TableName(), "Order");
+  EXPECT_EQ(editor.TableName->text().toStdString(), "Order");
+  EXPECT_EQ(editor.ComboBox1->currentText(), "Order");
   EXPECT_TRUE(editor.PageLoaded);
 }
 
@@ -34,6 +42,8 @@ TEST_F(NameBoxTest, TypingInTheMiddleKeepsTheCaretThere) {
   Open(e);
   editor.ComboBox1->lineEdit()->setCursorPosition(4);
   QTest::keyClick(editor.ComboBox1->lineEdit(), 'o');
+  EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), 5);
+  QTest::keyClick(editor.ComboBox1->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(e->EntityName(), "Customer");
   EXPECT_EQ(editor.ComboBox1->lineEdit()->cursorPosition(), 5);
   EXPECT_FALSE(editor.ComboBox1->lineEdit()->hasSelectedText());
@@ -45,8 +55,7 @@ TEST_F(NameBoxTest, TypingAnotherEntitysNameRenamesNothingAndEnterSwitchesToIt) 
   Key(beta, "BetaId");
   Open(alpha);
   RetypeName(editor.ComboBox1, "bETA");
-  // Alpha took the intermediate names until the text named Beta; then nothing changed.
-  EXPECT_EQ(alpha->EntityName(), "bET");
+  EXPECT_EQ(alpha->EntityName(), "Alpha");
   EXPECT_EQ(beta->EntityName(), "Beta");
   EXPECT_EQ(editor.CurrentEntity, alpha);
   EXPECT_EQ(editor.ComboBox1->currentText(), "bETA");
@@ -55,9 +64,22 @@ TEST_F(NameBoxTest, TypingAnotherEntitysNameRenamesNothingAndEnterSwitchesToIt) 
   QTest::keyClick(editor.ComboBox1->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(editor.CurrentEntity, beta);
   EXPECT_EQ(beta->EntityName(), "Beta");
-  EXPECT_EQ(alpha->EntityName(), "bET");
+  EXPECT_EQ(alpha->EntityName(), "Alpha");
   EXPECT_EQ(editor.ComboBox1->currentText(), "Beta");
   EXPECT_EQ(editor.Memo1->toPlainText(), "BetaId");
+}
+
+// Only typing ends in a rename: a box left without typing in it renames nothing, even when
+// the entity was renamed elsewhere since the box was filled.
+TEST_F(NameBoxTest, LeavingTheBoxWithoutTypingRenamesNothing) {
+  TEntity* e = Entity("Alpha");
+  Open(e);
+  QApplication::setActiveWindow(&editor);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+  editor.ComboBox1->setFocus();
+  surface.RenameEntity(0, "Beta");
+  editor.TabSet->setFocus();
+  EXPECT_EQ(e->EntityName(), "Beta");
 }
 
 TEST_F(NameBoxTest, PickingFromTheListSwitchesEntity) {
@@ -72,13 +94,14 @@ TEST_F(NameBoxTest, PickingFromTheListSwitchesEntity) {
   EXPECT_EQ(alpha->EntityName(), "Alpha");
 }
 
-TEST_F(NameBoxTest, ALetterCaseOnlyChangeIsUndoneAtOnce) {
+TEST_F(NameBoxTest, ALetterCaseOnlyChangeIsUndoneWhenTheEditEnds) {
   TEntity* e = Entity("Alpha");
   Open(e);
   QLineEdit* edit = editor.ComboBox1->lineEdit();
   edit->setCursorPosition(0);
   QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
   QTest::keyClick(edit, 'a');
+  QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(e->EntityName(), "Alpha");
   EXPECT_EQ(editor.ComboBox1->currentText(), "Alpha");
   EXPECT_EQ(edit->cursorPosition(), 1);
@@ -369,7 +392,8 @@ TEST_F(KeyMemoTest, ACopyDroppedByADeletionUpTheChainIsNotTypedBackOrEditedInIts
     NonKey(shown, "Amount");
     Relate(middle, shown);
     NonKey(shown, "Note");
-    ASSERT_EQ(Names(shown->Attributes()), (std::vector<std::string>{"Amount", "CustomerId", "RegionId", "Note"}));
+    ASSERT_EQ(Names(shown->Attributes()),
+              (std::vector<std::string>{"Amount", "CustomerId", "RegionId", "Note"}));
     Open(shown, page);
     surface.DeleteEntity(0);
     ASSERT_EQ(Names(shown->Attributes()), (std::vector<std::string>{"Amount", "CustomerId", "Note"}));
@@ -379,7 +403,8 @@ TEST_F(KeyMemoTest, ACopyDroppedByADeletionUpTheChainIsNotTypedBackOrEditedInIts
       CaretToEnd(editor.Memo2);
       QTest::keyClick(editor.Memo2, Qt::Key_Return);
       QTest::keyClicks(editor.Memo2, "Tax");
-      EXPECT_EQ(Names(shown->Attributes()), (std::vector<std::string>{"Amount", "CustomerId", "Note", "Tax"}));
+      EXPECT_EQ(Names(shown->Attributes()),
+                (std::vector<std::string>{"Amount", "CustomerId", "Note", "Tax"}));
     } else {
       ASSERT_EQ(editor.StringGrid1->rowCount(), 3);
       EXPECT_EQ(editor.StringGrid1->item(2, 0)->text(), "Note");

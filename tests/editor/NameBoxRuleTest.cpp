@@ -1,6 +1,9 @@
-// The rule all five name boxes share: typing renames only the object the page showed when
-// the typing began; a pick from the list or Enter on an existing name switches.
+// The rule all five name boxes share: typing renames nothing; when the edit ends (Enter,
+// or the field losing the focus) a new name renames the object the page shows and an
+// existing name goes to its object; Escape restores; a pick from the list goes to the pick.
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QTabBar>
 #include <functional>
 #include <string>
 
@@ -77,53 +80,92 @@ class NameBoxRuleTest : public EditorFixture {
   }
 };
 
-TEST_F(NameBoxRuleTest, TypingANameThatBeginsWithAnotherObjectsNameRenamesOnlyTheShownObject) {
+// With Category shown, typing Customer to go there renames nothing at any keystroke
+// ("Custome" is no rename), and Enter goes to Customer.
+TEST_F(NameBoxRuleTest, TypingRenamesNothingAndEnterOnAnExistingNameGoesToIt) {
+  for (const Kind& kind : Kinds()) {
+    surface.Clear();
+    const void* customer = kind.make("Customer");
+    const void* category = kind.make("Category");
+    kind.show(category);
+    editor.ShowPage(kind.page);
+    kind.box->lineEdit()->selectAll();
+    QTest::keyClick(kind.box->lineEdit(), Qt::Key_Delete);
+    const std::string typed = "Customer";
+    for (char c : typed) {
+      QTest::keyClick(kind.box->lineEdit(), c);
+      EXPECT_EQ(kind.nameOf(category), "Category") << kind.name;
+      EXPECT_EQ(kind.current(), category) << kind.name;
+    }
+    EXPECT_EQ(kind.box->currentText().toStdString(), typed) << kind.name;
+    QTest::keyClick(kind.box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(kind.current(), customer) << kind.name;
+    EXPECT_EQ(kind.box->currentText(), "Customer") << kind.name;
+    EXPECT_EQ(kind.nameOf(category), "Category") << kind.name;
+    EXPECT_EQ(kind.nameOf(customer), "Customer") << kind.name;
+    EXPECT_TRUE(messages.shown.empty()) << kind.name;
+    // In another letter case it is the same name: it goes there too.
+    kind.show(category);
+    RetypeName(kind.box, "CUSTOMER");
+    QTest::keyClick(kind.box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(kind.current(), customer) << kind.name;
+    EXPECT_EQ(kind.nameOf(customer), "Customer") << kind.name;
+  }
+}
+
+// A new name takes effect when the edit ends: on Enter, or when the field loses the
+// focus; Escape shows the object's name again and renames nothing.
+TEST_F(NameBoxRuleTest, ANewNameIsTakenOnEnterOrLeavingAndEscapeRestores) {
+  QApplication::setActiveWindow(&editor);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
   for (const Kind& kind : Kinds()) {
     surface.Clear();
     const void* order = kind.make("Order");
-    const void* fresh = kind.make("Fresh");
-    kind.show(fresh);
+    const void* category = kind.make("Category");
+    kind.show(category);
     editor.ShowPage(kind.page);
+    kind.box->setFocus();
     RetypeName(kind.box, "Order Line");
+    EXPECT_EQ(kind.nameOf(category), "Category") << kind.name;
+    QTest::keyClick(kind.box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(kind.nameOf(category), "Order Line") << kind.name;
     EXPECT_EQ(kind.nameOf(order), "Order") << kind.name;
-    EXPECT_EQ(kind.nameOf(fresh), "Order Line") << kind.name;
-    EXPECT_EQ(kind.current(), fresh) << kind.name;
+    EXPECT_EQ(kind.current(), category) << kind.name;
     EXPECT_EQ(kind.box->currentText(), "Order Line") << kind.name;
+
+    RetypeName(kind.box, "Item");
+    editor.TabSet->setFocus();
+    EXPECT_EQ(kind.nameOf(category), "Item") << kind.name << ": leaving the field ends the edit";
+
+    kind.box->setFocus();
+    RetypeName(kind.box, "Junk");
+    QTest::keyClick(kind.box->lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(kind.box->currentText(), "Item") << kind.name;
+    editor.TabSet->setFocus();
+    EXPECT_EQ(kind.nameOf(category), "Item") << kind.name;
+    EXPECT_EQ(kind.current(), category) << kind.name;
     EXPECT_TRUE(messages.shown.empty()) << kind.name;
   }
 }
 
-TEST_F(NameBoxRuleTest, EnterOnAnExistingNameSwitchesAndAPickFromTheListToo) {
+// A pick from the list, by keyboard, goes to the object picked and renames nothing.
+TEST_F(NameBoxRuleTest, APickFromTheListGoesToThePickedObject) {
   for (const Kind& kind : Kinds()) {
     surface.Clear();
     const void* order = kind.make("Order");
     const void* other = kind.make("Other");
-    kind.show(other);
+    kind.show(order);
     editor.ShowPage(kind.page);
-    RetypeName(kind.box, "ORDER");
-    // Typed out in full, the other object's name switched nothing and renamed nothing.
-    EXPECT_EQ(kind.current(), other) << kind.name;
-    EXPECT_EQ(kind.nameOf(order), "Order") << kind.name;
-    EXPECT_EQ(kind.nameOf(other), "ORDE") << kind.name;
-    QTest::keyClick(kind.box->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(kind.current(), order) << kind.name;
-    EXPECT_EQ(kind.box->currentText(), "Order") << kind.name;
-    EXPECT_EQ(kind.nameOf(other), "ORDE") << kind.name;
-    // Enter on a name that nothing has changes nothing.
-    RetypeName(kind.box, "Order2");
-    QTest::keyClick(kind.box->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(kind.current(), order) << kind.name;
-    EXPECT_EQ(kind.nameOf(order), "Order2") << kind.name;
-    // A pick from the list, by keyboard: the list opens, moves to the item, takes it.
-    const int index = kind.box->findText("ORDE");
+    RetypeName(kind.box, "Typed");
+    const int index = kind.box->findText("Other");
     ASSERT_GE(index, 0) << kind.name;
     kind.box->setFocus();
     kind.box->showPopup();
     kind.box->view()->setCurrentIndex(kind.box->model()->index(index, 0));
     QTest::keyClick(kind.box->view()->viewport(), Qt::Key_Return);
     EXPECT_EQ(kind.current(), other) << kind.name;
-    EXPECT_EQ(kind.nameOf(order), "Order2") << kind.name;
-    EXPECT_EQ(kind.nameOf(other), "ORDE") << kind.name;
+    EXPECT_EQ(kind.nameOf(order), "Order") << kind.name;
+    EXPECT_EQ(kind.nameOf(other), "Other") << kind.name;
   }
 }
 

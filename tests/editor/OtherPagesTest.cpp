@@ -87,7 +87,10 @@ TEST_F(RelationsPageTest, NameBoxRenamesOrSwitchesOnEnterAndEntitiesAreReadOnly)
   OpenRelation(first);
   EXPECT_TRUE(editor.ParentEntity->isReadOnly());
   EXPECT_TRUE(editor.ChildEntity->isReadOnly());
+  const std::string named = first->RelationName();
   RetypeName(editor.ComboBox4, "Places");
+  EXPECT_EQ(first->RelationName(), named) << "a rename when the edit ends";
+  QTest::keyClick(editor.ComboBox4->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(first->RelationName(), "Places");
   EXPECT_EQ(surface.Relations.Text(0), "Places");
   RetypeName(editor.ComboBox4, QString::fromStdString(second->RelationName()).toLower());
@@ -223,10 +226,13 @@ TEST_F(TablesPageTest, EnterOnAnotherTableNameSwitchesBothPages) {
   EXPECT_EQ(editor.ComboBox1->currentText(), "Customer");
 }
 
-TEST_F(TablesPageTest, TypingANewTableNameRenamesTheTable) {
+TEST_F(TablesPageTest, ANewTableNameTypedRenamesTheTable) {
   TEntity* order = Entity("Order");
   Open(order, TObjectEditor::pgTables);
+  const std::string table = order->TableName();
   RetypeName(editor.ComboBox3, "TORDER");
+  EXPECT_EQ(order->TableName(), table) << "a rename when the edit ends";
+  QTest::keyClick(editor.ComboBox3->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(order->TableName(), "TORDER");
   EXPECT_EQ(order->EntityName(), "Order");
   EXPECT_EQ(editor.ComboBox3->lineEdit()->cursorPosition(), 6);
@@ -235,6 +241,7 @@ TEST_F(TablesPageTest, TypingANewTableNameRenamesTheTable) {
   // stored name again and the caret stays.
   editor.ComboBox3->lineEdit()->setCursorPosition(1);
   QTest::keyClick(editor.ComboBox3->lineEdit(), Qt::Key_Backspace);
+  QTest::keyClick(editor.ComboBox3->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Duplicate Table Name \"ORDER\"."}));
   EXPECT_EQ(order->TableName(), "TORDER");
   EXPECT_EQ(editor.ComboBox3->currentText(), "TORDER");
@@ -297,7 +304,7 @@ TEST_F(DomainsPageTest, NameBoxPicksOrRenames) {
   TDomain* code = Domain("Code");
   code->SetDataType("Char(4)");
   OpenDomain(money);
-  RetypeName(editor.ComboBox2, "Amount");
+  EnterName(editor.ComboBox2, "Amount");
   EXPECT_EQ(money->Name(), "Amount");
   EXPECT_EQ(surface.Domains.Text(0), "Amount");
   RetypeName(editor.ComboBox2, "code");
@@ -421,7 +428,7 @@ TEST_F(TextPageTest, TheLabelShowsTheTextAsItIsTyped) {
 TEST_F(TextPageTest, RenamingALabelLeavesItsTextAndADeletedLabelWritesNothing) {
   TTextLabel* l = Label("Note");
   OpenLabel(l);
-  RetypeName(editor.ComboBox5, "Remark");
+  EnterName(editor.ComboBox5, "Remark");
   EXPECT_EQ(surface.Labels.Text(0), "Remark");
   EXPECT_EQ(l->Caption(), "Note");
   TTextLabel* other = Label("Other");
