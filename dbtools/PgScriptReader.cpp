@@ -1573,8 +1573,10 @@ class TScriptReader {
           type == "OBJECT_FOREIGN_TABLE" || type == "OBJECT_SEQUENCE") {
         otherRelations_.erase(other);
         otherRelations_.insert(other.substr(0, other.find('\x1f') + 1) + newName);
+        NotUsed("ALTER " + ObjectWords(type) + " RENAME");
+      } else {
+        NotUsed("ALTER TABLE RENAME " + ObjectWords(type));
       }
-      NotUsed("ALTER " + ObjectWords(Text(body, "relationType")) + " RENAME");
       return;
     }
     if (type == "OBJECT_TABLE" || type == "OBJECT_VIEW" || type == "OBJECT_MATVIEW" ||
