@@ -1724,7 +1724,8 @@ class TPsqlScanner {
 
  private:
   struct TLevel {
-    int Chain = 0;      // operators chained at this level so far
+    int Chain = 0;      // operators chained in the current list item or AND/OR operand
+    int Lasting = 0;    // joins and set operations, which nest across those
     bool Case = false;  // opened by CASE, closed by END
   };
 
@@ -1812,28 +1813,30 @@ class TPsqlScanner {
       Chain();
       pos_ += 2;
     } else if (OperatorChar(c)) {
+      // Each character may be an operator of its own ("-+-1" is three prefix operators).
       while (pos_ < s_.size() && OperatorChar(s_[pos_]) && s_.compare(pos_, 2, "--") != 0 &&
-             s_.compare(pos_, 2, "/*") != 0)
+             s_.compare(pos_, 2, "/*") != 0) {
         ++pos_;
-      Chain();
+        Chain();
+      }
     } else {
       ++pos_;
     }
   }
 
   void Open(bool isCase) {
-    levels_.push_back({0, isCase});
+    levels_.push_back({0, 0, isCase});
     Deeper(1);
   }
 
   void Close() {
     if (levels_.size() <= 1) return;
-    depth_ -= 1 + levels_.back().Chain;
+    depth_ -= 1 + levels_.back().Chain + levels_.back().Lasting;
     levels_.pop_back();
   }
 
-  void Chain() {
-    ++levels_.back().Chain;
+  void Chain(bool lasting = false) {
+    ++(lasting ? levels_.back().Lasting : levels_.back().Chain);
     Deeper(1);
   }
 
@@ -1929,8 +1932,9 @@ class TPsqlScanner {
         --beginDepth_;
     }
     static const std::set<std::string, std::less<>> chained = {
-        "union", "intersect", "except", "is",   "not",      "like",   "ilike",   "similar", "between",
-        "in",    "collate",   "at",     "join", "overlaps", "isnull", "notnull", "escape"};
+        "is",      "not", "like",     "ilike",  "similar", "between", "in",
+        "collate", "at",  "overlaps", "isnull", "notnull", "escape"};
+    static const std::set<std::string, std::less<>> lasting = {"union", "intersect", "except", "join"};
     if (word == "case") {
       Open(true);
     } else if (word == "end") {
@@ -1939,6 +1943,8 @@ class TPsqlScanner {
       Restart();
     } else if (chained.count(word)) {
       Chain();
+    } else if (lasting.count(word)) {
+      Chain(true);
     }
   }
 
