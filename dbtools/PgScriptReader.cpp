@@ -1,6 +1,7 @@
 // A PostgreSQL script read as the server would run it into an empty database, as far as
-// the catalog the PostgreSQL driver reads goes. The parse tree comes from the server's own
-// parser (libpg_query) as JSON; zero values and false flags are left out of that JSON.
+// the catalog the PostgreSQL driver reads goes. The script is cut into statements where psql
+// cuts it; each statement's parse tree comes from the server's own parser (libpg_query) as
+// JSON (zero values and false flags left out) and is freed before the next is parsed.
 #include "dbtools/PgScriptReader.h"
 
 #include <pg_query.h>
@@ -1772,11 +1773,9 @@ class TPsqlScanner {
     // \copy ... from stdin reads its rows from the script, as COPY does.
     if (Lower(name) == "copy" &&
         Lower(s_.substr(word, pos_ - word)).find("from stdin") != std::string::npos) {
-      const std::size_t here = pos_;
       pos_ = from;
       SkipCopyData();
       blanks_.back().second = pos_;
-      if (here > pos_) pos_ = here;
     }
     return pending && !name.empty() && (name[0] == 'g' || name == ";");
   }
