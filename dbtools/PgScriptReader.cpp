@@ -1006,11 +1006,16 @@ class TScriptReader {
       if (Flag(body, "if_not_exists")) return;
       Fail("relation " + Quoted(Text(relation, "relname")) + " already exists");
     }
-    // A table made from one the model leaves out is left out too: its columns are not known.
+    // A table made from one the model leaves out, or LIKE a view, is left out too: its
+    // columns are not known.
     bool fromOther = false;
     for (const auto& p : Array(body, "inhRelations")) fromOther = fromOther || PassedOver(Body(p));
-    for (const auto& e : Array(body, "tableElts"))
-      if (KindOf(e) == "TableLikeClause") fromOther = fromOther || PassedOver(Object(Body(e), "relation"));
+    for (const auto& e : Array(body, "tableElts")) {
+      if (KindOf(e) != "TableLikeClause") continue;
+      const json& source = Object(Body(e), "relation");
+      const TTable* t = Find(Text(source, "schemaname"), Text(source, "relname"));
+      fromOther = fromOther || PassedOver(source) || (t && !HasColumns(*t));
+    }
     if (fromOther) {
       LeaveOut(relation, "CREATE TABLE");
       return;

@@ -442,21 +442,24 @@ TEST_F(ScriptImport, PostgresObjectsNotModelledArePassedOverWithWhatDependsOnThe
       "ALTER TABLE scratch ADD COLUMN y int;\n"
       "DROP TABLE scratch;\n"
       "CREATE MATERIALIZED VIEW mv AS SELECT id FROM t;\n"
-      "CREATE UNIQUE INDEX mv_id ON mv (id);\n";
+      "CREATE UNIQUE INDEX mv_id ON mv (id);\n"
+      "CREATE TABLE like_mv (LIKE mv);\n"
+      "ALTER TABLE like_mv ADD PRIMARY KEY (id);\n";
   const TPgScriptSchema schema = ReadPostgresScript(script);
-  EXPECT_EQ(schema.Unused.Lines(), (std::vector<std::string>{
-                                       "Not used: 1 CREATE TABLE AS statement (line 2).",
-                                       "Not used: 1 ALTER TABLE ADD PRIMARY KEY statement (line 3).",
-                                       "Not used: 2 CREATE UNIQUE INDEX statements (first at line 4).",
-                                       "Not used: 1 FOREIGN KEY statement (line 5).",
-                                       "Not used: 1 ALTER TABLE ADD FOREIGN KEY statement (line 6).",
-                                       "Not used: 1 CREATE TABLE statement (line 7).",
-                                       "Not used: 2 ALTER TABLE ADD COLUMN statements (first at line 8).",
-                                       "Not used: 1 ALTER TABLE RENAME statement (line 9).",
-                                       "Not used: 1 CREATE INDEX statement (line 10).",
-                                       "Not used: 1 CREATE TEMPORARY TABLE statement (line 11).",
-                                       "Not used: 1 DROP TABLE statement (line 13).",
-                                   }));
+  EXPECT_EQ(schema.Unused.Lines(),
+            (std::vector<std::string>{
+                "Not used: 1 CREATE TABLE AS statement (line 2).",
+                "Not used: 2 ALTER TABLE ADD PRIMARY KEY statements (first at line 3).",
+                "Not used: 2 CREATE UNIQUE INDEX statements (first at line 4).",
+                "Not used: 1 FOREIGN KEY statement (line 5).",
+                "Not used: 1 ALTER TABLE ADD FOREIGN KEY statement (line 6).",
+                "Not used: 2 CREATE TABLE statements (first at line 7).",
+                "Not used: 2 ALTER TABLE ADD COLUMN statements (first at line 8).",
+                "Not used: 1 ALTER TABLE RENAME statement (line 9).",
+                "Not used: 1 CREATE INDEX statement (line 10).",
+                "Not used: 1 CREATE TEMPORARY TABLE statement (line 11).",
+                "Not used: 1 DROP TABLE statement (line 13).",
+            }));
   std::vector<std::string> tables;
   for (const auto& t : schema.Catalog.Tables)
     tables.push_back(t.Name + "/" + std::to_string(t.ForeignKeys.size()));
