@@ -1686,6 +1686,14 @@ class TPsqlScanner {
     blanks_.clear();
     std::size_t end = std::string::npos;
     while (pos_ < s_.size() && end == std::string::npos) {
+      if (pos_ >= rowsFrom_) {
+        if (pos_ < rowsTo_) {
+          blanks_.emplace_back(rowsFrom_, rowsTo_);
+          pos_ = rowsTo_;
+        }
+        rowsFrom_ = rowsTo_ = std::string::npos;
+        continue;
+      }
       const char c = s_[pos_];
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
         ++pos_;
@@ -1708,15 +1716,15 @@ class TPsqlScanner {
     if (!any) return false;
     text.assign(s_, begin, end - begin);
     for (const auto& [from, to] : blanks_)
-      if (from < end)
-        for (std::size_t i = from; i < std::min(to, end); ++i) text[i - begin] = ' ';
+      for (std::size_t i = std::max(from, begin); i < std::min(to, end); ++i) text[i - begin] = ' ';
     return true;
   }
 
   // The rows of a COPY ... FROM stdin: from the line after the statement's end up to a line
   // "\." (or the end of the script).
   void SkipCopyData() {
-    std::size_t at = LineEnd(pos_);
+    const std::size_t lineEnd = LineEnd(pos_);
+    std::size_t at = lineEnd;
     while (at < s_.size()) {
       const std::size_t line = at + 1;
       const std::size_t end = LineEnd(line);
@@ -1725,7 +1733,9 @@ class TPsqlScanner {
       at = end;
       if (row == "\\.") break;
     }
-    pos_ = at;
+    // What follows the statement on its line is read after the rows, as psql reads it.
+    rowsFrom_ = lineEnd;
+    rowsTo_ = at;
   }
 
  private:
@@ -1778,9 +1788,10 @@ class TPsqlScanner {
     // \copy ... from stdin reads its rows from the script, as COPY does.
     if (Lower(name) == "copy" &&
         Lower(s_.substr(word, pos_ - word)).find("from stdin") != std::string::npos) {
+      const std::size_t end = pos_;
       pos_ = from;
       SkipCopyData();
-      blanks_.back().second = pos_;
+      pos_ = end;
     }
     return pending && !name.empty() && (name[0] == 'g' || name == ";");
   }
@@ -1957,6 +1968,8 @@ class TPsqlScanner {
   TUnusedStatements& unused_;
   std::size_t pos_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> blanks_;  // backslash commands in the statement
+  std::size_t rowsFrom_ = std::string::npos;                 // COPY rows still to pass over
+  std::size_t rowsTo_ = std::string::npos;
   int parens_ = 0;
   int beginDepth_ = 0;
   int words_ = 0;

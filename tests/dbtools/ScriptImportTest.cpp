@@ -372,10 +372,12 @@ TEST_F(ScriptImport, PostgresCopyRowsAreFoundWhereverTheStatementEnds) {
       "3\tCREATE TABLE y (\n"
       "\\.\n"
       "COPY t TO stdout;\n"
-      "CREATE TABLE u (t_id int REFERENCES t);\n";
+      "COPY t FROM stdin; CREATE TABLE u (t_id int REFERENCES t);\n"
+      "4\tCREATE TABLE z (\n"
+      "\\.\n";
   const TScriptImportSummary summary = ImportSqlScript(script, TScriptDialect::PostgreSql, surface);
   EXPECT_EQ(summary.Unused.Lines(),
-            (std::vector<std::string>{"Not used: 3 COPY statements (first at line 2).",
+            (std::vector<std::string>{"Not used: 4 COPY statements (first at line 2).",
                                       "Not used: 1 psql \\copy statement (line 10)."}));
   EXPECT_EQ(surface.Entities.Count(), 2u);
   EXPECT_EQ(surface.Relations.Count(), 1u);
