@@ -1242,10 +1242,6 @@ class TScriptReader {
     return f;
   }
 
-  static bool Holds(const std::vector<std::string>& columns, const std::string& c) {
-    return std::find(columns.begin(), columns.end(), c) != columns.end();
-  }
-
   void DropPrimaryKey(TTable& table) {
     for (auto& f : table.Def.Fields) {
       f.InKey = false;
@@ -1254,19 +1250,25 @@ class TScriptReader {
     table.KeyName.clear();
   }
 
-  void DropColumn(TTable& table, const std::string& column) {
+  void DropColumn(TTable& table, const std::string& column) { DropColumns(table, {column}); }
+
+  // The columns, the keys that hold them, and the keys of other tables to them.
+  void DropColumns(TTable& table, const std::set<std::string>& columns) {
+    const auto holds = [&](const std::vector<std::string>& names) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& c) { return columns.count(c) != 0; });
+    };
     auto& fields = table.Def.Fields;
-    const bool inKey = Field(table, column)->InKey;
-    fields.erase(
-        std::remove_if(fields.begin(), fields.end(), [&](const TFieldDef& f) { return f.Name == column; }),
-        fields.end());
+    const bool inKey = std::any_of(fields.begin(), fields.end(),
+                                   [&](const TFieldDef& f) { return f.InKey && columns.count(f.Name); });
+    std::erase_if(fields, [&](const TFieldDef& f) { return columns.count(f.Name) != 0; });
     if (inKey) DropPrimaryKey(table);
-    std::erase_if(table.Def.UniqueKeys, [&](const TUniqueKeyDef& k) { return Holds(k.Columns, column); });
-    std::erase_if(table.ForeignKeys, [&](const TForeignKey& k) { return Holds(k.Columns, column); });
+    std::erase_if(table.Def.UniqueKeys, [&](const TUniqueKeyDef& k) { return holds(k.Columns); });
+    std::erase_if(table.ForeignKeys, [&](const TForeignKey& k) { return holds(k.Columns); });
     for (auto& other : tables_)
       if (other)
         std::erase_if(other->ForeignKeys, [&](const TForeignKey& k) {
-          return k.RefSchema == table.Schema && k.RefName == table.Name && Holds(k.RefColumns, column);
+          return k.RefSchema == table.Schema && k.RefName == table.Name && holds(k.RefColumns);
         });
   }
 
@@ -1505,33 +1507,39 @@ class TScriptReader {
             Fail("type " + Quoted(names.empty() ? std::string() : names.back()) + " does not exist");
           continue;
         }
-        DropType(*t, cascade);
+        DropTypes({t}, cascade);
       }
     }
   }
 
-  // With CASCADE the server drops the domains over the type and the columns of it (and so
-  // their keys); without, it refuses while any are there.
-  void DropType(TType& type, bool cascade) {
-    const std::string name = type.Def.Name;
-    const std::string shown = type.Name;
-    std::vector<std::string> domains;
-    for (const auto& t : types_)
-      if (t && t.get() != &type && t->Def.BaseUserType == name) domains.push_back(Key(t->Schema, t->Name));
-    std::vector<std::pair<TTable*, std::string>> columns;
+  // DROP TYPE and DROP DOMAIN. With CASCADE the server drops the domains over the types and
+  // the columns of them (and so their keys); without, it refuses while any are there.
+  void DropTypes(const std::vector<TType*>& dropped, bool cascade) {
+    std::set<std::string> gone;  // by the names columns and domains give them
+    for (const TType* t : dropped) gone.insert(t->Def.Name);
+    const std::size_t named = gone.size();
+    // A domain is made after the type it is over: one pass in creation order finds them all.
+    std::vector<TType*> all;
+    for (const auto& t : types_) {
+      if (!t) continue;
+      if (gone.count(t->Def.Name) || gone.count(t->Def.BaseUserType)) {
+        gone.insert(t->Def.Name);
+        all.push_back(t.get());
+      }
+    }
+    std::map<TTable*, std::set<std::string>> columns;
     for (const auto& t : tables_)
       if (t)
         for (const auto& f : t->Def.Fields)
-          if (f.UserType == name) columns.emplace_back(t.get(), f.Name);
-    if (!cascade && (!domains.empty() || !columns.empty()))
-      Fail("cannot drop type " + Quoted(shown) + " because other objects depend on it");
-    const auto at = typeIndex_.find(Key(type.Schema, type.Name));
-    types_[at->second].reset();
-    typeIndex_.erase(at);
-    for (const auto& key : domains)
-      if (const auto d = typeIndex_.find(key); d != typeIndex_.end()) DropType(*types_[d->second], true);
-    for (const auto& [table, column] : columns)
-      if (Field(*table, column)) DropColumn(*table, column);
+          if (gone.count(f.UserType)) columns[t.get()].insert(f.Name);
+    if (!cascade && (gone.size() > named || !columns.empty()))
+      Fail("cannot drop type " + Quoted(dropped.front()->Name) + " because other objects depend on it");
+    for (TType* t : all) {
+      const auto at = typeIndex_.find(Key(t->Schema, t->Name));
+      types_[at->second].reset();
+      typeIndex_.erase(at);
+    }
+    for (const auto& [table, names] : columns) DropColumns(*table, names);
   }
 
   // DROP SCHEMA: with CASCADE everything in it goes, and what depends on that in other
@@ -1541,31 +1549,35 @@ class TScriptReader {
     std::vector<TTable*> tables;
     for (const auto& t : tables_)
       if (t && t->Schema == schema) tables.push_back(t.get());
-    std::vector<std::string> types;
+    std::vector<TType*> types;
     for (const auto& t : types_)
-      if (t && t->Schema == schema) types.push_back(Key(t->Schema, t->Name));
+      if (t && t->Schema == schema) types.push_back(t.get());
     const std::string prefix = Key(schema, "");
     const auto others = otherRelations_.lower_bound(prefix);
     const bool holdsOthers = others != otherRelations_.end() && others->rfind(prefix, 0) == 0;
     if (!cascade && (!tables.empty() || !types.empty() || holdsOthers))
       Fail("cannot drop schema " + Quoted(schema) + " because other objects depend on it");
-    for (TTable* t : tables) DropTable(*t);
-    for (const auto& key : types)
-      if (const auto at = typeIndex_.find(key); at != typeIndex_.end()) DropType(*types_[at->second], true);
+    DropTables(tables);
+    if (!types.empty()) DropTypes(types, true);
     std::erase_if(otherRelations_, [&](const std::string& k) { return k.rfind(prefix, 0) == 0; });
     constraintNames_.erase(schema);
   }
 
-  void DropTable(TTable& table) {
-    const std::string schema = table.Schema;
-    const std::string name = table.Name;
+  void DropTable(TTable& table) { DropTables({&table}); }
+
+  // The tables and the keys of other tables to them.
+  void DropTables(const std::vector<TTable*>& dropped) {
+    std::set<std::string> gone;
+    for (const TTable* t : dropped) gone.insert(Key(t->Schema, t->Name));
     for (auto& other : tables_)
       if (other)
         std::erase_if(other->ForeignKeys,
-                      [&](const TForeignKey& k) { return k.RefSchema == schema && k.RefName == name; });
-    const auto at = tableIndex_.find(Key(schema, name));
-    tables_[at->second].reset();
-    tableIndex_.erase(at);
+                      [&](const TForeignKey& k) { return gone.count(Key(k.RefSchema, k.RefName)) != 0; });
+    for (const std::string& key : gone) {
+      const auto at = tableIndex_.find(key);
+      tables_[at->second].reset();
+      tableIndex_.erase(at);
+    }
   }
 
   void Rename(const json& body) {
