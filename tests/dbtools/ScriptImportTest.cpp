@@ -356,7 +356,8 @@ TEST_F(ScriptImport, PostgresDumpDataAndPsqlCommandsArePassedOver) {
 }
 
 // COPY as psql reads it: the statement over several lines, in any case, with options, and
-// \copy; the rows follow the line the statement ends on, up to a line "\.".
+// \copy; the rows follow the line the statement ends on, up to a line "\.". A backslash
+// command may end a line of SQL, and \g sends the statement before it.
 TEST_F(ScriptImport, PostgresCopyRowsAreFoundWhereverTheStatementEnds) {
   const std::string script =
       "CREATE TABLE t (id int PRIMARY KEY, name text);\n"
@@ -374,12 +375,17 @@ TEST_F(ScriptImport, PostgresCopyRowsAreFoundWhereverTheStatementEnds) {
       "COPY t TO stdout;\n"
       "COPY t FROM stdin; CREATE TABLE u (t_id int REFERENCES t);\n"
       "4\tCREATE TABLE z (\n"
-      "\\.\n";
+      "\\.\n"
+      "SELECT count(*) AS n FROM t \\gset\n"
+      "CREATE TABLE w (n int) \\g\n";
   const TScriptImportSummary summary = ImportSqlScript(script, TScriptDialect::PostgreSql, surface);
-  EXPECT_EQ(summary.Unused.Lines(),
-            (std::vector<std::string>{"Not used: 4 COPY statements (first at line 2).",
-                                      "Not used: 1 psql \\copy statement (line 10)."}));
-  EXPECT_EQ(surface.Entities.Count(), 2u);
+  EXPECT_EQ(
+      summary.Unused.Lines(),
+      (std::vector<std::string>{
+          "Not used: 4 COPY statements (first at line 2).", "Not used: 1 psql \\copy statement (line 10).",
+          "Not used: 1 psql \\gset statement (line 17).", "Not used: 1 SELECT statement (line 17).",
+          "Not used: 1 psql \\g statement (line 18)."}));
+  EXPECT_EQ(surface.Entities.Count(), 3u);
   EXPECT_EQ(surface.Relations.Count(), 1u);
 }
 
