@@ -1,6 +1,7 @@
 // A PostgreSQL script read as the server would run it into an empty database, as far as
-// the catalog the PostgreSQL driver reads goes. The parse tree comes from the server's own
-// parser (libpg_query) as JSON; zero values and false flags are left out of that JSON.
+// the catalog the PostgreSQL driver reads goes. The script is cut into statements where psql
+// cuts it; each statement's parse tree comes from the server's own parser (libpg_query) as
+// JSON (zero values and false flags left out) and is freed before the next is parsed.
 #include "dbtools/PgScriptReader.h"
 
 #include <pg_query.h>
@@ -102,15 +103,6 @@ std::string UpperWords(std::string_view camel) {
   return out;
 }
 
-// "OBJECT_FOREIGN_TABLE": "FOREIGN TABLE".
-std::string ObjectWords(const std::string& objtype) {
-  std::string s = objtype.rfind("OBJECT_", 0) == 0 ? objtype.substr(7) : objtype;
-  std::replace(s.begin(), s.end(), '_', ' ');
-  if (s == "MATVIEW") return "MATERIALIZED VIEW";
-  if (s == "TABCONSTRAINT") return "CONSTRAINT";
-  return s;
-}
-
 bool PlainIdentifier(const std::string& s) {
   if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || s[0] == '_')) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
@@ -168,6 +160,284 @@ std::string NameAddition(const std::vector<std::string>& columns) {
     if (out.size() >= kMaxName + 1) break;
   }
   return out.substr(0, ClipUtf8(out, kMaxName));
+}
+
+// ---- Statement kinds, as SQL writes them ---------------------------------------------------
+
+// "OBJECT_FOREIGN_TABLE": "FOREIGN TABLE".
+std::string ObjectWords(const std::string& objtype) {
+  static const std::map<std::string, std::string, std::less<>> names = {
+      {"OBJECT_AMOP", "OPERATOR"},
+      {"OBJECT_AMPROC", "FUNCTION"},
+      {"OBJECT_DEFACL", "DEFAULT PRIVILEGES"},
+      {"OBJECT_DOMCONSTRAINT", "CONSTRAINT"},
+      {"OBJECT_FDW", "FOREIGN DATA WRAPPER"},
+      {"OBJECT_FOREIGN_SERVER", "SERVER"},
+      {"OBJECT_LARGEOBJECT", "LARGE OBJECT"},
+      {"OBJECT_MATVIEW", "MATERIALIZED VIEW"},
+      {"OBJECT_OPCLASS", "OPERATOR CLASS"},
+      {"OBJECT_OPFAMILY", "OPERATOR FAMILY"},
+      {"OBJECT_PARAMETER_ACL", "PARAMETER"},
+      {"OBJECT_PUBLICATION_NAMESPACE", "PUBLICATION"},
+      {"OBJECT_PUBLICATION_REL", "PUBLICATION"},
+      {"OBJECT_STATISTIC_EXT", "STATISTICS"},
+      {"OBJECT_TABCONSTRAINT", "CONSTRAINT"},
+      {"OBJECT_TSCONFIGURATION", "TEXT SEARCH CONFIGURATION"},
+      {"OBJECT_TSDICTIONARY", "TEXT SEARCH DICTIONARY"},
+      {"OBJECT_TSPARSER", "TEXT SEARCH PARSER"},
+      {"OBJECT_TSTEMPLATE", "TEXT SEARCH TEMPLATE"},
+  };
+  if (const auto it = names.find(objtype); it != names.end()) return it->second;
+  std::string s = objtype.rfind("OBJECT_", 0) == 0 ? objtype.substr(7) : objtype;
+  std::replace(s.begin(), s.end(), '_', ' ');
+  return s;
+}
+
+// Statements whose kind alone names them, by their parse node.
+const std::map<std::string, std::string, std::less<>>& PlainKinds() {
+  static const std::map<std::string, std::string, std::less<>> names = {
+      {"AlterCollationStmt", "ALTER COLLATION"},
+      {"AlterDatabaseRefreshCollStmt", "ALTER DATABASE"},
+      {"AlterDatabaseSetStmt", "ALTER DATABASE"},
+      {"AlterDatabaseStmt", "ALTER DATABASE"},
+      {"AlterDefaultPrivilegesStmt", "ALTER DEFAULT PRIVILEGES"},
+      {"AlterEventTrigStmt", "ALTER EVENT TRIGGER"},
+      {"AlterExtensionContentsStmt", "ALTER EXTENSION"},
+      {"AlterExtensionStmt", "ALTER EXTENSION"},
+      {"AlterFdwStmt", "ALTER FOREIGN DATA WRAPPER"},
+      {"AlterForeignServerStmt", "ALTER SERVER"},
+      {"AlterOpFamilyStmt", "ALTER OPERATOR FAMILY"},
+      {"AlterOperatorStmt", "ALTER OPERATOR"},
+      {"AlterPolicyStmt", "ALTER POLICY"},
+      {"AlterPublicationStmt", "ALTER PUBLICATION"},
+      {"AlterRoleSetStmt", "ALTER ROLE"},
+      {"AlterRoleStmt", "ALTER ROLE"},
+      {"AlterSeqStmt", "ALTER SEQUENCE"},
+      {"AlterStatsStmt", "ALTER STATISTICS"},
+      {"AlterSubscriptionStmt", "ALTER SUBSCRIPTION"},
+      {"AlterSystemStmt", "ALTER SYSTEM"},
+      {"AlterTSConfigurationStmt", "ALTER TEXT SEARCH CONFIGURATION"},
+      {"AlterTSDictionaryStmt", "ALTER TEXT SEARCH DICTIONARY"},
+      {"AlterTableSpaceOptionsStmt", "ALTER TABLESPACE"},
+      {"AlterTypeStmt", "ALTER TYPE"},
+      {"AlterUserMappingStmt", "ALTER USER MAPPING"},
+      {"CallStmt", "CALL"},
+      {"CheckPointStmt", "CHECKPOINT"},
+      {"ClosePortalStmt", "CLOSE"},
+      {"ClusterStmt", "CLUSTER"},
+      {"CommentStmt", "COMMENT"},
+      {"CompositeTypeStmt", "CREATE TYPE"},
+      {"ConstraintsSetStmt", "SET CONSTRAINTS"},
+      {"CreateAmStmt", "CREATE ACCESS METHOD"},
+      {"CreateCastStmt", "CREATE CAST"},
+      {"CreateConversionStmt", "CREATE CONVERSION"},
+      {"CreateEventTrigStmt", "CREATE EVENT TRIGGER"},
+      {"CreateExtensionStmt", "CREATE EXTENSION"},
+      {"CreateFdwStmt", "CREATE FOREIGN DATA WRAPPER"},
+      {"CreateForeignServerStmt", "CREATE SERVER"},
+      {"CreateOpClassStmt", "CREATE OPERATOR CLASS"},
+      {"CreateOpFamilyStmt", "CREATE OPERATOR FAMILY"},
+      {"CreatePLangStmt", "CREATE LANGUAGE"},
+      {"CreatePolicyStmt", "CREATE POLICY"},
+      {"CreatePublicationStmt", "CREATE PUBLICATION"},
+      {"CreateRangeStmt", "CREATE TYPE"},
+      {"CreateStatsStmt", "CREATE STATISTICS"},
+      {"CreateSubscriptionStmt", "CREATE SUBSCRIPTION"},
+      {"CreateTableSpaceStmt", "CREATE TABLESPACE"},
+      {"CreateTransformStmt", "CREATE TRANSFORM"},
+      {"CreateTrigStmt", "CREATE TRIGGER"},
+      {"CreateUserMappingStmt", "CREATE USER MAPPING"},
+      {"CreatedbStmt", "CREATE DATABASE"},
+      {"DeallocateStmt", "DEALLOCATE"},
+      {"DeclareCursorStmt", "DECLARE"},
+      {"DeleteStmt", "DELETE"},
+      {"DiscardStmt", "DISCARD"},
+      {"DoStmt", "DO"},
+      {"DropOwnedStmt", "DROP OWNED"},
+      {"DropRoleStmt", "DROP ROLE"},
+      {"DropSubscriptionStmt", "DROP SUBSCRIPTION"},
+      {"DropTableSpaceStmt", "DROP TABLESPACE"},
+      {"DropUserMappingStmt", "DROP USER MAPPING"},
+      {"DropdbStmt", "DROP DATABASE"},
+      {"ExecuteStmt", "EXECUTE"},
+      {"ExplainStmt", "EXPLAIN"},
+      {"ImportForeignSchemaStmt", "IMPORT FOREIGN SCHEMA"},
+      {"InsertStmt", "INSERT"},
+      {"ListenStmt", "LISTEN"},
+      {"LoadStmt", "LOAD"},
+      {"LockStmt", "LOCK"},
+      {"MergeStmt", "MERGE"},
+      {"NotifyStmt", "NOTIFY"},
+      {"PrepareStmt", "PREPARE"},
+      {"ReassignOwnedStmt", "REASSIGN OWNED"},
+      {"RefreshMatViewStmt", "REFRESH MATERIALIZED VIEW"},
+      {"ReindexStmt", "REINDEX"},
+      {"RuleStmt", "CREATE RULE"},
+      {"SecLabelStmt", "SECURITY LABEL"},
+      {"SelectStmt", "SELECT"},
+      {"TruncateStmt", "TRUNCATE"},
+      {"UnlistenStmt", "UNLISTEN"},
+      {"UpdateStmt", "UPDATE"},
+      {"VariableShowStmt", "SHOW"},
+  };
+  return names;
+}
+
+// Statement kinds whose count needs nothing of the statement but its kind: the JSON of such
+// a statement (an INSERT of many rows, say) is not read into a tree.
+bool KindNeedsNothingMore(std::string_view kind) { return PlainKinds().count(kind) != 0; }
+
+// The kind of a statement the model does not use, as SQL writes it.
+std::string StatementKind(std::string_view kind, const json& body) {
+  if (const auto it = PlainKinds().find(kind); it != PlainKinds().end()) return it->second;
+  if (kind == "GrantStmt" || kind == "GrantRoleStmt") return Flag(body, "is_grant") ? "GRANT" : "REVOKE";
+  if (kind == "TransactionStmt") {
+    static const std::map<std::string, std::string> kinds = {
+        {"TRANS_STMT_BEGIN", "BEGIN"},
+        {"TRANS_STMT_START", "START TRANSACTION"},
+        {"TRANS_STMT_COMMIT", "COMMIT"},
+        {"TRANS_STMT_ROLLBACK", "ROLLBACK"},
+        {"TRANS_STMT_SAVEPOINT", "SAVEPOINT"},
+        {"TRANS_STMT_RELEASE", "RELEASE SAVEPOINT"},
+        {"TRANS_STMT_ROLLBACK_TO", "ROLLBACK TO SAVEPOINT"},
+        {"TRANS_STMT_PREPARE", "PREPARE TRANSACTION"},
+        {"TRANS_STMT_COMMIT_PREPARED", "COMMIT PREPARED"},
+        {"TRANS_STMT_ROLLBACK_PREPARED", "ROLLBACK PREPARED"},
+    };
+    const auto it = kinds.find(Text(body, "kind"));
+    return it == kinds.end() ? "TRANSACTION" : it->second;
+  }
+  if (kind == "CreateFunctionStmt")
+    return Flag(body, "is_procedure") ? "CREATE PROCEDURE" : "CREATE FUNCTION";
+  if (kind == "CreateRoleStmt") {
+    const std::string type = Text(body, "stmt_type");
+    return type == "ROLESTMT_USER"    ? "CREATE USER"
+           : type == "ROLESTMT_GROUP" ? "CREATE GROUP"
+                                      : "CREATE ROLE";
+  }
+  if (kind == "CopyStmt") return "COPY";
+  if (kind == "FetchStmt") return Flag(body, "ismove") ? "MOVE" : "FETCH";
+  if (kind == "VacuumStmt") return Flag(body, "is_vacuumcmd") ? "VACUUM" : "ANALYZE";
+  if (kind == "DefineStmt") return "CREATE " + ObjectWords(Text(body, "kind"));
+  if (kind == "AlterOwnerStmt") return "ALTER " + ObjectWords(Text(body, "objectType")) + " OWNER TO";
+  if (kind == "AlterObjectSchemaStmt")
+    return "ALTER " + ObjectWords(Text(body, "objectType")) + " SET SCHEMA";
+  if (kind == "AlterObjectDependsStmt")
+    return "ALTER " + ObjectWords(Text(body, "objectType")) + " DEPENDS ON EXTENSION";
+  if (kind == "AlterFunctionStmt") return "ALTER " + ObjectWords(Text(body, "objtype"));
+  if (kind == "AlterTableMoveAllStmt")
+    return "ALTER " + ObjectWords(Text(body, "objtype")) + " SET TABLESPACE";
+  if (kind == "CreateTableAsStmt") return "CREATE TABLE AS";
+  std::string_view k = kind;
+  if (k.size() > 4 && k.substr(k.size() - 4) == "Stmt") k.remove_suffix(4);
+  return UpperWords(k);
+}
+
+// A constraint's kind as ALTER TABLE ADD writes it.
+std::string ConstraintWords(const std::string& contype) {
+  static const std::map<std::string, std::string> names = {
+      {"CONSTR_CHECK", "CHECK"},     {"CONSTR_EXCLUSION", "EXCLUDE"},   {"CONSTR_PRIMARY", "PRIMARY KEY"},
+      {"CONSTR_UNIQUE", "UNIQUE"},   {"CONSTR_FOREIGN", "FOREIGN KEY"}, {"CONSTR_NOTNULL", "NOT NULL"},
+      {"CONSTR_DEFAULT", "DEFAULT"}, {"CONSTR_GENERATED", "GENERATED"}, {"CONSTR_IDENTITY", "GENERATED"},
+  };
+  const auto it = names.find(contype);
+  return it == names.end() ? "CONSTRAINT" : it->second;
+}
+
+// An ALTER TABLE subcommand, as SQL writes it.
+std::string AlterWords(const json& cmd) {
+  static const std::map<std::string, std::string> names = {
+      {"AT_AddColumn", "ADD COLUMN"},
+      {"AT_AddColumnRecurse", "ADD COLUMN"},
+      {"AT_AddColumnToView", "ADD COLUMN"},
+      {"AT_CookedColumnDefault", "ALTER COLUMN SET DEFAULT"},
+      {"AT_DropNotNull", "ALTER COLUMN DROP NOT NULL"},
+      {"AT_SetNotNull", "ALTER COLUMN SET NOT NULL"},
+      {"AT_CheckNotNull", "ALTER COLUMN SET NOT NULL"},
+      {"AT_DropExpression", "ALTER COLUMN DROP EXPRESSION"},
+      {"AT_SetStatistics", "ALTER COLUMN SET STATISTICS"},
+      {"AT_SetOptions", "ALTER COLUMN SET"},
+      {"AT_ResetOptions", "ALTER COLUMN RESET"},
+      {"AT_SetStorage", "ALTER COLUMN SET STORAGE"},
+      {"AT_SetCompression", "ALTER COLUMN SET COMPRESSION"},
+      {"AT_DropColumn", "DROP COLUMN"},
+      {"AT_DropColumnRecurse", "DROP COLUMN"},
+      {"AT_AlterConstraint", "ALTER CONSTRAINT"},
+      {"AT_ValidateConstraint", "VALIDATE CONSTRAINT"},
+      {"AT_ValidateConstraintRecurse", "VALIDATE CONSTRAINT"},
+      {"AT_AddIndexConstraint", "ADD CONSTRAINT USING INDEX"},
+      {"AT_DropConstraint", "DROP CONSTRAINT"},
+      {"AT_DropConstraintRecurse", "DROP CONSTRAINT"},
+      {"AT_AlterColumnType", "ALTER COLUMN TYPE"},
+      {"AT_AlterColumnGenericOptions", "ALTER COLUMN OPTIONS"},
+      {"AT_ChangeOwner", "OWNER TO"},
+      {"AT_ClusterOn", "CLUSTER ON"},
+      {"AT_DropCluster", "SET WITHOUT CLUSTER"},
+      {"AT_SetLogged", "SET LOGGED"},
+      {"AT_SetUnLogged", "SET UNLOGGED"},
+      {"AT_DropOids", "SET WITHOUT OIDS"},
+      {"AT_SetAccessMethod", "SET ACCESS METHOD"},
+      {"AT_SetTableSpace", "SET TABLESPACE"},
+      {"AT_SetRelOptions", "SET"},
+      {"AT_ResetRelOptions", "RESET"},
+      {"AT_ReplaceRelOptions", "SET"},
+      {"AT_EnableTrig", "ENABLE TRIGGER"},
+      {"AT_EnableAlwaysTrig", "ENABLE ALWAYS TRIGGER"},
+      {"AT_EnableReplicaTrig", "ENABLE REPLICA TRIGGER"},
+      {"AT_DisableTrig", "DISABLE TRIGGER"},
+      {"AT_EnableTrigAll", "ENABLE TRIGGER ALL"},
+      {"AT_DisableTrigAll", "DISABLE TRIGGER ALL"},
+      {"AT_EnableTrigUser", "ENABLE TRIGGER USER"},
+      {"AT_DisableTrigUser", "DISABLE TRIGGER USER"},
+      {"AT_EnableRule", "ENABLE RULE"},
+      {"AT_EnableAlwaysRule", "ENABLE ALWAYS RULE"},
+      {"AT_EnableReplicaRule", "ENABLE REPLICA RULE"},
+      {"AT_DisableRule", "DISABLE RULE"},
+      {"AT_AddInherit", "INHERIT"},
+      {"AT_DropInherit", "NO INHERIT"},
+      {"AT_AddOf", "OF"},
+      {"AT_DropOf", "NOT OF"},
+      {"AT_ReplicaIdentity", "REPLICA IDENTITY"},
+      {"AT_EnableRowSecurity", "ENABLE ROW LEVEL SECURITY"},
+      {"AT_DisableRowSecurity", "DISABLE ROW LEVEL SECURITY"},
+      {"AT_ForceRowSecurity", "FORCE ROW LEVEL SECURITY"},
+      {"AT_NoForceRowSecurity", "NO FORCE ROW LEVEL SECURITY"},
+      {"AT_GenericOptions", "OPTIONS"},
+      {"AT_AttachPartition", "ATTACH PARTITION"},
+      {"AT_DetachPartition", "DETACH PARTITION"},
+      {"AT_DetachPartitionFinalize", "DETACH PARTITION FINALIZE"},
+      {"AT_AddIdentity", "ALTER COLUMN ADD GENERATED"},
+      {"AT_SetIdentity", "ALTER COLUMN SET GENERATED"},
+      {"AT_DropIdentity", "ALTER COLUMN DROP IDENTITY"},
+  };
+  const std::string subtype = Text(cmd, "subtype");
+  if (subtype == "AT_ColumnDefault")
+    return Member(cmd, "def") ? "ALTER COLUMN SET DEFAULT" : "ALTER COLUMN DROP DEFAULT";
+  if (subtype == "AT_AddConstraint" || subtype == "AT_AddConstraintRecurse")
+    return "ADD " + ConstraintWords(Text(Body(Object(cmd, "def")), "contype"));
+  if (const auto it = names.find(subtype); it != names.end()) return it->second;
+  return UpperWords(subtype.rfind("AT_", 0) == 0 ? std::string_view(subtype).substr(3) : subtype);
+}
+
+// The byte offset of the `position`th character (1-based) of UTF-8 `text`.
+std::size_t ByteOfCharacter(const std::string& text, int position) {
+  std::size_t at = 0;
+  for (int n = 1; n < position && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
+
+// The kind of the one statement of a parse tree in JSON, or empty when the tree holds
+// another number of statements.
+std::string_view SoleStatementKind(std::string_view tree) {
+  constexpr std::string_view marker = "{\"stmt\":{\"";
+  const auto at = tree.find(marker);
+  if (at == std::string_view::npos || tree.find(marker, at + 1) != std::string_view::npos) return {};
+  const std::size_t from = at + marker.size();
+  const auto close = tree.find('"', from);
+  return close == std::string_view::npos ? std::string_view() : tree.substr(from, close - from);
 }
 
 // ---- Types ---------------------------------------------------------------------------------
@@ -323,15 +593,47 @@ std::string Key(const std::string& schema, const std::string& name) { return sch
 
 class TScriptReader {
  public:
-  explicit TScriptReader(const std::string& script) : script_(script), lines_(script) {}
+  TScriptReader(const TLineIndex& lines, TUnusedStatements& unused) : lines_(lines), unused_(&unused) {}
 
-  void Run(const json& tree, TUnusedStatements& unused) {
-    unused_ = &unused;
+  // Parses one statement as psql sends it (`text`, found at `begin` in the script) and applies
+  // it; its tree is freed before the next is parsed. True for a COPY ... FROM stdin, whose
+  // rows follow in the script.
+  bool Parse(const std::string& text, std::size_t begin) {
+    PgQueryParseResult parsed = pg_query_parse(text.c_str());
+    struct TFree {
+      PgQueryParseResult& r;
+      ~TFree() { pg_query_free_parse_result(r); }
+    } free{parsed};
+    if (parsed.error) {
+      const std::size_t at =
+          parsed.error->cursorpos > 0 ? ByteOfCharacter(text, parsed.error->cursorpos) : text.size();
+      throw EScriptError(lines_.Line(begin + std::min(at, text.size())),
+                         parsed.error->message ? parsed.error->message : "syntax error");
+    }
+    text_ = &text;
+    const std::string_view kind = SoleStatementKind(parsed.parse_tree);
+    if (KindNeedsNothingMore(kind)) {
+      const std::string_view tree = parsed.parse_tree;
+      const auto at = tree.find("\"stmt_location\":");
+      line_ = lines_.Line(begin +
+                          StatementStart(at == std::string_view::npos
+                                             ? 0
+                                             : static_cast<std::size_t>(std::atoll(tree.data() + at + 16))));
+      NotUsed(StatementKind(kind, EmptyObject()));
+      return false;
+    }
+    const json tree = json::parse(parsed.parse_tree, nullptr, false);
+    if (tree.is_discarded()) throw EScriptError(lines_.Line(begin), "the parser's tree cannot be read");
+    bool copyIn = false;
     for (const auto& raw : Array(tree, "stmts")) {
       const auto location = static_cast<std::size_t>(Number(raw, "stmt_location"));
-      line_ = lines_.Line(StatementStart(location));
-      Statement(Object(raw, "stmt"));
+      line_ = lines_.Line(begin + StatementStart(location));
+      const json& stmt = Object(raw, "stmt");
+      const json& copy = Object(stmt, "CopyStmt");
+      copyIn = Flag(copy, "is_from") && !Member(copy, "filename") && !Flag(copy, "is_program");
+      Statement(stmt);
     }
+    return copyIn;
   }
 
   TCatalog Finish() {
@@ -384,7 +686,7 @@ class TScriptReader {
 
   // The first byte of a statement after the blanks and comments before it.
   std::size_t StatementStart(std::size_t at) const {
-    const std::string& s = script_;
+    const std::string& s = *text_;
     while (at < s.size()) {
       if (s[at] == ' ' || s[at] == '\t' || s[at] == '\n' || s[at] == '\r' || s[at] == '\f') {
         ++at;
@@ -594,40 +896,6 @@ class TScriptReader {
       NotUsed(StatementKind(kind, body));
   }
 
-  static std::string StatementKind(std::string_view kind, const json& body) {
-    static const std::map<std::string, std::string, std::less<>> names = {
-        {"CreateTrigStmt", "CREATE TRIGGER"},
-        {"CreateEventTrigStmt", "CREATE EVENT TRIGGER"},
-        {"AlterSeqStmt", "ALTER SEQUENCE"},
-        {"CreateFunctionStmt", "CREATE FUNCTION"},
-        {"CompositeTypeStmt", "CREATE TYPE"},
-        {"CreateRangeStmt", "CREATE TYPE"},
-        {"CreatePLangStmt", "CREATE LANGUAGE"},
-        {"CreatedbStmt", "CREATE DATABASE"},
-        {"RuleStmt", "CREATE RULE"},
-        {"CommentStmt", "COMMENT"},
-        {"SecLabelStmt", "SECURITY LABEL"},
-        {"AlterObjectSchemaStmt", "ALTER SET SCHEMA"},
-        {"CreateStatsStmt", "CREATE STATISTICS"},
-        {"DoStmt", "DO"},
-        {"VacuumStmt", "VACUUM"},
-        {"CopyStmt", "COPY"},
-    };
-    if (const auto it = names.find(kind); it != names.end()) return it->second;
-    if (kind == "GrantStmt" || kind == "GrantRoleStmt") return Flag(body, "is_grant") ? "GRANT" : "REVOKE";
-    if (kind == "TransactionStmt") {
-      std::string k = Text(body, "kind");
-      if (k.rfind("TRANS_STMT_", 0) == 0) k = k.substr(11);
-      std::replace(k.begin(), k.end(), '_', ' ');
-      return k.empty() ? "TRANSACTION" : k;
-    }
-    if (kind == "DefineStmt") return "CREATE " + ObjectWords(Text(body, "kind"));
-    if (kind == "AlterOwnerStmt") return "ALTER " + ObjectWords(Text(body, "objectType")) + " OWNER TO";
-    std::string_view k = kind;
-    if (k.size() > 4 && k.substr(k.size() - 4) == "Stmt") k.remove_suffix(4);
-    return UpperWords(k);
-  }
-
   void SetVariable(const json& body) {
     if (Text(body, "name") != "search_path") {
       NotUsed(Text(body, "kind") == "VAR_RESET_ALL" ? "RESET" : "SET");
@@ -666,12 +934,37 @@ class TScriptReader {
     otherRelations_.insert(Key(CreationSchema(Text(rel, "schemaname")), Text(rel, "relname")));
   }
 
-  bool OtherRelation(const json& rangeVar) const {
-    const std::string schema = Text(rangeVar, "schemaname");
-    const std::string name = Text(rangeVar, "relname");
-    if (!schema.empty()) return otherRelations_.count(Key(schema, name)) != 0;
-    return std::any_of(searchPath_.begin(), searchPath_.end(),
-                       [&](const std::string& s) { return otherRelations_.count(Key(s, name)) != 0; });
+  // A relation the model leaves out (a sequence, a table made by CREATE TABLE AS, a temporary
+  // or typed table) by its Key, or empty.
+  std::string OtherRelation(const std::string& schema, const std::string& name) const {
+    if (!schema.empty()) return otherRelations_.count(Key(schema, name)) ? Key(schema, name) : std::string();
+    for (const std::string& s : {std::string("pg_temp"), creationSchema_})
+      if (otherRelations_.count(Key(s, name))) return Key(s, name);
+    for (const auto& s : searchPath_)
+      if (otherRelations_.count(Key(s, name))) return Key(s, name);
+    return {};
+  }
+
+  std::string OtherRelation(const json& rangeVar) const {
+    return OtherRelation(Text(rangeVar, "schemaname"), Text(rangeVar, "relname"));
+  }
+
+  // No table of the model by that name, but one the model leaves out: what refers to it is
+  // passed over with it.
+  bool PassedOver(const json& rangeVar) const {
+    return !Find(Text(rangeVar, "schemaname"), Text(rangeVar, "relname")) && !OtherRelation(rangeVar).empty();
+  }
+
+  static bool HasColumns(const TTable& t) {
+    return t.Def.Kind != TTableKind::View && t.Def.Kind != TTableKind::MaterializedView;
+  }
+
+  void LeaveOut(const json& rangeVar, const char* kind) {
+    const std::string schema = Text(rangeVar, "relpersistence") == "t"
+                                   ? std::string("pg_temp")
+                                   : CreationSchema(Text(rangeVar, "schemaname"));
+    otherRelations_.insert(Key(schema, Text(rangeVar, "relname")));
+    NotUsed(kind);
   }
 
   void CreateSchema(const json& body) {
@@ -702,16 +995,30 @@ class TScriptReader {
   void CreateTable(const json& body, TTableKind kind) {
     const json& relation = Object(body, "relation");
     if (Text(relation, "relpersistence") == "t") {
-      NotUsed("CREATE TEMPORARY TABLE");
+      LeaveOut(relation, "CREATE TEMPORARY TABLE");
       return;
     }
     if (Member(body, "ofTypename")) {
-      NotUsed("CREATE TABLE OF");
+      LeaveOut(relation, "CREATE TABLE OF");
       return;
     }
     if (Exists(relation)) {
       if (Flag(body, "if_not_exists")) return;
       Fail("relation " + Quoted(Text(relation, "relname")) + " already exists");
+    }
+    // A table made from one the model leaves out, or LIKE a view, is left out too: its
+    // columns are not known.
+    bool fromOther = false;
+    for (const auto& p : Array(body, "inhRelations")) fromOther = fromOther || PassedOver(Body(p));
+    for (const auto& e : Array(body, "tableElts")) {
+      if (KindOf(e) != "TableLikeClause") continue;
+      const json& source = Object(Body(e), "relation");
+      const TTable* t = Find(Text(source, "schemaname"), Text(source, "relname"));
+      fromOther = fromOther || PassedOver(source) || (t && !HasColumns(*t));
+    }
+    if (fromOther) {
+      LeaveOut(relation, "CREATE TABLE");
+      return;
     }
     // Parents first: their columns come before the table's own.
     std::vector<TTable*> parents;
@@ -839,6 +1146,10 @@ class TScriptReader {
     const json& pk = Object(con, "pktable");
     const std::string schema = Text(pk, "schemaname");
     const std::string name = Text(pk, "relname");
+    if (!Find(schema, name) && !OtherRelation(schema, name).empty()) {
+      NotUsed(foreignKeyKind_);
+      return;
+    }
     // The server refuses a key to a table that is not there yet (the table itself is).
     const TTable* parent = Find(schema, name);
     if (!parent) Fail("relation " + Quoted(schema.empty() ? name : schema + "." + name) + " does not exist");
@@ -856,36 +1167,26 @@ class TScriptReader {
     table.ForeignKeys.push_back(std::move(fk));
   }
 
-  static std::string AlterWords(const std::string& subtype) {
-    static const std::map<std::string, std::string> names = {
-        {"AT_ChangeOwner", "OWNER TO"},
-        {"AT_ColumnDefault", "ALTER COLUMN SET DEFAULT"},
-        {"AT_AddIdentity", "ALTER COLUMN ADD GENERATED"},
-        {"AT_SetStatistics", "ALTER COLUMN SET STATISTICS"},
-        {"AT_SetStorage", "ALTER COLUMN SET STORAGE"},
-        {"AT_ClusterOn", "CLUSTER ON"},
-        {"AT_EnableRowSecurity", "ENABLE ROW LEVEL SECURITY"},
-        {"AT_AttachPartition", "ATTACH PARTITION"},
-        {"AT_AddInherit", "INHERIT"},
-    };
-    if (const auto it = names.find(subtype); it != names.end()) return it->second;
-    return UpperWords(subtype.rfind("AT_", 0) == 0 ? std::string_view(subtype).substr(3) : subtype);
-  }
-
   void AlterTable(const json& body) {
     const std::string objtype = Text(body, "objtype");
     if (objtype != "OBJECT_TABLE" && objtype != "OBJECT_FOREIGN_TABLE") {
       NotUsed("ALTER " + ObjectWords(objtype));
       return;
     }
-    if (!Find(Text(Object(body, "relation"), "schemaname"), Text(Object(body, "relation"), "relname")) &&
-        OtherRelation(Object(body, "relation"))) {
-      for (const auto& c : Array(body, "cmds"))
-        NotUsed("ALTER TABLE " + AlterWords(Text(Body(c), "subtype")));
+    TTable* table = nullptr;
+    if (!PassedOver(Object(body, "relation"))) {
+      table = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+      if (!table) return;
+    }
+    if (!table || !HasColumns(*table)) {
+      for (const auto& c : Array(body, "cmds")) NotUsed("ALTER TABLE " + AlterWords(Body(c)));
       return;
     }
-    TTable* table = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
-    if (!table) return;
+    foreignKeyKind_ = "ALTER TABLE ADD FOREIGN KEY";
+    struct TRestore {
+      const char*& kind;
+      ~TRestore() { kind = "FOREIGN KEY"; }
+    } restore{foreignKeyKind_};
     for (const auto& c : Array(body, "cmds")) {
       const json& cmd = Body(c);
       const std::string subtype = Text(cmd, "subtype");
@@ -906,7 +1207,7 @@ class TScriptReader {
         if (contype == "CONSTR_PRIMARY" || contype == "CONSTR_UNIQUE" || contype == "CONSTR_FOREIGN")
           ApplyConstraints(*table, {{&con, std::string()}});
         else
-          NotUsed("ALTER TABLE ADD " + UpperWords(contype.substr(contype.rfind('_') + 1)));
+          NotUsed("ALTER TABLE " + AlterWords(cmd));
       } else if (subtype == "AT_SetNotNull" || subtype == "AT_DropNotNull") {
         TFieldDef* f = ExistingColumn(*table, column);
         if (subtype == "AT_DropNotNull" && f->InKey)
@@ -930,7 +1231,7 @@ class TScriptReader {
       } else if (subtype == "AT_DropConstraint") {
         DropConstraint(*table, column, Flag(cmd, "missing_ok"));
       } else {
-        NotUsed("ALTER TABLE " + AlterWords(subtype));
+        NotUsed("ALTER TABLE " + AlterWords(cmd));
       }
     }
   }
@@ -941,10 +1242,6 @@ class TScriptReader {
     return f;
   }
 
-  static bool Holds(const std::vector<std::string>& columns, const std::string& c) {
-    return std::find(columns.begin(), columns.end(), c) != columns.end();
-  }
-
   void DropPrimaryKey(TTable& table) {
     for (auto& f : table.Def.Fields) {
       f.InKey = false;
@@ -953,19 +1250,25 @@ class TScriptReader {
     table.KeyName.clear();
   }
 
-  void DropColumn(TTable& table, const std::string& column) {
+  void DropColumn(TTable& table, const std::string& column) { DropColumns(table, {column}); }
+
+  // The columns, the keys that hold them, and the keys of other tables to them.
+  void DropColumns(TTable& table, const std::set<std::string>& columns) {
+    const auto holds = [&](const std::vector<std::string>& names) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& c) { return columns.count(c) != 0; });
+    };
     auto& fields = table.Def.Fields;
-    const bool inKey = Field(table, column)->InKey;
-    fields.erase(
-        std::remove_if(fields.begin(), fields.end(), [&](const TFieldDef& f) { return f.Name == column; }),
-        fields.end());
+    const bool inKey = std::any_of(fields.begin(), fields.end(),
+                                   [&](const TFieldDef& f) { return f.InKey && columns.count(f.Name); });
+    std::erase_if(fields, [&](const TFieldDef& f) { return columns.count(f.Name) != 0; });
     if (inKey) DropPrimaryKey(table);
-    std::erase_if(table.Def.UniqueKeys, [&](const TUniqueKeyDef& k) { return Holds(k.Columns, column); });
-    std::erase_if(table.ForeignKeys, [&](const TForeignKey& k) { return Holds(k.Columns, column); });
+    std::erase_if(table.Def.UniqueKeys, [&](const TUniqueKeyDef& k) { return holds(k.Columns); });
+    std::erase_if(table.ForeignKeys, [&](const TForeignKey& k) { return holds(k.Columns); });
     for (auto& other : tables_)
       if (other)
         std::erase_if(other->ForeignKeys, [&](const TForeignKey& k) {
-          return k.RefSchema == table.Schema && k.RefName == table.Name && Holds(k.RefColumns, column);
+          return k.RefSchema == table.Schema && k.RefName == table.Name && holds(k.RefColumns);
         });
   }
 
@@ -992,7 +1295,7 @@ class TScriptReader {
 
   void CreateView(const json& rangeVar, TTableKind kind, bool replace) {
     if (Text(rangeVar, "relpersistence") == "t") {
-      NotUsed("CREATE TEMPORARY VIEW");
+      LeaveOut(rangeVar, "CREATE TEMPORARY VIEW");
       return;
     }
     if (Exists(rangeVar)) {
@@ -1009,14 +1312,25 @@ class TScriptReader {
       if (Exists(rel) && Flag(body, "if_not_exists")) return;
       CreateView(rel, TTableKind::MaterializedView, false);
     } else {
-      NotUsed("CREATE TABLE AS");
+      const json& rel = Object(into, "rel");
+      if (Exists(rel) || !OtherRelation(rel).empty()) {
+        if (Flag(body, "if_not_exists")) return;
+        Fail("relation " + Quoted(Text(rel, "relname")) + " already exists");
+      }
+      LeaveOut(rel, "CREATE TABLE AS");
     }
   }
 
   void CreateIndex(const json& body) {
+    const char* kind = Flag(body, "unique") ? "CREATE UNIQUE INDEX" : "CREATE INDEX";
+    if (PassedOver(Object(body, "relation"))) {
+      NotUsed(kind);
+      return;
+    }
     TTable* table = Relation(Object(body, "relation"));
     std::vector<std::string> columns;
-    bool plain = Flag(body, "unique") && !Member(body, "whereClause");
+    // A materialized view's index is no key of a table.
+    bool plain = Flag(body, "unique") && !Member(body, "whereClause") && HasColumns(*table);
     for (const auto& p : Array(body, "indexParams")) {
       const json& e = Body(p);
       const std::string name = Text(e, "name");
@@ -1024,7 +1338,7 @@ class TScriptReader {
       columns.push_back(name);
     }
     if (!plain) {
-      NotUsed(Flag(body, "unique") ? "CREATE UNIQUE INDEX" : "CREATE INDEX");
+      NotUsed(kind);
       return;
     }
     AddUniqueKey(*table, columns, Text(body, "idxname"), "idx");
@@ -1056,7 +1370,7 @@ class TScriptReader {
 
   // "(condition)" of the CHECK (condition) at or after `at`, as the script writes it.
   std::string CheckText(std::size_t at) const {
-    const std::string& s = script_;
+    const std::string& s = *text_;
     std::size_t i = at;
     for (; i + 5 <= s.size(); ++i) {
       std::string word = s.substr(i, 5);
@@ -1160,6 +1474,11 @@ class TScriptReader {
     const bool tables = removeType == "OBJECT_TABLE" || removeType == "OBJECT_VIEW" ||
                         removeType == "OBJECT_MATVIEW" || removeType == "OBJECT_FOREIGN_TABLE";
     const bool types = removeType == "OBJECT_TYPE" || removeType == "OBJECT_DOMAIN";
+    const bool cascade = Text(body, "behavior") == "DROP_CASCADE";
+    if (removeType == "OBJECT_SCHEMA") {
+      for (const auto& object : Array(body, "objects")) DropSchema(Text(Body(object), "sval"), cascade);
+      return;
+    }
     if (!tables && !types) {
       NotUsed("DROP " + ObjectWords(removeType));
       return;
@@ -1168,7 +1487,13 @@ class TScriptReader {
       if (tables) {
         const std::vector<std::string> names = Strings(Array(Body(object), "items"));
         if (names.empty()) continue;
-        TTable* t = names.size() == 1 ? Find("", names[0]) : Find(names[names.size() - 2], names.back());
+        const std::string schema = names.size() == 1 ? std::string() : names[names.size() - 2];
+        TTable* t = Find(schema, names.back());
+        if (const std::string other = OtherRelation(schema, names.back()); !t && !other.empty()) {
+          otherRelations_.erase(other);
+          NotUsed("DROP " + ObjectWords(removeType));
+          continue;
+        }
         if (!t) {
           if (!missingOk) Fail("table " + Quoted(names.back()) + " does not exist");
           continue;
@@ -1182,28 +1507,96 @@ class TScriptReader {
             Fail("type " + Quoted(names.empty() ? std::string() : names.back()) + " does not exist");
           continue;
         }
-        const auto at = typeIndex_.find(Key(t->Schema, t->Name));
-        types_[at->second].reset();
-        typeIndex_.erase(at);
+        DropTypes({t}, cascade);
       }
     }
   }
 
-  void DropTable(TTable& table) {
-    const std::string schema = table.Schema;
-    const std::string name = table.Name;
+  // DROP TYPE and DROP DOMAIN. With CASCADE the server drops the domains over the types and
+  // the columns of them (and so their keys); without, it refuses while any are there.
+  void DropTypes(const std::vector<TType*>& dropped, bool cascade) {
+    std::set<std::string> gone;  // by the names columns and domains give them
+    for (const TType* t : dropped) gone.insert(t->Def.Name);
+    const std::size_t named = gone.size();
+    // A domain is made after the type it is over: one pass in creation order finds them all.
+    std::vector<TType*> all;
+    for (const auto& t : types_) {
+      if (!t) continue;
+      if (gone.count(t->Def.Name) || gone.count(t->Def.BaseUserType)) {
+        gone.insert(t->Def.Name);
+        all.push_back(t.get());
+      }
+    }
+    std::map<TTable*, std::set<std::string>> columns;
+    for (const auto& t : tables_)
+      if (t)
+        for (const auto& f : t->Def.Fields)
+          if (gone.count(f.UserType)) columns[t.get()].insert(f.Name);
+    if (!cascade && (gone.size() > named || !columns.empty()))
+      Fail("cannot drop type " + Quoted(dropped.front()->Name) + " because other objects depend on it");
+    for (TType* t : all) {
+      const auto at = typeIndex_.find(Key(t->Schema, t->Name));
+      types_[at->second].reset();
+      typeIndex_.erase(at);
+    }
+    for (const auto& [table, names] : columns) DropColumns(*table, names);
+  }
+
+  // DROP SCHEMA: with CASCADE everything in it goes, and what depends on that in other
+  // schemas (keys to its tables, columns of its types); without, the server refuses a schema
+  // that holds anything.
+  void DropSchema(const std::string& schema, bool cascade) {
+    std::vector<TTable*> tables;
+    for (const auto& t : tables_)
+      if (t && t->Schema == schema) tables.push_back(t.get());
+    std::vector<TType*> types;
+    for (const auto& t : types_)
+      if (t && t->Schema == schema) types.push_back(t.get());
+    const std::string prefix = Key(schema, "");
+    const auto others = otherRelations_.lower_bound(prefix);
+    const bool holdsOthers = others != otherRelations_.end() && others->rfind(prefix, 0) == 0;
+    if (!cascade && (!tables.empty() || !types.empty() || holdsOthers))
+      Fail("cannot drop schema " + Quoted(schema) + " because other objects depend on it");
+    DropTables(tables);
+    if (!types.empty()) DropTypes(types, true);
+    std::erase_if(otherRelations_, [&](const std::string& k) { return k.rfind(prefix, 0) == 0; });
+    constraintNames_.erase(schema);
+  }
+
+  void DropTable(TTable& table) { DropTables({&table}); }
+
+  // The tables and the keys of other tables to them.
+  void DropTables(const std::vector<TTable*>& dropped) {
+    std::set<std::string> gone;
+    for (const TTable* t : dropped) gone.insert(Key(t->Schema, t->Name));
     for (auto& other : tables_)
       if (other)
         std::erase_if(other->ForeignKeys,
-                      [&](const TForeignKey& k) { return k.RefSchema == schema && k.RefName == name; });
-    const auto at = tableIndex_.find(Key(schema, name));
-    tables_[at->second].reset();
-    tableIndex_.erase(at);
+                      [&](const TForeignKey& k) { return gone.count(Key(k.RefSchema, k.RefName)) != 0; });
+    for (const std::string& key : gone) {
+      const auto at = tableIndex_.find(key);
+      tables_[at->second].reset();
+      tableIndex_.erase(at);
+    }
   }
 
   void Rename(const json& body) {
     const std::string type = Text(body, "renameType");
     const std::string newName = Text(body, "newname");
+    const json& relation = Object(body, "relation");
+    const std::string other = relation.empty() ? std::string() : OtherRelation(relation);
+    if (!other.empty() && !Find(Text(relation, "schemaname"), Text(relation, "relname"))) {
+      // A relation left out keeps being left out under its new name.
+      if (type == "OBJECT_TABLE" || type == "OBJECT_VIEW" || type == "OBJECT_MATVIEW" ||
+          type == "OBJECT_FOREIGN_TABLE" || type == "OBJECT_SEQUENCE") {
+        otherRelations_.erase(other);
+        otherRelations_.insert(other.substr(0, other.find('\x1f') + 1) + newName);
+        NotUsed("ALTER " + ObjectWords(type) + " RENAME");
+      } else {
+        NotUsed("ALTER TABLE RENAME " + ObjectWords(type));
+      }
+      return;
+    }
     if (type == "OBJECT_TABLE" || type == "OBJECT_VIEW" || type == "OBJECT_MATVIEW" ||
         type == "OBJECT_FOREIGN_TABLE") {
       TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
@@ -1221,6 +1614,10 @@ class TScriptReader {
     } else if (type == "OBJECT_COLUMN") {
       TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
       if (!t) return;
+      if (!HasColumns(*t)) {
+        NotUsed("ALTER " + ObjectWords(Text(body, "relationType")) + " RENAME COLUMN");
+        return;
+      }
       const std::string old = Text(body, "subname");
       TFieldDef* f = ExistingColumn(*t, old);
       if (Field(*t, newName))
@@ -1251,8 +1648,8 @@ class TScriptReader {
     }
   }
 
-  const std::string& script_;
-  TLineIndex lines_;
+  const TLineIndex& lines_;
+  const std::string* text_ = nullptr;  // the statement being read
   int line_ = 1;
   TUnusedStatements* unused_ = nullptr;
   std::vector<std::string> searchPath_{"public"};
@@ -1262,84 +1659,355 @@ class TScriptReader {
   std::vector<std::unique_ptr<TType>> types_;
   std::map<std::string, std::size_t> typeIndex_;
   std::map<std::string, std::set<std::string>> constraintNames_;  // by schema
-  std::set<std::string> otherRelations_;                          // sequences, by Key
+  std::set<std::string> otherRelations_;                          // left out of the model, by Key
+  const char* foreignKeyKind_ = "FOREIGN KEY";  // how a key to a relation left out is counted
 };
 
-// The byte offset of the `position`th character (1-based) of UTF-8 `text`.
-std::size_t ByteOfCharacter(const std::string& text, int position) {
-  std::size_t at = 0;
-  for (int n = 1; n < position && at < text.size(); ++n) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return at;
+// ---- The script as psql reads it -----------------------------------------------------------
+
+bool IdentStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
 
-bool StartsWithNoCase(const std::string& s, std::size_t at, std::string_view word) {
-  if (s.size() - at < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = s[at + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
+bool IdentPart(unsigned char c) { return IdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 
-}  // namespace
+bool OperatorChar(char c) { return std::string_view("+-*/<>=~!@#%^&|`?").find(c) != std::string_view::npos; }
 
-std::string BlankPsqlLines(const std::string& script, std::vector<std::pair<std::string, int>>& commands) {
-  std::string out = script;
-  bool copying = false;
-  int line = 1;
-  for (std::size_t start = 0; start < out.size(); ++line) {
-    std::size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    std::size_t first = start;
-    while (first < end && (out[first] == ' ' || out[first] == '\t')) ++first;
-    const auto blank = [&] {
-      for (std::size_t i = start; i < end; ++i)
-        if (out[i] != '\r') out[i] = ' ';
-    };
-    if (copying) {
-      if (out.compare(start, 2, "\\.") == 0) copying = false;
-      blank();
-    } else if (first < end && out[first] == '\\') {
-      std::size_t word = first + 1;
-      while (word < end && out[word] != ' ' && out[word] != '\t' && out[word] != '\r') ++word;
-      commands.emplace_back("psql \\" + out.substr(first + 1, word - first - 1), line);
-      blank();
-    } else if (StartsWithNoCase(out, first, "COPY ")) {
-      // COPY ... FROM stdin; its rows follow up to a line "\.".
-      std::string text = out.substr(first, end - first);
-      for (auto& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-      while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
-      if (text.size() > 1 && text.back() == ';' && text.find("FROM STDIN") != std::string::npos)
-        copying = true;
-    }
-    start = end + 1;
-  }
+std::string Lower(std::string_view word) {
+  std::string out(word);
+  for (auto& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return out;
 }
 
-TPgScriptSchema ReadPostgresScript(const std::string& script, const TCancelFlag* /*cancel*/) {
-  std::vector<std::pair<std::string, int>> commands;
-  const std::string text = BlankPsqlLines(script, commands);
-  TPgScriptSchema out;
-  PgQueryParseResult parsed = pg_query_parse(text.c_str());
-  struct TFree {
-    PgQueryParseResult& r;
-    ~TFree() { pg_query_free_parse_result(r); }
-  } free{parsed};
-  if (parsed.error) {
-    const std::size_t at = ByteOfCharacter(text, parsed.error->cursorpos);
-    const int line = TLineIndex(text).Line(parsed.error->cursorpos > 0 ? at : text.size());
-    throw EScriptError(line, parsed.error->message ? parsed.error->message : "syntax error");
+// Splits a script where psql does: at a semicolon outside quotes, comments, brackets and
+// the BEGIN ... END of a function body, passing over backslash command lines (kept in the
+// statement's place as blanks) and the rows a COPY ... FROM stdin reads. As it goes it
+// counts how deep the parser's tree of the statement can nest, so that a statement nested
+// past kMaxPgNesting is refused before it is parsed.
+class TPsqlScanner {
+ public:
+  TPsqlScanner(const std::string& script, const TLineIndex& lines, TUnusedStatements& unused)
+      : s_(script), lines_(lines), unused_(unused) {}
+
+  // The next statement's text (the bytes from the end of the previous one, commands blanked)
+  // and where it starts in the script; false at the end.
+  bool Next(std::string& text, std::size_t& begin) {
+    Reset();
+    begin = pos_;
+    bool any = false;  // a token other than blanks and comments
+    blanks_.clear();
+    std::size_t end = std::string::npos;
+    while (pos_ < s_.size() && end == std::string::npos) {
+      if (pos_ >= rowsFrom_) {
+        if (pos_ < rowsTo_) {
+          blanks_.emplace_back(rowsFrom_, rowsTo_);
+          pos_ = rowsTo_;
+        }
+        rowsFrom_ = rowsTo_ = std::string::npos;
+        continue;
+      }
+      const char c = s_[pos_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+        ++pos_;
+      } else if (s_.compare(pos_, 2, "--") == 0) {
+        pos_ = LineEnd(pos_);
+      } else if (s_.compare(pos_, 2, "/*") == 0) {
+        BlockComment();
+      } else if (c == '\\') {
+        if (Command(any)) end = blanks_.back().first;
+      } else {
+        any = true;
+        if (c == ';' && parens_ == 0 && beginDepth_ == 0) {
+          end = ++pos_;
+        } else {
+          Token();
+        }
+      }
+    }
+    if (end == std::string::npos) end = pos_;
+    if (!any) return false;
+    text.assign(s_, begin, end - begin);
+    for (const auto& [from, to] : blanks_)
+      for (std::size_t i = std::max(from, begin); i < std::min(to, end); ++i) text[i - begin] = ' ';
+    return true;
   }
-  const json tree = json::parse(parsed.parse_tree, nullptr, false);
-  if (tree.is_discarded()) throw EScriptError(1, "the parser's tree cannot be read");
-  TScriptReader reader(text);
-  reader.Run(tree, out.Unused);
-  for (const auto& [command, line] : commands) out.Unused.Add(command, line);
+
+  // The rows of a COPY ... FROM stdin: from the line after the statement's end up to a line
+  // "\." (or the end of the script).
+  void SkipCopyData() {
+    const std::size_t lineEnd = LineEnd(pos_);
+    std::size_t at = lineEnd;
+    while (at < s_.size()) {
+      const std::size_t line = at + 1;
+      const std::size_t end = LineEnd(line);
+      std::string_view row(s_.data() + line, end - line);
+      if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+      at = end;
+      if (row == "\\.") break;
+    }
+    // What follows the statement on its line is read after the rows, as psql reads it.
+    rowsFrom_ = lineEnd;
+    rowsTo_ = at;
+  }
+
+ private:
+  struct TLevel {
+    int Chain = 0;      // operators chained in the current list item or AND/OR operand
+    int Lasting = 0;    // joins and set operations, which nest across those
+    bool Case = false;  // opened by CASE, closed by END
+  };
+
+  void Reset() {
+    parens_ = 0;
+    beginDepth_ = 0;
+    words_ = 0;
+    lead_.clear();
+    levels_.assign(1, TLevel{});
+    depth_ = 1;
+  }
+
+  std::size_t LineEnd(std::size_t at) const {
+    const auto nl = s_.find('\n', at);
+    return nl == std::string::npos ? s_.size() : nl;
+  }
+
+  void BlockComment() {
+    int depth = 0;
+    do {
+      if (s_.compare(pos_, 2, "/*") == 0) {
+        ++depth;
+        pos_ += 2;
+      } else if (s_.compare(pos_, 2, "*/") == 0) {
+        --depth;
+        pos_ += 2;
+      } else {
+        ++pos_;
+      }
+    } while (depth > 0 && pos_ < s_.size());
+  }
+
+  // A backslash command runs to the end of its line. True when it sends the statement
+  // before it (\g and its kin).
+  bool Command(bool pending) {
+    const std::size_t from = pos_;
+    std::size_t word = from + 1;
+    while (word < s_.size() && IdentPart(static_cast<unsigned char>(s_[word]))) ++word;
+    if (word == from + 1 && word < s_.size() && s_[word] != '\n') ++word;  // \! \? \.
+    const std::string name = s_.substr(from + 1, word - from - 1);
+    unused_.Add("psql \\" + name, lines_.Line(from));
+    pos_ = LineEnd(from);
+    blanks_.emplace_back(from, pos_);
+    // \copy ... from stdin reads its rows from the script, as COPY does.
+    if (Lower(name) == "copy" &&
+        Lower(s_.substr(word, pos_ - word)).find("from stdin") != std::string::npos) {
+      const std::size_t end = pos_;
+      pos_ = from;
+      SkipCopyData();
+      pos_ = end;
+    }
+    return pending && !name.empty() && (name[0] == 'g' || name == ";");
+  }
+
+  // One token of a statement, counted for the nesting of the tree it makes.
+  void Token() {
+    const char c = s_[pos_];
+    if (c == '\'') {
+      String(false);
+    } else if (c == '"') {
+      Quoted('"');
+    } else if (c == '$' && pos_ + 1 < s_.size() && s_[pos_ + 1] >= '0' && s_[pos_ + 1] <= '9') {
+      ++pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+    } else if (c == '$') {
+      DollarQuoted();
+    } else if (IdentStart(static_cast<unsigned char>(c))) {
+      Word();
+    } else if (c >= '0' && c <= '9') {
+      while (pos_ < s_.size() && (IdentPart(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) ++pos_;
+    } else if (c == '(' || c == '[') {
+      if (c == '(') ++parens_;
+      Open(false);
+      ++pos_;
+    } else if (c == ')' || c == ']') {
+      if (c == ')' && parens_ > 0) --parens_;
+      while (levels_.size() > 1 && levels_.back().Case) Close();
+      Close();
+      ++pos_;
+    } else if (c == ',' || c == ';') {
+      Restart();
+      ++pos_;
+    } else if (c == ':' && s_.compare(pos_, 2, "::") == 0) {
+      Chain();
+      pos_ += 2;
+    } else if (OperatorChar(c)) {
+      // Each character may be an operator of its own ("-+-1" is three prefix operators).
+      while (pos_ < s_.size() && OperatorChar(s_[pos_]) && s_.compare(pos_, 2, "--") != 0 &&
+             s_.compare(pos_, 2, "/*") != 0) {
+        ++pos_;
+        Chain();
+      }
+    } else {
+      ++pos_;
+    }
+  }
+
+  void Open(bool isCase) {
+    levels_.push_back({0, 0, isCase});
+    Deeper(1);
+  }
+
+  void Close() {
+    if (levels_.size() <= 1) return;
+    depth_ -= 1 + levels_.back().Chain + levels_.back().Lasting;
+    levels_.pop_back();
+  }
+
+  void Chain(bool lasting = false) {
+    ++(lasting ? levels_.back().Lasting : levels_.back().Chain);
+    Deeper(1);
+  }
+
+  // A list item or AND/OR operand starts: the parser keeps those side by side, not nested.
+  void Restart() {
+    depth_ -= levels_.back().Chain;
+    levels_.back().Chain = 0;
+  }
+
+  void Deeper(int by) {
+    depth_ += by;
+    if (depth_ > kMaxPgNesting)
+      throw EScriptError(lines_.Line(pos_), "the statement nests more than " + std::to_string(kMaxPgNesting) +
+                                                " levels deep (brackets, operators, joins); this import "
+                                                "reads statements up to that depth");
+  }
+
+  void String(bool escapes) {
+    ++pos_;
+    while (pos_ < s_.size()) {
+      const char c = s_[pos_++];
+      if (escapes && c == '\\') {
+        ++pos_;
+      } else if (c == '\'') {
+        if (pos_ < s_.size() && s_[pos_] == '\'') {
+          ++pos_;
+        } else {
+          return;
+        }
+      }
+    }
+  }
+
+  void Quoted(char quote) {
+    ++pos_;
+    while (pos_ < s_.size()) {
+      if (s_[pos_++] == quote) {
+        if (pos_ < s_.size() && s_[pos_] == quote) {
+          ++pos_;
+        } else {
+          return;
+        }
+      }
+    }
+  }
+
+  void DollarQuoted() {
+    std::size_t end = pos_ + 1;
+    while (end < s_.size() && IdentPart(static_cast<unsigned char>(s_[end])) && s_[end] != '$') ++end;
+    if (end >= s_.size() || s_[end] != '$' ||
+        (end > pos_ + 1 && s_[pos_ + 1] >= '0' && s_[pos_ + 1] <= '9')) {
+      ++pos_;
+      return;
+    }
+    const std::string tag = s_.substr(pos_, end + 1 - pos_);
+    const auto close = s_.find(tag, end + 1);
+    pos_ = close == std::string::npos ? s_.size() : close + tag.size();
+  }
+
+  void Word() {
+    const std::size_t from = pos_;
+    while (pos_ < s_.size() && IdentPart(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+    const std::string word = Lower(std::string_view(s_).substr(from, pos_ - from));
+    // E'...' takes backslash escapes; B'', X'', N'', U&'' and U&"" are plain.
+    if (pos_ < s_.size() && s_[pos_] == '\'') {
+      if (word == "e" || word == "b" || word == "x" || word == "n") {
+        String(word == "e");
+        return;
+      }
+    }
+    if (word == "u" && pos_ + 1 < s_.size() && s_[pos_] == '&' &&
+        (s_[pos_ + 1] == '\'' || s_[pos_ + 1] == '"')) {
+      ++pos_;
+      if (s_[pos_] == '\'')
+        String(false);
+      else
+        Quoted('"');
+      return;
+    }
+    // The body of CREATE FUNCTION ... BEGIN ATOMIC ... END holds semicolons of its own.
+    if (words_ < 4) lead_ += word + ' ';
+    ++words_;
+    const bool routine = parens_ == 0 && (lead_.rfind("create function ", 0) == 0 ||
+                                          lead_.rfind("create procedure ", 0) == 0 ||
+                                          lead_.rfind("create or replace function ", 0) == 0 ||
+                                          lead_.rfind("create or replace procedure ", 0) == 0);
+    if (routine) {
+      if (word == "begin")
+        ++beginDepth_;
+      else if (word == "case" && beginDepth_ > 0)
+        ++beginDepth_;
+      else if (word == "end" && beginDepth_ > 0)
+        --beginDepth_;
+    }
+    static const std::set<std::string, std::less<>> chained = {
+        "is",      "not", "like",     "ilike",  "similar", "between", "in",
+        "collate", "at",  "overlaps", "isnull", "notnull", "escape"};
+    static const std::set<std::string, std::less<>> lasting = {"union", "intersect", "except", "join"};
+    if (word == "case") {
+      Open(true);
+    } else if (word == "end") {
+      if (levels_.size() > 1 && levels_.back().Case) Close();
+    } else if (word == "and" || word == "or" || word == "when" || word == "then" || word == "else") {
+      Restart();
+    } else if (chained.count(word)) {
+      Chain();
+    } else if (lasting.count(word)) {
+      Chain(true);
+    }
+  }
+
+  const std::string& s_;
+  const TLineIndex& lines_;
+  TUnusedStatements& unused_;
+  std::size_t pos_ = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> blanks_;  // backslash commands in the statement
+  std::size_t rowsFrom_ = std::string::npos;                 // COPY rows still to pass over
+  std::size_t rowsTo_ = std::string::npos;
+  int parens_ = 0;
+  int beginDepth_ = 0;
+  int words_ = 0;
+  std::string lead_;  // the statement's first words
+  std::vector<TLevel> levels_;
+  int depth_ = 1;
+};
+
+}  // namespace
+
+TPgScriptSchema ReadPostgresScript(const std::string& script, const TCancelFlag* cancel) {
+  const TLineIndex lines(script);
+  // The parser reads a C string: a NUL byte would end the script there, unseen.
+  if (const auto nul = script.find('\0'); nul != std::string::npos)
+    throw EScriptError(lines.Line(nul),
+                       "a NUL byte (character 0), which PostgreSQL does not accept in a script");
+  TPgScriptSchema out;
+  TScriptReader reader(lines, out.Unused);
+  TPsqlScanner scanner(script, lines, out.Unused);
+  std::string text;
+  std::size_t begin = 0;
+  while (scanner.Next(text, begin)) {
+    if (IsCancelled(cancel)) throw EDatabaseError("Cancelled.");
+    if (reader.Parse(text, begin)) scanner.SkipCopyData();
+  }
+  if (IsCancelled(cancel)) throw EDatabaseError("Cancelled.");
   out.Catalog = reader.Finish();
   return out;
 }

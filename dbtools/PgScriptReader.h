@@ -5,6 +5,7 @@
 
 #include "dbtools/DbAccess.h"
 #include "dbtools/ScriptImport.h"
+#include "platform/Cancellation.h"
 
 namespace tavix {
 
@@ -19,15 +20,18 @@ struct TPgScriptSchema {
   TUnusedStatements Unused;
 };
 
-// Parses `script` with PostgreSQL's parser (libpg_query) and applies its statements in order.
-// COPY ... FROM stdin data and psql's backslash commands are passed over. Raises EScriptError
-// with the line for a syntax error and for what the server would refuse here: a table or
-// type made twice, a key on a column the table lacks, a second primary key, a change to a
-// table that does not exist.
+// Parses `script` statement by statement as psql sends it (one statement parsed and freed at
+// a time) with PostgreSQL's parser (libpg_query) and applies the statements in order. COPY
+// ... FROM stdin data and psql's backslash commands are passed over. Raises EScriptError with
+// the line for a syntax error, a NUL byte, a statement nested deeper than kMaxPgNesting, and
+// for what the server would refuse here: a table or type made twice, a key on a column the
+// table lacks, a second primary key, a change to a table that does not exist. Between
+// statements it reads `cancel` and raises EDatabaseError("Cancelled.") once it is set.
 TPgScriptSchema ReadPostgresScript(const std::string& script, const TCancelFlag* cancel = nullptr);
 
-// The script with COPY data and backslash command lines blanked (line breaks kept), and
-// each backslash command's line for the unused list.
-std::string BlankPsqlLines(const std::string& script, std::vector<std::pair<std::string, int>>& commands);
+// The deepest nesting of a statement the import reads: brackets, chained operators, joins
+// and set operations, counted from the text before the parser builds a tree of it. The
+// parser's tree is walked recursively, so depth is bounded before it is made.
+inline constexpr int kMaxPgNesting = 10000;
 
 }  // namespace tavix

@@ -54,7 +54,7 @@ cp "$TAVIX_ROOT"/fuzz/sql-corpus/* "$fuzz_corpus"/
 fuzz_log="$fuzz_build/fuzz_pg_script.log"
 echo "fuzz: PostgreSQL script import for ${TAVIX_FUZZ_SQL_SECONDS:-30} s"
 if ! LSAN_OPTIONS="suppressions=$TAVIX_ROOT/fuzz/graphviz-leaks.supp" "$fuzz_build/fuzz/fuzz_pg_script" \
-  -max_total_time="${TAVIX_FUZZ_SQL_SECONDS:-30}" -timeout=10 -max_len=65536 -rss_limit_mb=2048 \
+  -max_total_time="${TAVIX_FUZZ_SQL_SECONDS:-30}" -timeout=10 -max_len=1048576 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$fuzz_build/" "$fuzz_corpus" >"$fuzz_log" 2>&1; then
   tail -n 60 "$fuzz_log"
   echo "fuzz: the PostgreSQL script import failed; the input is in $fuzz_build/"

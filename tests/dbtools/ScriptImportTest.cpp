@@ -18,6 +18,7 @@
 #include "dbtools/drivers/PgDatabase.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "dbtools/drivers/StandardOpener.h"
+#include "platform/Cancellation.h"
 #include "surface/SurfaceFixture.h"
 
 namespace tavix::test {
@@ -242,10 +243,55 @@ CREATE INDEX person_name ON public.person USING btree (name);
 REVOKE ALL ON TABLE public.person FROM PUBLIC;
 )sql";
 
+// A materialized view with a unique index (as AdventureWorks has) and other indexes on it.
+const char* const kMatviewScript = R"sql(
+CREATE SCHEMA pe;
+CREATE TABLE pe.state (id int PRIMARY KEY, code char(3) NOT NULL, name text);
+CREATE MATERIALIZED VIEW pe.vstate AS SELECT id, code, name FROM pe.state WITH NO DATA;
+CREATE UNIQUE INDEX ix_vstate ON pe.vstate USING btree (id, code);
+CREATE INDEX ON pe.vstate (name);
+ALTER MATERIALIZED VIEW pe.vstate RENAME COLUMN name TO title;
+ALTER TABLE pe.vstate OWNER TO CURRENT_USER;
+CREATE VIEW pe.codes AS SELECT code FROM pe.state;
+ALTER VIEW pe.codes RENAME COLUMN code TO state_code;
+CREATE TABLE pe.city (state_id int REFERENCES pe.state, name text);
+)sql";
+
+// DROP SCHEMA ... CASCADE: the schema's tables and types go, and with them the keys to those
+// tables, the domains over those types and the columns of them in the schemas that stay.
+const char* const kDropSchemaScript = R"sql(
+CREATE SCHEMA s;
+CREATE TYPE s.mood AS ENUM ('sad', 'ok');
+CREATE DOMAIN s.code AS varchar(8);
+CREATE TABLE s.a (id int PRIMARY KEY);
+CREATE TABLE b (id int PRIMARY KEY, a_id int REFERENCES s.a, m s.mood, c s.code, keep int);
+CREATE DOMAIN d2 AS s.code;
+CREATE TABLE c (x d2 PRIMARY KEY, y int REFERENCES b);
+DROP SCHEMA s CASCADE;
+CREATE SCHEMA s;
+CREATE TABLE s.a (z int);
+DROP SCHEMA IF EXISTS gone;
+)sql";
+
+// Lines starting with a backslash inside a string, an escaped string, a dollar-quoted body and
+// a comment are text there, not psql commands; semicolons there end nothing.
+const char* const kBackslashScript = R"sql(
+CREATE TABLE t (id int PRIMARY KEY, note text DEFAULT 'a
+\b', tag text DEFAULT E'it\'s; fine');
+CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $body$ SELECT 1 /* a
+\ comment; */ $body$;
+CREATE TABLE u (t_id int REFERENCES t, /* a
+\d t; */ n int);
+CREATE FUNCTION g() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; END;
+CREATE TABLE v (u_n int, "a;b" int PRIMARY KEY);
+)sql";
+
 TEST_F(ScriptImport, PostgresScriptsGiveWhatTheServerBuildsFromThem) {
   TAVIX_REQUIRE_PG();
   const std::pair<const char*, const char*> cases[] = {
-      {"shop", kShopScript}, {"types", kTypesScript}, {"changes", kChangesScript}, {"dump", kDumpScript}};
+      {"shop", kShopScript},          {"types", kTypesScript},     {"changes", kChangesScript},
+      {"dump", kDumpScript},          {"matview", kMatviewScript}, {"dropschema", kDropSchemaScript},
+      {"backslash", kBackslashScript}};
   for (const auto& [name, script] : cases) {
     SCOPED_TRACE(name);
     const std::string db = std::string("import_") + name;
@@ -309,6 +355,190 @@ TEST_F(ScriptImport, PostgresDumpDataAndPsqlCommandsArePassedOver) {
                                       "Not used: 1 SELECT statement (line 8)."}));
   EXPECT_EQ(surface.Entities.Count(), 2u);
   EXPECT_EQ(surface.Relations.Count(), 1u);
+}
+
+// COPY as psql reads it: the statement over several lines, in any case, with options, and
+// \copy; the rows follow the line the statement ends on, up to a line "\.". A backslash
+// command may end a line of SQL, and \g sends the statement before it.
+TEST_F(ScriptImport, PostgresCopyRowsAreFoundWhereverTheStatementEnds) {
+  const std::string script =
+      "CREATE TABLE t (id int PRIMARY KEY, name text);\n"
+      "COPY public.t (id,\n"
+      "  name)\n"
+      "FROM stdin;\n"
+      "1\tCREATE TABLE x (\n"
+      "\\.\n"
+      "copy t from STDIN with (format csv);\n"
+      "2,\"\\.x\"\n"
+      "\\.\r\n"
+      "\\copy t from stdin\n"
+      "3\tCREATE TABLE y (\n"
+      "\\.\n"
+      "COPY t TO stdout;\n"
+      "COPY t FROM stdin; CREATE TABLE u (t_id int REFERENCES t);\n"
+      "4\tCREATE TABLE z (\n"
+      "\\.\n"
+      "SELECT count(*) AS n FROM t \\gset\n"
+      "CREATE TABLE w (n int) \\g\n";
+  const TScriptImportSummary summary = ImportSqlScript(script, TScriptDialect::PostgreSql, surface);
+  EXPECT_EQ(
+      summary.Unused.Lines(),
+      (std::vector<std::string>{
+          "Not used: 4 COPY statements (first at line 2).", "Not used: 1 psql \\copy statement (line 10).",
+          "Not used: 1 psql \\gset statement (line 17).", "Not used: 1 SELECT statement (line 17).",
+          "Not used: 1 psql \\g statement (line 18)."}));
+  EXPECT_EQ(surface.Entities.Count(), 3u);
+  EXPECT_EQ(surface.Relations.Count(), 1u);
+}
+
+// Statements the model does not use are counted under their kind as SQL writes it.
+TEST_F(ScriptImport, PostgresStatementKindsAreNamedAsSqlWritesThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ALTER TABLE t ADD CHECK (id > 0)", "ALTER TABLE ADD CHECK"},
+      {"ALTER TABLE t ADD CONSTRAINT c CHECK (id > 0) NOT VALID", "ALTER TABLE ADD CHECK"},
+      {"ALTER TABLE t ADD EXCLUDE USING gist (id WITH =)", "ALTER TABLE ADD EXCLUDE"},
+      {"ALTER TABLE t ALTER COLUMN id DROP DEFAULT", "ALTER TABLE ALTER COLUMN DROP DEFAULT"},
+      {"ALTER TABLE t ALTER COLUMN id SET DEFAULT 1", "ALTER TABLE ALTER COLUMN SET DEFAULT"},
+      {"ALTER TABLE t DISABLE TRIGGER ALL", "ALTER TABLE DISABLE TRIGGER ALL"},
+      {"ALTER TABLE t SET UNLOGGED", "ALTER TABLE SET UNLOGGED"},
+      {"ALTER TABLE t REPLICA IDENTITY FULL", "ALTER TABLE REPLICA IDENTITY"},
+      {"ALTER TEXT SEARCH CONFIGURATION c ADD MAPPING FOR word WITH simple",
+       "ALTER TEXT SEARCH CONFIGURATION"},
+      {"ALTER TEXT SEARCH DICTIONARY d (StopWords = english)", "ALTER TEXT SEARCH DICTIONARY"},
+      {"CREATE TEXT SEARCH CONFIGURATION c (COPY = english)", "CREATE TEXT SEARCH CONFIGURATION"},
+      {"CREATE TEXT SEARCH DICTIONARY d (TEMPLATE = simple)", "CREATE TEXT SEARCH DICTIONARY"},
+      {"ALTER TEXT SEARCH CONFIGURATION c OWNER TO u", "ALTER TEXT SEARCH CONFIGURATION OWNER TO"},
+      {"CREATE FOREIGN DATA WRAPPER w", "CREATE FOREIGN DATA WRAPPER"},
+      {"CREATE SERVER s FOREIGN DATA WRAPPER w", "CREATE SERVER"},
+      {"CREATE USER MAPPING FOR u SERVER s", "CREATE USER MAPPING"},
+      {"CREATE OPERATOR CLASS c FOR TYPE int USING btree AS OPERATOR 1 <", "CREATE OPERATOR CLASS"},
+      {"DROP OPERATOR FAMILY f USING btree", "DROP OPERATOR FAMILY"},
+      {"ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO u", "ALTER DEFAULT PRIVILEGES"},
+      {"ALTER FUNCTION f() SET SCHEMA s", "ALTER FUNCTION SET SCHEMA"},
+      {"ALTER PROCEDURE p() SECURITY DEFINER", "ALTER PROCEDURE"},
+      {"CREATE PROCEDURE p() LANGUAGE sql AS 'SELECT 1'", "CREATE PROCEDURE"},
+      {"CREATE STATISTICS st ON id, name FROM t", "CREATE STATISTICS"},
+      {"REFRESH MATERIALIZED VIEW v", "REFRESH MATERIALIZED VIEW"},
+      {"CREATE USER u", "CREATE USER"},
+      {"START TRANSACTION", "START TRANSACTION"},
+      {"ROLLBACK TO SAVEPOINT a", "ROLLBACK TO SAVEPOINT"},
+      {"ANALYZE t", "ANALYZE"},
+      {"SET CONSTRAINTS ALL DEFERRED", "SET CONSTRAINTS"},
+      {"SELECT 1 AS x INTO TEMP y", "SELECT"},
+  };
+  for (const auto& [statement, kind] : cases) {
+    SCOPED_TRACE(statement);
+    const std::string script = std::string("CREATE TABLE t (id int, name text);\n") + statement + ";\n";
+    EXPECT_EQ(ReadPostgresScript(script).Unused.Lines(),
+              std::vector<std::string>{"Not used: 1 " + std::string(kind) + " statement (line 2)."});
+  }
+}
+
+// What the model leaves out (a table made AS a query, a temporary or typed table, a view's
+// columns and indexes) is passed over with what refers to it, and counted.
+TEST_F(ScriptImport, PostgresObjectsNotModelledArePassedOverWithWhatDependsOnThem) {
+  const std::string script =
+      "CREATE TABLE t (id int PRIMARY KEY);\n"
+      "CREATE TABLE made AS SELECT id FROM t;\n"
+      "ALTER TABLE made ADD PRIMARY KEY (id);\n"
+      "CREATE UNIQUE INDEX made_id ON made (id);\n"
+      "CREATE TABLE child (made_id int REFERENCES made, t_id int REFERENCES t);\n"
+      "ALTER TABLE child ADD FOREIGN KEY (made_id) REFERENCES made (id);\n"
+      "CREATE TABLE like_made (LIKE made);\n"
+      "ALTER TABLE like_made ADD COLUMN x int;\n"
+      "ALTER TABLE made RENAME TO made2;\n"
+      "CREATE INDEX ON made2 (id);\n"
+      "CREATE TEMP TABLE scratch (id int PRIMARY KEY);\n"
+      "ALTER TABLE scratch ADD COLUMN y int;\n"
+      "DROP TABLE scratch;\n"
+      "CREATE MATERIALIZED VIEW mv AS SELECT id FROM t;\n"
+      "CREATE UNIQUE INDEX mv_id ON mv (id);\n"
+      "CREATE TABLE like_mv (LIKE mv);\n"
+      "ALTER TABLE like_mv ADD PRIMARY KEY (id);\n";
+  const TPgScriptSchema schema = ReadPostgresScript(script);
+  EXPECT_EQ(schema.Unused.Lines(),
+            (std::vector<std::string>{
+                "Not used: 1 CREATE TABLE AS statement (line 2).",
+                "Not used: 2 ALTER TABLE ADD PRIMARY KEY statements (first at line 3).",
+                "Not used: 2 CREATE UNIQUE INDEX statements (first at line 4).",
+                "Not used: 1 FOREIGN KEY statement (line 5).",
+                "Not used: 1 ALTER TABLE ADD FOREIGN KEY statement (line 6).",
+                "Not used: 2 CREATE TABLE statements (first at line 7).",
+                "Not used: 2 ALTER TABLE ADD COLUMN statements (first at line 8).",
+                "Not used: 1 ALTER TABLE RENAME statement (line 9).",
+                "Not used: 1 CREATE INDEX statement (line 10).",
+                "Not used: 1 CREATE TEMPORARY TABLE statement (line 11).",
+                "Not used: 1 DROP TABLE statement (line 13).",
+            }));
+  std::vector<std::string> tables;
+  for (const auto& t : schema.Catalog.Tables)
+    tables.push_back(t.Name + "/" + std::to_string(t.ForeignKeys.size()));
+  EXPECT_EQ(tables, (std::vector<std::string>{"child/1", "mv/0", "t/0"}));
+}
+
+// A cancelled read stops between statements with the text the window knows.
+TEST_F(ScriptImport, PostgresReadStopsWhenCancelled) {
+  const std::string script = "CREATE TABLE a (id int);\nCREATE TABLE b (id int);\n";
+  TCancelFlag cancel;
+  EXPECT_EQ(ReadPostgresScript(script, &cancel).Catalog.Tables.size(), 2u);
+  cancel.Cancel();
+  try {
+    ReadPostgresScript(script, &cancel);
+    ADD_FAILURE() << "not cancelled";
+  } catch (const EScriptError& e) {
+    ADD_FAILURE() << "a script error: " << e.what();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Cancelled.");
+  }
+}
+
+// What PostgreSQL refuses, or what this import does not read, stops the import at its line.
+TEST_F(ScriptImport, PostgresScriptsRefusedSayTheLine) {
+  const auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string s = "CREATE TABLE a (id int);\nSELECT ";
+    for (int i = 0; i < depth; ++i) s += open;
+    s += "1";
+    for (int i = 0; i < depth; ++i) s += close;
+    return s + ";\nCREATE TABLE b (id int);\n";
+  };
+  const struct {
+    std::string script;
+    int line;
+    std::string detail;
+  } cases[] = {
+      {std::string("CREATE TABLE a (id int);\n\nSELECT '\0';\nCREATE TABLE b (id int);\n", 55), 3,
+       "a NUL byte (character 0), which PostgreSQL does not accept in a script"},
+      {std::string("CREATE TABLE a (id int);\n-- \0\n", 30), 2, "a NUL byte"},
+      {nested(80000, "1+", ""), 2, "the statement nests more than 10000 levels deep"},
+      {nested(80000, "(", ")"), 2, "the statement nests more than 10000 levels deep"},
+      {nested(20000, "(SELECT ", ")"), 2, "the statement nests more than 10000 levels deep"},
+      {nested(20000, "CASE WHEN true THEN 1 ELSE ", " END"), 2,
+       "the statement nests more than 10000 levels deep"},
+      {nested(40000, "-+", ""), 2, "the statement nests more than 10000 levels deep"},
+      {nested(20000, "1, 1 UNION ALL SELECT ", ""), 2, "the statement nests more than 10000 levels deep"},
+      {nested(20000, "1 FROM t JOIN u ON a = 1 AND b = 2 JOIN v ON true WHERE x = 1, 2 UNION SELECT ", ""), 2,
+       "the statement nests more than 10000 levels deep"},
+      {"CREATE SCHEMA s;\nCREATE TABLE s.a (id int);\nDROP SCHEMA s;", 3,
+       "cannot drop schema \"s\" because other objects depend on it"},
+      {"CREATE TYPE e AS ENUM ('x');\nCREATE TABLE a (v e);\nDROP TYPE e;", 3,
+       "cannot drop type \"e\" because other objects depend on it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script.substr(0, 80));
+    try {
+      ImportSqlScript(c.script, TScriptDialect::PostgreSql, surface);
+      ADD_FAILURE() << "no error";
+    } catch (const EScriptError& e) {
+      EXPECT_EQ(e.Line(), c.line) << e.what();
+      EXPECT_NE(e.Detail().find(c.detail), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(surface.Entities.Count(), 0u);
+  }
+  // Nesting up to the limit is read.
+  std::string deep = "SELECT 1";
+  for (int i = 1; i < kMaxPgNesting; ++i) deep += "+1";
+  EXPECT_EQ(ReadPostgresScript(deep + ";\n").Unused.Lines(),
+            std::vector<std::string>{"Not used: 1 SELECT statement (line 1)."});
 }
 
 struct TBadScript {
