@@ -10,6 +10,7 @@
 
 #include "dbtools/DdlModel.h"
 #include "dbtools/MySqlTypes.h"
+#include "dbtools/TargetTypes.h"
 #include "platform/TextRules.h"
 #include "model/Diagram.h"
 
@@ -298,6 +299,7 @@ class TScriptWriter {
     }
     // A type as a server wrote it, kept verbatim when reverse engineering read it.
     if (!typeParts && IsPlainTypeText(resolved)) {
+      if (TargetAcceptsType(target_, resolved)) return resolved;
       Note("Type \"" + resolved + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
            "; written as it is.");
       return resolved;
