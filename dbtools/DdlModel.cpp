@@ -4,13 +4,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/TextRules.h"
 #include "model/Diagram.h"
+#include "platform/TextRules.h"
 
 namespace tavix {
 
 namespace {
-
 
 void AddColumns(TTablePlan& table, TUniqueNames& names, const TAttributeList& list, bool key,
                 std::vector<std::string>& notes) {
@@ -24,7 +23,7 @@ void AddColumns(TTablePlan& table, TUniqueNames& names, const TAttributeList& li
     if (unique != name)
       notes.push_back("Column \"" + name + "\" of table \"" + table.Name + "\" is built as \"" + unique +
                       "\": the table has a column of that name.");
-    table.AddColumn({std::move(unique), a, key, key || !a->AllowNulls});
+    table.AddColumn({std::move(unique), a, key, key ? !a->NullableKey : !a->AllowNulls});
   }
 }
 

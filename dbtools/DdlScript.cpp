@@ -11,8 +11,8 @@
 #include "dbtools/DdlModel.h"
 #include "dbtools/MySqlTypes.h"
 #include "dbtools/TargetTypes.h"
-#include "platform/TextRules.h"
 #include "model/Diagram.h"
+#include "platform/TextRules.h"
 
 namespace tavix {
 
@@ -130,7 +130,8 @@ std::string Shortened(TBuildTarget target, const std::string& name, unsigned see
 // one too long is shortened as the made-up names are, apart from every other name of the
 // list (folded), and hashed again in the rare case that the shortened name is taken. A table
 // placed in a schema of its own keeps its name.
-std::vector<std::string> FittedNames(TBuildTarget target, const std::vector<std::string>& names, bool tables) {
+std::vector<std::string> FittedNames(TBuildTarget target, const std::vector<std::string>& names,
+                                     bool tables) {
   const TDialect dialect(target);
   const std::size_t max = dialect.MaxNameLength();
   const auto tooLong = [&](const std::string& n) {
@@ -143,7 +144,8 @@ std::vector<std::string> FittedNames(TBuildTarget target, const std::vector<std:
   for (auto& n : out) {
     if (!tooLong(n) || (tables && !dialect.SchemaOf(n).empty())) continue;
     std::string fitted = Shortened(target, n, 0);
-    for (unsigned seed = 1; !used.insert(UpperAscii(fitted)).second; ++seed) fitted = Shortened(target, n, seed);
+    for (unsigned seed = 1; !used.insert(UpperAscii(fitted)).second; ++seed)
+      fitted = Shortened(target, n, seed);
     n = std::move(fitted);
   }
   return out;
@@ -432,7 +434,8 @@ class TScriptWriter {
     for (const auto& c : table.Columns) {
       s += sep + Name(c.Name) + " " +
            Type(c.Attribute->ColumnType(), "column \"" + c.Name + "\" of table \"" + table.Name + "\"");
-      if (c.NotNull)
+      // Only SQLite keeps a key column that takes nulls; the others refuse one.
+      if (c.NotNull || (c.Key && target_ != TBuildTarget::SQLite))
         s += " NOT NULL";
       else if (explicitNull)
         s += " NULL";

@@ -73,6 +73,9 @@ class TAttribute {
   void SetColumnType(const std::string& text);
 
   bool AllowNulls = true;
+  // A key column that takes nulls in the database it was read from (SQLite allows them);
+  // a key attribute otherwise allows none, whatever AllowNulls says.
+  bool NullableKey = false;
   // Set only on the copies relations make; never cleared.
   bool IsForeignKey = false;
   TDescription Description;
