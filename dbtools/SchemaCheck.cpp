@@ -3,9 +3,10 @@
 #include <unordered_map>
 
 #include "dbtools/SchemaNames.h"
+#include "dbtools/TargetTypes.h"
+#include "model/Diagram.h"
 #include "platform/TextRules.h"
 #include "reports/ModelCheck.h"
-#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -180,9 +181,16 @@ class TChecker {
 const char* RuleId(TCheckRule rule) { return Text(rule).Id; }
 const char* RuleDescription(TCheckRule rule) { return Text(rule).Description; }
 
+TTypeKnowledge TypeKnowledge(const TCheckOptions& options) {
+  if (!options.TypesOfTarget) return {[](std::string_view type) { return AnyTargetKnowsType(type); }, {}};
+  const TBuildTarget target = options.Target;
+  return {[target](std::string_view type) { return TargetKnowsType(target, type); }, TargetInfo(target).Name};
+}
+
 std::vector<TCheckFinding> CheckModel(const TDiagram& diagram, const TCheckOptions& options) {
   std::vector<TCheckFinding> out;
-  for (TTypeFinding& t : FindInvalidTypes(diagram)) {
+  const TTypeKnowledge knowledge = TypeKnowledge(options);
+  for (TTypeFinding& t : FindInvalidTypes(diagram, &knowledge)) {
     TCheckFinding f{TCheckRule::InvalidType, std::move(t.Line), "", "", "", ""};
     if (t.Kind == TTypeFinding::tfDomain)
       f.Domain = std::move(t.Name);
@@ -198,7 +206,8 @@ std::vector<TCheckFinding> CheckModel(const TDiagram& diagram, const TCheckOptio
 
 std::vector<std::string> CheckReportLines(const TDiagram& diagram, const TCheckOptions& options,
                                           const std::vector<TCheckFinding>& findings) {
-  std::vector<std::string> lines = CheckInformationModel(diagram);
+  const TTypeKnowledge knowledge = TypeKnowledge(options);
+  std::vector<std::string> lines = CheckInformationModel(diagram, &knowledge);
   if (!options.All) return lines;
   // Before the empty line and "End of Report".
   std::vector<std::string> section = {"",

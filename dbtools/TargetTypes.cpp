@@ -372,11 +372,14 @@ bool TargetKnowsType(TBuildTarget target, std::string_view type) {
   if (ParseLabelList(type, kind, labels)) return true;
   std::string_view element;
   if (IsArray(type, element)) return target == TBuildTarget::PostgreSQL && TargetKnowsType(target, element);
+  // Table files hold the common kinds only.
+  if (!TargetInfo(target).Sql) {
+    const auto spec = ParseTypeSpec(type);
+    return spec && CommonType(*spec);
+  }
   if (target == TBuildTarget::SQLite) {
     const auto words = TypeWords(type);
-    if (!words) return false;
-    const auto spec = ParseTypeSpec(type);
-    return SqliteKnows(*words) || (spec && CommonType(*spec));
+    return words && SqliteTakes(*words);
   }
   if (const auto spec = ParseTypeSpec(type)) {
     const TMappedType mapped = MapType(target, *spec);
@@ -386,8 +389,13 @@ bool TargetKnowsType(TBuildTarget target, std::string_view type) {
 }
 
 bool AnyTargetKnowsType(std::string_view type) {
+  // SQLite takes any name; of its names only those it knows by its rules count here, or
+  // nothing would be left for the check to find.
+  const auto words = TypeWords(type);
+  const auto spec = ParseTypeSpec(type);
+  if (words && (SqliteKnows(*words) || (spec && CommonType(*spec)))) return true;
   for (const auto& t : BuildTargets())
-    if (t.Sql && TargetKnowsType(t.Target, type)) return true;
+    if (t.Sql && t.Target != TBuildTarget::SQLite && TargetKnowsType(t.Target, type)) return true;
   return false;
 }
 

@@ -37,11 +37,12 @@ std::optional<TTypeWords> TypeWords(std::string_view text);
 bool TargetAcceptsType(TBuildTarget target, std::string_view text);
 
 // Whether the target knows a model type (domains already resolved): the build writes it as
-// a type of the target. On SQLite, which takes any name, a name that gives a column its
-// affinity by SQLite's rules or is one of SQLite's own (NUMERIC, DATE, BOOLEAN...).
+// a type of the target (SQLite keeps any name it takes as the column's declared type).
 bool TargetKnowsType(TBuildTarget target, std::string_view type);
 
-// Whether any SQL target knows it: the types reverse engineering, import and the build write.
+// Whether any SQL target knows it: the types reverse engineering, import and the build
+// write. Of SQLite's, only the names that give a column its affinity by SQLite's rules
+// (INT, CHAR, TEXT, BLOB, REAL... within them) or are its own (NUMERIC, DATE, BOOLEAN...).
 bool AnyTargetKnowsType(std::string_view type);
 
 }  // namespace tavix

@@ -11,6 +11,7 @@
 #include "dbtools/DdlRun.h"
 #include "dbtools/DdlScript.h"
 #include "dbtools/ReverseEngineer.h"
+#include "dbtools/SchemaCheck.h"
 #include "dbtools/drivers/StandardOpener.h"
 
 namespace tavix::test {
@@ -237,13 +238,15 @@ TEST_P(DatabaseRoundTrip, KeywordsTypesAndNullableKeysComeBackAsTheyWere) {
         "CREATE TABLE \"collation\" (cl_from INTEGER PRIMARY KEY, cl_to VARBINARY(255) NOT NULL);";
   else if (t == TBuildTarget::PostgreSQL)
     sql =
+        "CREATE TYPE mood AS ENUM ('sad', 'ok');"
         "CREATE TABLE \"collation\" (\"collation\" integer PRIMARY KEY, \"current_catalog\" text, "
         "\"current_role\" text, \"current_schema\" text, \"time\" tsvector, pt point, flags bit(8), "
-        "r int4range, o oid, n name, at time(3) with time zone);";
+        "r int4range, o oid, n name, at time(3) with time zone, d double precision, b bigint, "
+        "ts timestamptz, m mood);";
   else
     sql =
         "CREATE TABLE `collation` (`collation` int PRIMARY KEY, `current_role` text, d double unsigned, "
-        "p decimal(10,2) unsigned, v nvarchar(10)) ENGINE=InnoDB;";
+        "p decimal(10,2) unsigned, v nvarchar(10), e enum('sad','ok'), b bigint unsigned) ENGINE=InnoDB;";
   std::unique_ptr<TCatalogSource> source;
   const std::string from = Fresh("rt_words", source);
   source->Execute(sql);
@@ -252,6 +255,12 @@ TEST_P(DatabaseRoundTrip, KeywordsTypesAndNullableKeysComeBackAsTheyWere) {
   const std::vector<std::string> summary = RoundTrip(from, copy);
   ExpectSameSchema(before, copy->Facts(), summary, {});
   for (const std::string& line : summary) EXPECT_EQ(line.find("is not known to"), std::string::npos) << line;
+  // The consistency check knows every type the reverse wrote, also by this target alone.
+  TCheckOptions ownTarget;
+  ownTarget.Target = t;
+  ownTarget.TypesOfTarget = true;
+  for (const TCheckOptions& options : {TCheckOptions{}, ownTarget})
+    for (const TCheckFinding& f : CheckModel(surface, options)) ADD_FAILURE() << f.Message;
   if (t != TBuildTarget::SQLite) return;
   copy->Execute(
       "INSERT INTO item (code) VALUES ('A-1'); INSERT INTO item (code) VALUES (NULL);"
