@@ -235,7 +235,9 @@ TEST_P(DatabaseRoundTrip, KeywordsTypesAndNullableKeysComeBackAsTheyWere) {
     sql =
         "CREATE TABLE item (code INT PRIMARY KEY, label NVARCHAR(10), kind CHAR, size INTEGER UNSIGNED);"
         "CREATE TABLE page (title TEXT, ns INTEGER, touched BINARY(14), PRIMARY KEY (title, ns));"
-        "CREATE TABLE \"collation\" (cl_from INTEGER PRIMARY KEY, cl_to VARBINARY(255) NOT NULL);";
+        "CREATE TABLE \"collation\" (cl_from INTEGER PRIMARY KEY, cl_to VARBINARY(255) NOT NULL);"
+        "CREATE TABLE revision (rev_id INT, rev_title TEXT, rev_ns INTEGER, PRIMARY KEY (rev_id, rev_title, "
+        "rev_ns), FOREIGN KEY (rev_title, rev_ns) REFERENCES page (title, ns));";
   else if (t == TBuildTarget::PostgreSQL)
     sql =
         "CREATE TYPE mood AS ENUM ('sad', 'ok');"
