@@ -426,13 +426,10 @@ std::optional<TKindedType> CommonType(const TTypeSpec& typeParts) {
 
 // Types of the common kinds that a server has under the model's very name, written as they
 // are so that a database read back builds the same type: PostgreSQL's REAL is not its
-// DOUBLE PRECISION, and SQLite keeps a column's declared type text.
+// DOUBLE PRECISION.
 bool KeptAsNamed(TBuildTarget target, const std::string& upper) {
   static const std::set<std::string> postgres = {"REAL", "MONEY"};
-  static const std::set<std::string> sqlite = {"REAL", "FLOAT", "TIMESTAMP", "CHARACTER", "BOOL", "MONEY"};
-  if (target == TBuildTarget::PostgreSQL) return postgres.count(upper) != 0;
-  if (target == TBuildTarget::SQLite) return sqlite.count(upper) != 0;
-  return false;
+  return target == TBuildTarget::PostgreSQL && postgres.count(upper) != 0;
 }
 
 // SQLite keeps a column's declared type as it is written and takes the column's affinity
@@ -458,8 +455,10 @@ TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts) {
   const int kind = KindOf(upper);
   if (kind >= 0) {
     auto args = KindArgs(kind, target, typeParts.Args);
-    // MySQL's own types with a precision the common kind does not take: TIME(3), DATETIME(6).
-    if (!args && target == TBuildTarget::MySQL && TargetAcceptsType(target, upper + ArgsText(typeParts.Args)))
+    // The server's own types with a precision the common kind does not take: TIME(3),
+    // DATETIME(6) on MySQL, TIMESTAMP(3) and FLOAT(24) on PostgreSQL.
+    const bool ownList = target == TBuildTarget::MySQL || target == TBuildTarget::PostgreSQL;
+    if (!args && ownList && TargetAcceptsType(target, upper + ArgsText(typeParts.Args)))
       return {upper + ArgsText(typeParts.Args), true};
     if (!args) return {"", true};
     const int slot = kind == kByte && !args->empty() ? kBytes : kind;
