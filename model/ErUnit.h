@@ -90,6 +90,11 @@ class TAttribute {
   std::string column_type_ = "Char(10)";
 };
 
+// Whether the column of `attribute` takes nulls, as a key attribute (`key`) or not.
+inline bool TakesNulls(const TAttribute& attribute, bool key) {
+  return key ? attribute.NullableKey : attribute.AllowNulls;
+}
+
 using TAttributeList = TNameList<TAttribute>;
 
 // An entity box: the model side of a table. Its two attribute lists own the attributes,
