@@ -19,7 +19,9 @@ struct TRuleText {
 };
 
 const TRuleText kRules[] = {
-    {TCheckRule::InvalidType, "invalid-type", "A data type that is neither a base type nor a domain."},
+    {TCheckRule::InvalidType, "invalid-type",
+     "A data type that is neither a base type, a type a target knows nor a domain (with a target named, "
+     "a type that target does not know)."},
     {TCheckRule::NoPrimaryKey, "no-primary-key", "An entity without a primary key."},
     {TCheckRule::ReservedName, "reserved-name", "A table or column name that the target reserves."},
     {TCheckRule::LongName, "long-name", "A table or column name longer than the target allows."},
