@@ -1,5 +1,6 @@
 #include "dbtools/TargetTypes.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -49,6 +50,9 @@ bool MySqlTakes(const TTypeWords& words) {
     modified = true;
   }
   if (!modified) return words.ArgsLast && Takes(index, words);
+  // The arguments follow the type's own words: decimal(10,2) unsigned.
+  const auto bareWords = static_cast<std::size_t>(std::count(bare.Base.begin(), bare.Base.end(), ' ')) + 1;
+  if (!words.Args.empty() && words.ArgsAfter != bareWords) return false;
   return numeric.count(bare.Base) != 0 && Takes(index, bare);
 }
 
@@ -319,6 +323,7 @@ std::optional<TTypeWords> TypeWords(std::string_view text) {
       out.ArgsLast = !args;
     } else if (text[i] == '(' && !args && !out.Base.empty()) {
       args = true;
+      out.ArgsAfter = static_cast<std::size_t>(std::count(out.Base.begin(), out.Base.end(), ' ')) + 1;
       ++i;
       for (;;) {
         skipBlanks();
@@ -354,9 +359,9 @@ bool TargetAcceptsType(TBuildTarget target, std::string_view text) {
       return SqliteTakes(*words);
     case TBuildTarget::PostgreSQL: {
       static const TNameIndex index = IndexOf(PostgresTypeNames());
-      // Only a few of its types take arguments inside their words: time(3) with time zone.
+      // Only time and timestamp take their arguments inside their words: time(3) with time zone.
       return Takes(index, *words) &&
-             (words->ArgsLast || words->Base.rfind("TIME", 0) == 0 || words->Base.rfind("INTERVAL", 0) == 0);
+             (words->ArgsLast || (words->ArgsAfter == 1 && words->Base.rfind("TIME", 0) == 0));
     }
     case TBuildTarget::MySQL:
       return MySqlTakes(*words);

@@ -28,7 +28,8 @@ const std::vector<TServerTypeName>& MySqlTypeNames();
 struct TTypeWords {
   std::string Base;  // upper case, single blanks
   std::vector<int> Args;
-  bool ArgsLast = true;  // the arguments close the text
+  bool ArgsLast = true;       // the arguments close the text
+  std::size_t ArgsAfter = 0;  // words before the arguments
 };
 std::optional<TTypeWords> TypeWords(std::string_view text);
 

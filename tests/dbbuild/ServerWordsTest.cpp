@@ -156,6 +156,7 @@ TEST_P(ServerWordsTest, TheBuildWarnsOnlyOfTypesTheServerRefuses) {
       {TBuildTarget::PostgreSQL, "int4(5)", false},
       {TBuildTarget::PostgreSQL, "float8(5)", false},
       {TBuildTarget::PostgreSQL, "with time zone(3) time", false},
+      {TBuildTarget::PostgreSQL, "time with(3) time zone", false},
       {TBuildTarget::MySQL, "double unsigned", true},
       {TBuildTarget::MySQL, "Decimal(10,2) Unsigned", true},
       {TBuildTarget::MySQL, "int unsigned zerofill", true},
@@ -165,6 +166,7 @@ TEST_P(ServerWordsTest, TheBuildWarnsOnlyOfTypesTheServerRefuses) {
       {TBuildTarget::MySQL, "tsvector", false},
       {TBuildTarget::MySQL, "text unsigned", false},
       {TBuildTarget::MySQL, "longtext(5)", false},
+      {TBuildTarget::MySQL, "decimal unsigned(10,2)", false},
   };
   for (const TTypeCase& c : cases) {
     if (c.Target != GetParam()) continue;
