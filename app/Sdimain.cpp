@@ -23,10 +23,10 @@
 #include "app/ScriptImportCommand.h"
 #include "arrange/Arrange.h"
 #include "dbtools/CompareDialog.h"
+#include "diagramfile/DiagramHistory.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
 #include "dbtools/SchemaCheck.h"
-#include "diagramfile/DiagramHistory.h"
 #include "editor/ObjEdit.h"
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
@@ -114,9 +114,7 @@ TSDIAppForm::TSDIAppForm(IAppDialogs* dialogs, QWidget* parent)
   recovery_ = std::make_unique<TRecovery>(*document_, *surface_, TRecovery::DefaultFolder(),
                                           TRecovery::IntervalSetting());
   // Said where it does not stop the work under way; the window's next hint replaces it.
-  recovery_->OnWriteFailed = [this](const std::string& message) {
-    ShowHint(QString::fromStdString(message));
-  };
+  recovery_->OnWriteFailed = [this](const std::string& message) { ShowHint(QString::fromStdString(message)); };
   document_->OnModifiedChange = [this](bool modified) {
     setWindowModified(modified);
     recovery_->ModifiedChange(modified);
@@ -372,8 +370,7 @@ void TSDIAppForm::ReEngineerItemClick() {
 
 void TSDIAppForm::CompareItemClick() {
   CompareWithDatabaseCommand(*this, *surface_, [this](const std::string& proposed) {
-    return dialogs_->SaveFileName("Save Migration Script", "SQL scripts (*.sql)|*.sql|All files (*.*)|*.*",
-                                  proposed);
+    return dialogs_->SaveFileName("Save Migration Script", "SQL scripts (*.sql)|*.sql|All files (*.*)|*.*", proposed);
   });
 }
 

@@ -4,12 +4,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "model/Diagram.h"
 #include "platform/TextRules.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
 namespace {
+
 
 void AddColumns(TTablePlan& table, TUniqueNames& names, const TAttributeList& list, bool key,
                 std::vector<std::string>& notes) {

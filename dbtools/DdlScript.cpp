@@ -11,8 +11,8 @@
 #include "dbtools/DdlModel.h"
 #include "dbtools/MySqlTypes.h"
 #include "dbtools/TargetTypes.h"
-#include "model/Diagram.h"
 #include "platform/TextRules.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -130,8 +130,7 @@ std::string Shortened(TBuildTarget target, const std::string& name, unsigned see
 // one too long is shortened as the made-up names are, apart from every other name of the
 // list (folded), and hashed again in the rare case that the shortened name is taken. A table
 // placed in a schema of its own keeps its name.
-std::vector<std::string> FittedNames(TBuildTarget target, const std::vector<std::string>& names,
-                                     bool tables) {
+std::vector<std::string> FittedNames(TBuildTarget target, const std::vector<std::string>& names, bool tables) {
   const TDialect dialect(target);
   const std::size_t max = dialect.MaxNameLength();
   const auto tooLong = [&](const std::string& n) {
@@ -144,8 +143,7 @@ std::vector<std::string> FittedNames(TBuildTarget target, const std::vector<std:
   for (auto& n : out) {
     if (!tooLong(n) || (tables && !dialect.SchemaOf(n).empty())) continue;
     std::string fitted = Shortened(target, n, 0);
-    for (unsigned seed = 1; !used.insert(UpperAscii(fitted)).second; ++seed)
-      fitted = Shortened(target, n, seed);
+    for (unsigned seed = 1; !used.insert(UpperAscii(fitted)).second; ++seed) fitted = Shortened(target, n, seed);
     n = std::move(fitted);
   }
   return out;

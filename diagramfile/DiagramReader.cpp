@@ -62,7 +62,8 @@ T* RecordOwner(const std::vector<std::pair<std::string, T*>>& read, int position
   return all.Find(name);
 }
 
-void ReadObjects(TTextFileReader& file, TDiagram& diagram, TMigrationGuard& guard, TReadObjects& read) {
+void ReadObjects(TTextFileReader& file, TDiagram& diagram, TMigrationGuard& guard,
+                 TReadObjects& read) {
   for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
     auto domain = std::make_unique<TDomain>();
     ReadRecord(file, *domain);

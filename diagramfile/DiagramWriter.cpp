@@ -5,9 +5,9 @@
 
 #include "diagramfile/ErFile.h"
 #include "diagramfile/ErRecords.h"
-#include "model/Diagram.h"
 #include "platform/Rounding.h"
 #include "platform/TextRules.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 

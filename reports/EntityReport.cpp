@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/Diagram.h"
 #include "reports/ReportText.h"
+#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -124,7 +124,8 @@ void WriteEntitySection(std::vector<std::string>& out, const TEntity& e, const T
 
 }  // namespace
 
-std::vector<std::string> EntityReportLines(const TDiagram& diagram, const TEntityReportOptions& options) {
+std::vector<std::string> EntityReportLines(const TDiagram& diagram,
+                                           const TEntityReportOptions& options) {
   std::vector<std::string> out = {"Entity Report"};
   for (const auto& entry : diagram.Entities) WriteEntitySection(out, *entry.Object, options);
   out.push_back("");
