@@ -1,13 +1,14 @@
 #include "dbtools/ServerKeywords.h"
 
-#include <algorithm>
 #include <string>
 #include <unordered_set>
 
 #include "platform/TextRules.h"
 
-// PostgreSQL's own keyword table as libpg_query carries it (the server's kwlist.h): the
-// table is used only through its address, so nothing of its layout is assumed here.
+// PostgreSQL's own keyword table as libpg_query carries and exports it (the server's
+// kwlist.h; pg_query.h declares none of it): the table is used only through its address, so
+// nothing of its layout is assumed here. The test compares every word with the server's
+// pg_get_keywords().
 extern "C" {
 struct ScanKeywordList;
 extern const ScanKeywordList ScanKeywords;
