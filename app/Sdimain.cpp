@@ -26,6 +26,7 @@
 #include "diagramfile/DiagramHistory.h"
 #include "dbtools/DbWindowCommands.h"
 #include "dbtools/DdlWindowCommands.h"
+#include "dbtools/SchemaCheck.h"
 #include "editor/ObjEdit.h"
 #include "platform/MessageService.h"
 #include "platform/qt/QtCanvas.h"
@@ -363,7 +364,9 @@ void TSDIAppForm::ArrangeItemClick() {
 void TSDIAppForm::EntityListReportItemClick() { EntityListReportCommand(*this, *surface_); }
 
 void TSDIAppForm::ConsistencyCheckItemClick() {
-  ConsistencyCheckCommand(*this, *surface_, dialogs_->CurrentPrinter());
+  // The types the program itself writes are no findings.
+  const TTypeKnowledge knowledge = TypeKnowledge({});
+  ConsistencyCheckCommand(*this, *surface_, dialogs_->CurrentPrinter(), &knowledge);
 }
 
 void TSDIAppForm::DatabaseBuildItemClick() { DatabaseBuildCommand(*this, *surface_); }

@@ -14,7 +14,10 @@ int Check(const TArguments& args) {
   if (!format) throw TUsageError("unknown format \"" + asked + "\" (text, json or sarif)");
   TCheckOptions options;
   options.All = parsed.Switch("--all");
-  if (const auto target = parsed.Option("--target")) options.Target = TargetNamed(*target);
+  if (const auto target = parsed.Option("--target")) {
+    options.Target = TargetNamed(*target);
+    options.TypesOfTarget = true;
+  }
   const std::string& file = parsed.operands[0];
   TCliSurface surface;
   if (!ReadInto(*surface, file)) return kExitFailed;

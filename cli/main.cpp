@@ -27,9 +27,10 @@ const TCommand kCommands[] = {
     {"arrange", "arrange IN.ERD OUT.ERD [--mode name|keys|attributes|schema]",
      "lay the diagram out as Arrange does, with the box sizes of the display mode, and write OUT", &Arrange},
     {"check", "check IN.ERD [--all] [--target NAME] [--format text|json|sarif]",
-     "print the consistency check report on standard output; exit 1 when it finds anything. --all\n"
-     "      adds entities without a key, names reserved, too long or equal once shortened for the\n"
-     "      target (InterBase4 unless named), columns of one name and relations to a keyless parent",
+     "print the consistency check report on standard output; exit 1 when it finds anything. The\n"
+     "      types a target knows are no findings; --target names those that target does not know.\n"
+     "      --all adds entities without a key, names reserved, too long or equal once shortened for\n"
+     "      the target (InterBase4 unless named), columns of one name and relations to a keyless parent",
      &Check},
     {"report",
      "report IN.ERD OUT.TXT [--table-name] [--entity-desc] [--no-primary-key] [--pk-column-name]\n"

@@ -11,11 +11,16 @@ add_library(tavix_dbbuild_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DdlRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdlScript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdlSelection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServerKeywords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TargetTypes.cpp
 )
 target_link_libraries(tavix_dbbuild_core PUBLIC tavix_surface tavix_diagramfile PRIVATE PkgConfig::TAVIX_FILETABLES)
 # SQLite's own list of its keywords, for quoting names.
 pkg_check_modules(TAVIX_SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 target_link_libraries(tavix_dbbuild_core PRIVATE PkgConfig::TAVIX_SQLITE3)
+# PostgreSQL's, with their categories, from the server's parser as libpg_query carries it.
+find_library(TAVIX_PG_QUERY_KEYWORDS pg_query REQUIRED)
+target_link_libraries(tavix_dbbuild_core PRIVATE ${TAVIX_PG_QUERY_KEYWORDS})
 
 if(TAVIX_BUILD_GUI)
   add_library(tavix_dbbuild STATIC

@@ -9,6 +9,8 @@
 
 #include "dbtools/MySqlTypes.h"
 #include "dbtools/SchemaNames.h"
+#include "dbtools/ServerKeywords.h"
+#include "dbtools/TargetTypes.h"
 #include "platform/TextRules.h"
 
 namespace tavix {
@@ -138,7 +140,8 @@ const TKindTable& KindTable(TBuildTarget target) {
   }
 }
 
-// Types each server has under its own name, kept as written.
+// Types each of the older servers has under its own name, kept as written (PostgreSQL's,
+// MySQL's and SQLite's are TargetAcceptsType's).
 const std::set<std::string>& NativeTypes(TBuildTarget target) {
   static const std::set<std::string> interbase = {
       "CHAR", "VARCHAR", "INTEGER", "SMALLINT", "DECIMAL", "NUMERIC", "DOUBLE PRECISION", "DATE", "BLOB"};
@@ -154,46 +157,6 @@ const std::set<std::string>& NativeTypes(TBuildTarget target) {
   static const std::set<std::string> watcom = {
       "CHAR",  "VARCHAR", "LONG VARCHAR", "INTEGER", "SMALLINT",  "DECIMAL", "NUMERIC",
       "FLOAT", "DOUBLE",  "DATE",         "TIME",    "TIMESTAMP", "BINARY",  "LONG BINARY"};
-  static const std::set<std::string> postgres = {
-      "BIGINT",      "SERIAL", "BIGSERIAL", "SMALLSERIAL", "DOUBLE PRECISION",  "UUID", "JSON", "JSONB",
-      "TIMESTAMPTZ", "TIMETZ", "INTERVAL",  "BYTEA",       "CHARACTER VARYING", "INET", "CIDR", "XML"};
-  static const std::set<std::string> sqlite = {"BIGINT", "DOUBLE",  "DOUBLE PRECISION",
-                                               "INT",    "NUMERIC", "DATETIME"};
-  static const std::set<std::string> mysql = {"TINYINT",
-                                              "MEDIUMINT",
-                                              "BIGINT",
-                                              "TINYINT UNSIGNED",
-                                              "SMALLINT UNSIGNED",
-                                              "MEDIUMINT UNSIGNED",
-                                              "INT UNSIGNED",
-                                              "BIGINT UNSIGNED",
-                                              "FLOAT",
-                                              "DOUBLE",
-                                              "DATETIME",
-                                              "TIME",
-                                              "TIMESTAMP",
-                                              "YEAR",
-                                              "TINYTEXT",
-                                              "MEDIUMTEXT",
-                                              "LONGTEXT",
-                                              "TINYBLOB",
-                                              "MEDIUMBLOB",
-                                              "LONGBLOB",
-                                              "BINARY",
-                                              "VARBINARY",
-                                              "JSON",
-                                              "BIT",
-                                              "GEOMETRY",
-                                              "POINT",
-                                              "LINESTRING",
-                                              "POLYGON",
-                                              "MULTIPOINT",
-                                              "MULTILINESTRING",
-                                              "MULTIPOLYGON",
-                                              "GEOMETRYCOLLECTION",
-                                              "UUID",
-                                              "INET4",
-                                              "INET6"};
   static const std::set<std::string> none;
   switch (target) {
     case TBuildTarget::InterBase4:
@@ -207,12 +170,6 @@ const std::set<std::string>& NativeTypes(TBuildTarget target) {
       return sqlserver;
     case TBuildTarget::Watcom4:
       return watcom;
-    case TBuildTarget::PostgreSQL:
-      return postgres;
-    case TBuildTarget::SQLite:
-      return sqlite;
-    case TBuildTarget::MySQL:
-      return mysql;
     default:
       return none;
   }
@@ -394,40 +351,18 @@ const std::set<std::string>& ReservedWords(TBuildTarget target) {
                   "TRIGGER", "TRUNCATE", "WHILE",        "WRITETEXT"});
     return words;
   }();
-  static const std::set<std::string> postgres = [] {
-    auto words = common;
-    words.insert({"ANALYSE",        "ANALYZE",      "ARRAY",   "ASYMMETRIC", "BOTH",        "COLLATE",
-                  "CONCURRENTLY",   "DEFERRABLE",   "DO",      "FALSE",      "FREEZE",      "ILIKE",
-                  "INITIALLY",      "ISNULL",       "LATERAL", "LEADING",    "LIMIT",       "LOCALTIME",
-                  "LOCALTIMESTAMP", "NOTNULL",      "OFFSET",  "ONLY",       "OVERLAPS",    "PLACING",
-                  "RETURNING",      "SESSION_USER", "SIMILAR", "SYMMETRIC",  "TABLESAMPLE", "TRAILING",
-                  "TRUE",           "VARIADIC",     "VERBOSE", "WINDOW"});
-    return words;
-  }();
   static const std::set<std::string> others = [] {
     auto words = common;
     words.insert({"BLOB", "COMPUTED", "DATABASE", "EXECUTE", "GENERATOR", "IF", "LONG", "MODULE", "PLAN",
                   "READ", "RETURNS", "ROW", "SHADOW", "TRIGGER", "WHILE"});
     return words;
   }();
-  // MySQL names are always quoted; these words are reserved by MySQL 8 and MariaDB alike.
-  static const std::set<std::string> mysql = [] {
-    auto words = common;
-    words.insert({"DATABASE", "DIV",     "IF",    "INTERVAL", "KEYS",   "LIMIT",   "LOCK",  "LONG",
-                  "MOD",      "RANGE",   "READ",  "REGEXP",   "RENAME", "REPLACE", "RLIKE", "SCHEMA",
-                  "SHOW",     "TRIGGER", "USAGE", "WHILE",    "WRITE",  "XOR"});
-    return words;
-  }();
   switch (target) {
-    case TBuildTarget::MySQL:
-      return mysql;
     case TBuildTarget::Oracle7:
       return oracle;
     case TBuildTarget::SqlServer4:
     case TBuildTarget::Sybase4:
       return sqlserver;
-    case TBuildTarget::PostgreSQL:
-      return postgres;
     default:
       return others;
   }
@@ -510,17 +445,27 @@ std::optional<TKindedType> CommonType(const TTypeSpec& typeParts) {
 
 // Types of the common kinds that a server has under the model's very name, written as they
 // are so that a database read back builds the same type: PostgreSQL's REAL is not its
-// DOUBLE PRECISION, and SQLite keeps a column's declared type text.
+// DOUBLE PRECISION.
 bool KeptAsNamed(TBuildTarget target, const std::string& upper) {
   static const std::set<std::string> postgres = {"REAL", "MONEY"};
-  static const std::set<std::string> sqlite = {"REAL", "FLOAT", "TIMESTAMP", "CHARACTER", "BOOL", "MONEY"};
-  if (target == TBuildTarget::PostgreSQL) return postgres.count(upper) != 0;
-  if (target == TBuildTarget::SQLite) return sqlite.count(upper) != 0;
-  return false;
+  return target == TBuildTarget::PostgreSQL && postgres.count(upper) != 0;
+}
+
+// SQLite keeps a column's declared type as it is written and takes the column's affinity
+// from its words; INTEGER on a key of one column makes that column the table's rowid, which
+// INT does not. So a type is written as the model names it, but the model's own words
+// SQLite gives no affinity of their kind, which are written as that kind.
+bool SqliteWritesKind(const std::string& upper) {
+  static const std::set<std::string> words = {"MEMO", "GRAPHIC", "BYTE", "BYTES", "CURRENCY"};
+  return words.count(upper) != 0;
 }
 
 TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts) {
   const std::string upper = UpperAscii(typeParts.Base);
+  if (target == TBuildTarget::SQLite && !SqliteWritesKind(upper)) {
+    const std::string written = upper + ArgsText(typeParts.Args);
+    return TargetAcceptsType(target, written) ? TMappedType{written, true} : TMappedType{"", false};
+  }
   if (KeptAsNamed(target, upper) && KindArgs(KindOf(upper), target, typeParts.Args))
     return {upper + ArgsText(typeParts.Args), true};
   if (target == TBuildTarget::MySQL)
@@ -529,14 +474,17 @@ TMappedType MapType(TBuildTarget target, const TTypeSpec& typeParts) {
   const int kind = KindOf(upper);
   if (kind >= 0) {
     auto args = KindArgs(kind, target, typeParts.Args);
-    // MySQL's own types with a precision the common kind does not take: TIME(3), DATETIME(6).
-    if (!args && target == TBuildTarget::MySQL && NativeTypes(target).count(upper) != 0)
+    // The server's own types with a precision the common kind does not take: TIME(3),
+    // DATETIME(6) on MySQL, TIMESTAMP(3) and FLOAT(24) on PostgreSQL.
+    const bool ownList = target == TBuildTarget::MySQL || target == TBuildTarget::PostgreSQL;
+    if (!args && ownList && TargetAcceptsType(target, upper + ArgsText(typeParts.Args)))
       return {upper + ArgsText(typeParts.Args), true};
     if (!args) return {"", true};
     const int slot = kind == kByte && !args->empty() ? kBytes : kind;
     return {Fill(KindTable(target)[static_cast<std::size_t>(slot)], *args), true};
   }
-  if (NativeTypes(target).count(upper) != 0) return {upper + ArgsText(typeParts.Args), true};
+  const std::string written = upper + ArgsText(typeParts.Args);
+  if (NativeTypes(target).count(upper) != 0 || TargetAcceptsType(target, written)) return {written, true};
   return {"", false};
 }
 
@@ -551,6 +499,13 @@ bool TDialect::NeedsQuotes(std::string_view name) const {
     // The server folds plain names to lower case; keep the model's spelling.
     if (target_ == TBuildTarget::PostgreSQL && c >= 'A' && c <= 'Z') return true;
   }
+  // PostgreSQL: a column-name keyword is refused where a type or function name stands (a
+  // domain named "time" would be read as the built-in type), so every keyword that is not
+  // unreserved is quoted.
+  if (target_ == TBuildTarget::PostgreSQL) {
+    const TPgKeyword kind = PostgresKeyword(name);
+    return kind != TPgKeyword::None && kind != TPgKeyword::Unreserved;
+  }
   return IsReservedWord(name);
 }
 
@@ -558,6 +513,12 @@ bool TDialect::IsReservedWord(std::string_view name) const {
   // SQLite knows its own keywords, which grow from release to release.
   if (target_ == TBuildTarget::SQLite)
     return sqlite3_keyword_check(name.data(), static_cast<int>(name.size())) != 0;
+  // Neither stands as a table or column name: the server's own list.
+  if (target_ == TBuildTarget::PostgreSQL) {
+    const TPgKeyword kind = PostgresKeyword(name);
+    return kind == TPgKeyword::Reserved || kind == TPgKeyword::TypeFunctionName;
+  }
+  if (target_ == TBuildTarget::MySQL) return IsMySqlReservedWord(name);
   return ReservedWords(target_).count(UpperAscii(name)) != 0;
 }
 

@@ -87,12 +87,14 @@ class TDialect {
   TBuildTarget Target() const { return target_; }
 
   // The name as it must be written: quoted when it is not a plain identifier, is a
-  // reserved word, or (where the server folds plain names) would lose its letter case.
-  // MySQL names are always backquoted: its reserved words differ from server to server and
-  // grow with each version.
+  // reserved word (on PostgreSQL any keyword but the unreserved ones, as a name may also
+  // stand where a type is named), or (where the server folds plain names) would lose its
+  // letter case. MySQL names are always backquoted: its reserved words differ from server
+  // to server and grow with each version.
   std::string Name(std::string_view name) const;
   bool NeedsQuotes(std::string_view name) const;
-  // A word the target reserves (ASCII letters folded); quoting makes it usable as a name.
+  // A word the target reserves as a table or column name (ASCII letters folded); quoting
+  // makes it usable. SQLite's and PostgreSQL's come from their own keyword lists.
   bool IsReservedWord(std::string_view name) const;
   // A table's name as it must be written. On PostgreSQL a model name schema.table (the rule
   // of SchemaNames.h) is written qualified, each part by Name; elsewhere the same as Name.

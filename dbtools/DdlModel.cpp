@@ -24,7 +24,7 @@ void AddColumns(TTablePlan& table, TUniqueNames& names, const TAttributeList& li
     if (unique != name)
       notes.push_back("Column \"" + name + "\" of table \"" + table.Name + "\" is built as \"" + unique +
                       "\": the table has a column of that name.");
-    table.AddColumn({std::move(unique), a, key, key || !a->AllowNulls});
+    table.AddColumn({std::move(unique), a, key, key ? !a->NullableKey : !a->AllowNulls});
   }
 }
 

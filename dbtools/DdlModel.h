@@ -32,7 +32,7 @@ struct TColumnPlan {
   std::string Name;
   const TAttribute* Attribute = nullptr;
   bool Key = false;
-  bool NotNull = false;  // always for key columns
+  bool NotNull = false;  // for key columns, unless the key was read taking nulls
 };
 
 struct TTablePlan {

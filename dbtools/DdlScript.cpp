@@ -10,6 +10,7 @@
 
 #include "dbtools/DdlModel.h"
 #include "dbtools/MySqlTypes.h"
+#include "dbtools/TargetTypes.h"
 #include "platform/TextRules.h"
 #include "model/Diagram.h"
 
@@ -306,6 +307,7 @@ class TScriptWriter {
     }
     // A type as a server wrote it, kept verbatim when reverse engineering read it.
     if (!typeParts && IsPlainTypeText(resolved, target_)) {
+      if (TargetAcceptsType(target_, resolved)) return resolved;
       Note("Type \"" + resolved + "\" of " + what + " is not known to " + TargetInfo(target_).Name +
            "; written as it is.");
       return resolved;
@@ -443,7 +445,8 @@ class TScriptWriter {
     for (const auto& c : table.Columns) {
       s += sep + Name(c.Name) + " " +
            Type(c.Attribute->ColumnType(), "column \"" + c.Name + "\" of table \"" + table.Name + "\"");
-      if (c.NotNull)
+      // Only SQLite keeps a key column that takes nulls; the others refuse one.
+      if (c.NotNull || (c.Key && target_ != TBuildTarget::SQLite))
         s += " NOT NULL";
       else if (explicitNull)
         s += " NULL";

@@ -128,6 +128,7 @@ void ReadFields(TDbTable& table, TEntity& entity, TRun& run) {
         exact ? ModelColumnType(run.driver, field) : FieldTypeName(field.Kind, field.Size);
     entity.ChangeColumnType(isKey, position, type);
     a->AllowNulls = !isKey && field.Nullable;
+    a->NullableKey = isKey && exact && field.Nullable;
     // A name that is no identifier is built quoted from the attribute's name.
     if (exact && a->ColumnName() != field.Name) a->ClearColumnName();
   }

@@ -231,6 +231,7 @@ class TRelationMaker {
         copy->SetColumnName(column->ColumnName());
       copy->SetColumnType(column->ColumnType());
       copy->AllowNulls = column->AllowNulls;
+      copy->NullableKey = column->NullableKey;
       copy->Description = column->Description;
       // The column's attribute goes; the copy takes its place.
       if (c.Primary)

@@ -3,9 +3,10 @@
 #include <unordered_map>
 
 #include "dbtools/SchemaNames.h"
+#include "dbtools/TargetTypes.h"
+#include "model/Diagram.h"
 #include "platform/TextRules.h"
 #include "reports/ModelCheck.h"
-#include "model/Diagram.h"
 
 namespace tavix {
 
@@ -18,7 +19,9 @@ struct TRuleText {
 };
 
 const TRuleText kRules[] = {
-    {TCheckRule::InvalidType, "invalid-type", "A data type that is neither a base type nor a domain."},
+    {TCheckRule::InvalidType, "invalid-type",
+     "A data type that is neither a base type, a type a target knows nor a domain (with a target named, "
+     "a type that target does not know)."},
     {TCheckRule::NoPrimaryKey, "no-primary-key", "An entity without a primary key."},
     {TCheckRule::ReservedName, "reserved-name", "A table or column name that the target reserves."},
     {TCheckRule::LongName, "long-name", "A table or column name longer than the target allows."},
@@ -180,9 +183,16 @@ class TChecker {
 const char* RuleId(TCheckRule rule) { return Text(rule).Id; }
 const char* RuleDescription(TCheckRule rule) { return Text(rule).Description; }
 
+TTypeKnowledge TypeKnowledge(const TCheckOptions& options) {
+  if (!options.TypesOfTarget) return {[](std::string_view type) { return AnyTargetKnowsType(type); }, {}};
+  const TBuildTarget target = options.Target;
+  return {[target](std::string_view type) { return TargetKnowsType(target, type); }, TargetInfo(target).Name};
+}
+
 std::vector<TCheckFinding> CheckModel(const TDiagram& diagram, const TCheckOptions& options) {
   std::vector<TCheckFinding> out;
-  for (TTypeFinding& t : FindInvalidTypes(diagram)) {
+  const TTypeKnowledge knowledge = TypeKnowledge(options);
+  for (TTypeFinding& t : FindInvalidTypes(diagram, &knowledge)) {
     TCheckFinding f{TCheckRule::InvalidType, std::move(t.Line), "", "", "", ""};
     if (t.Kind == TTypeFinding::tfDomain)
       f.Domain = std::move(t.Name);
@@ -198,7 +208,8 @@ std::vector<TCheckFinding> CheckModel(const TDiagram& diagram, const TCheckOptio
 
 std::vector<std::string> CheckReportLines(const TDiagram& diagram, const TCheckOptions& options,
                                           const std::vector<TCheckFinding>& findings) {
-  std::vector<std::string> lines = CheckInformationModel(diagram);
+  const TTypeKnowledge knowledge = TypeKnowledge(options);
+  std::vector<std::string> lines = CheckInformationModel(diagram, &knowledge);
   if (!options.All) return lines;
   // Before the empty line and "End of Report".
   std::vector<std::string> section = {"",

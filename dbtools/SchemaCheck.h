@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dbtools/DdlDialect.h"
+#include "reports/ModelCheck.h"
 
 namespace tavix {
 
@@ -37,7 +38,14 @@ struct TCheckFinding {
 struct TCheckOptions {
   bool All = false;  // the rules beyond the consistency report
   TBuildTarget Target = TBuildTarget::InterBase4;
+  // The types are checked against Target (a target was named) rather than against every
+  // type the program writes.
+  bool TypesOfTarget = false;
 };
+
+// What the consistency check knows of types: every type reverse engineering, import and
+// the build write, or with TypesOfTarget those the target knows.
+TTypeKnowledge TypeKnowledge(const TCheckOptions& options);
 
 // The consistency report's findings, in its order, and with All the others after them:
 // entity by entity, then the relations.

@@ -295,8 +295,10 @@ TModelSchema SchemaOf(const TDiagram& diagram, std::optional<TBuildTarget> targe
     t.Entity = tp.Entity->EntityName();
     for (const TColumnPlan& cp : tp.Columns) {
       const std::string& type = cp.Attribute->ColumnType();
+      // A key taking nulls is SQLite's alone; the other servers make every key column NOT NULL.
+      const bool notNull = cp.NotNull || (cp.Key && target && *target != TBuildTarget::SQLite);
       t.Columns.push_back(
-          {cp.Name, cp.Attribute->Name(), type, ResolveDomains(diagram, type), cp.NotNull, cp.Key, builtType(type)});
+          {cp.Name, cp.Attribute->Name(), type, ResolveDomains(diagram, type), notNull, cp.Key, builtType(type)});
       if (cp.Key) t.PrimaryKey.push_back(cp.Name);
     }
     schema.Tables.push_back(std::move(t));

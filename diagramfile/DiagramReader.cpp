@@ -228,6 +228,21 @@ void ReadLabels(TTextFileReader& file, TDiagram& diagram) {
   }
 }
 
+void ReadNullableKeys(TTextFileReader& file, const TReadObjects& read) {
+  if (file.AtEnd() || file.ReadLine() != kNullableKeysSection) return;
+  for (int i = 0, n = ReadCount(file); i < n && !file.AtEnd(); ++i) {
+    const int entity = file.ReadInteger();
+    const int key = file.ReadInteger();
+    file.SkipLine();
+    if (entity < 0 || static_cast<std::size_t>(entity) >= read.entities.size())
+      throw TFileFormatError("entity not found");
+    const TAttributeList& keys = read.entities[static_cast<std::size_t>(entity)].second->PrimaryKey();
+    if (key < 0 || static_cast<std::size_t>(key) >= keys.Count())
+      throw TFileFormatError("attribute not found");
+    keys.Object(key)->NullableKey = true;
+  }
+}
+
 }  // namespace
 
 void BringToFullSize(TDiagram& diagram) {
@@ -256,6 +271,7 @@ TReadResult ReadDiagram(std::string_view content, TDiagram& diagram) {
       ReadForeignKeys(file, diagram, read);
       if (header == "V1.01-KT") ReadOrder(file, diagram, read);
       ReadLabels(file, diagram);
+      ReadNullableKeys(file, read);
     } catch (const TFileFormatError&) {
       result = TReadResult::Failure(TReadOutcome::Corrupted, kCorrupted);
     }

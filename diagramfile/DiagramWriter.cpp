@@ -46,6 +46,26 @@ void WriteLabel(TTextFileWriter& file, const std::string& name, const TTextLabel
   for (const auto& line : lines) file.Line(LineField(line));
 }
 
+// Key attributes whose columns take nulls, by entity and key position, after everything an
+// older reader reads (which ignores the rest of a file): written only when there are any,
+// so a diagram without them writes the file it always did.
+void WriteNullableKeys(TTextFileWriter& file, const TDiagram& diagram) {
+  std::vector<std::pair<int, int>> keys;
+  int e = 0;
+  for (const auto& entry : diagram.Entities) {
+    int k = 0;
+    for (const auto& key : entry.Object->PrimaryKey()) {
+      if (key.Object->NullableKey) keys.emplace_back(e, k);
+      ++k;
+    }
+    ++e;
+  }
+  if (keys.empty()) return;
+  file.Line(kNullableKeysSection);
+  file.Integers({FileCount(keys.size())}, "the nullable key count");
+  for (const auto& [entity, key] : keys) file.Integers({entity, key}, "a nullable key's place");
+}
+
 void WriteBody(TTextFileWriter& file, const TDiagram& diagram, double saveTime) {
   const TFullSize size(diagram);
   file.Line("V1.01-KT");
@@ -68,6 +88,7 @@ void WriteBody(TTextFileWriter& file, const TDiagram& diagram, double saveTime) 
   for (const auto& entry : diagram.Entities) WriteOrder(file, *entry.Object);
   file.Integers({count(diagram.Labels)}, "the label count");
   for (const auto& entry : diagram.Labels) WriteLabel(file, entry.Text, *entry.Object, size);
+  WriteNullableKeys(file, diagram);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ namespace tavix {
 // blanks and, in names (domain, entity, relation and attribute names, which appear in such
 // lines), commas as semicolons, the same way wherever a name appears, so that the file
 // reads back whole. Fields without these characters are written as they are.
+// The line that opens the section of key attributes whose columns take nulls, after the
+// labels.
+inline constexpr std::string_view kNullableKeysSection = "[Nullable Keys]";
+
 std::string LineField(std::string_view text);
 std::string NameField(std::string_view text);
 

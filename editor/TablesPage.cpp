@@ -145,7 +145,7 @@ void TObjectEditor::RefreshTablesPage() {
       SetCell(0, row, ToQ(a.Name()));
       SetCell(1, row, ToQ(a.ColumnName()));
       SetCell(2, row, ToQ(a.ColumnType()));
-      SetCell(3, row, !isKey && a.AllowNulls ? QStringLiteral("Yes") : QStringLiteral("No"));
+      SetCell(3, row, TakesNulls(a, isKey) ? QStringLiteral("Yes") : QStringLiteral("No"));
       ++row;
     }
   };
@@ -181,7 +181,9 @@ void TObjectEditor::StringGrid1SetEditText(int column, int row, const QString& t
       }
     } else if (column == 3) {
       if (isKey) {
-        SetCell(column, row, QStringLiteral("No"));
+        // A key takes no nulls unless it was read so from a database; "No" ends that.
+        if (!text.isEmpty() && !text.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive)) a.NullableKey = false;
+        SetCell(column, row, a.NullableKey ? QStringLiteral("Yes") : QStringLiteral("No"));
       } else if (text.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive)) {
         SetCell(column, row, QStringLiteral("Yes"));
         a.AllowNulls = true;

@@ -110,6 +110,13 @@ int main(int argc, char* argv[]) {
       {"sales", Sales},
       {"chain", Chain},
       {"zoomed", Zoomed},
+      // Key columns read taking nulls: the list after the labels.
+      {"nullable-keys",
+       [](TDrawingSurface& s) {
+         Chain(s);
+         s.Entities.Find("Store")->PrimaryKey().Object(0)->NullableKey = true;
+         s.Entities.Find("Sale Line")->PrimaryKey().Object(2)->NullableKey = true;
+       }},
       // Up to the 64 KB the fuzzer tries.
       {"key-chain-12", [](TDrawingSurface& s) { KeyChain(s, 12); }},
       {"key-chain-48", [](TDrawingSurface& s) { KeyChain(s, 48); }},

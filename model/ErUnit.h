@@ -73,6 +73,9 @@ class TAttribute {
   void SetColumnType(const std::string& text);
 
   bool AllowNulls = true;
+  // A key column that takes nulls in the database it was read from (SQLite allows them);
+  // a key attribute otherwise allows none, whatever AllowNulls says.
+  bool NullableKey = false;
   // Set only on the copies relations make; never cleared.
   bool IsForeignKey = false;
   TDescription Description;
@@ -86,6 +89,11 @@ class TAttribute {
   std::string column_name_;
   std::string column_type_ = "Char(10)";
 };
+
+// Whether the column of `attribute` takes nulls, as a key attribute (`key`) or not.
+inline bool TakesNulls(const TAttribute& attribute, bool key) {
+  return key ? attribute.NullableKey : attribute.AllowNulls;
+}
 
 using TAttributeList = TNameList<TAttribute>;
 

@@ -38,10 +38,11 @@ void WriteLabelledAttributes(std::vector<std::string>& out, const TAttributeList
     const TAttribute& a = *entry.Object;
     out.push_back((isKey ? "  Primary Key: " : "  Attribute: ") + a.Name());
     if (colName) out.push_back("    Column Name: " + a.ColumnName());
-    // A key column never takes nulls, whatever the attribute's own flag says.
+    // A key column takes no nulls, whatever the attribute's own flag says, unless it was
+    // read so from a database.
     if (nullability)
       out.push_back(std::string("    Nullability: ") +
-                    (!isKey && a.AllowNulls ? "nulls allowed" : "nulls not allowed"));
+                    (TakesNulls(a, isKey) ? "nulls allowed" : "nulls not allowed"));
     if (desc) WriteDescription(out, "    ", a.Description);
   }
 }
@@ -75,7 +76,7 @@ void WriteTable(std::vector<std::string>& out, const TAttributeList& list, bool 
     const TAttribute& a = *entry.Object;
     std::vector<std::string> row = {a.Name()};
     if (colName) row.push_back(a.ColumnName());
-    if (nullability) row.push_back(!isKey && a.AllowNulls ? "nulls allowed" : "nulls not allowed");
+    if (nullability) row.push_back(TakesNulls(a, isKey) ? "nulls allowed" : "nulls not allowed");
     if (desc) row.push_back(JoinDescription(a.Description));
     rows.push_back(std::move(row));
   }

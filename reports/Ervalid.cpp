@@ -83,9 +83,10 @@ void TValidateDlg::showEvent(QShowEvent* event) {
   Button3->setFocus();
 }
 
-void TValidateDlg::CheckInformationModel(const TDiagram& diagram) {
+void TValidateDlg::CheckInformationModel(const TDiagram& diagram, const TTypeKnowledge* knowledge) {
   QStringList lines;
-  for (const std::string& line : tavix::CheckInformationModel(diagram)) lines << QString::fromStdString(line);
+  for (const std::string& line : tavix::CheckInformationModel(diagram, knowledge))
+    lines << QString::fromStdString(line);
   Memo1->setPlainText(lines.join('\n'));
 }
 

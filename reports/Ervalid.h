@@ -14,6 +14,7 @@ class QWidget;
 namespace tavix {
 
 class TDiagram;
+struct TTypeKnowledge;
 
 // The consistency check report window: an editable box with the report, saved or printed
 // as the box holds it.
@@ -25,7 +26,7 @@ class TValidateDlg : public QDialog {
   ~TValidateDlg() override;
 
   // Replaces the box's text with the report for `diagram`.
-  void CheckInformationModel(const TDiagram& diagram);
+  void CheckInformationModel(const TDiagram& diagram, const TTypeKnowledge* knowledge = nullptr);
 
   // The box's own lines, the user's edits included; never the lines as wrapped on screen.
   QStringList ReportLines() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,22 @@ struct TTypeFinding {
   std::string Line;
 };
 
+// What the check knows of types beyond the base types, from the database tools (which sit
+// above this layer): the types the program itself writes. With a target, only the types
+// that target knows count, and each finding names its type and the target.
+struct TTypeKnowledge {
+  std::function<bool(std::string_view type)> Known;
+  std::string Target;  // empty: Known adds to the base types
+};
+
 // The findings in report order.
-std::vector<TTypeFinding> FindInvalidTypes(const TDiagram& diagram);
+std::vector<TTypeFinding> FindInvalidTypes(const TDiagram& diagram,
+                                           const TTypeKnowledge* knowledge = nullptr);
 
 // The consistency report, one entry per line: domains whose type is not a base type, and
-// attributes whose type is neither a base type nor a domain of the diagram.
-std::vector<std::string> CheckInformationModel(const TDiagram& diagram);
+// attributes whose type is neither a base type nor a domain of the diagram. With
+// `knowledge`, a domain may also rest on another domain of the diagram.
+std::vector<std::string> CheckInformationModel(const TDiagram& diagram,
+                                               const TTypeKnowledge* knowledge = nullptr);
 
 }  // namespace tavix

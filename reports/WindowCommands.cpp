@@ -47,10 +47,11 @@ QDialog& ReportFormOf(QWidget& window, const char* formName) {
   return Form<TValidateDlg>(window, "ValidateDlg");
 }
 
-void ConsistencyCheckCommand(QWidget& window, const TDrawingSurface& surface, QPrinter* printer) {
+void ConsistencyCheckCommand(QWidget& window, const TDrawingSurface& surface, QPrinter* printer,
+                             const TTypeKnowledge* knowledge) {
   auto& dlg = Form<TValidateDlg>(window, "ValidateDlg");
   dlg.SetPrinter(&PrinterOf(window, printer));
-  dlg.CheckInformationModel(surface);
+  dlg.CheckInformationModel(surface, knowledge);
   dlg.exec();
 }
 

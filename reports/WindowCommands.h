@@ -8,6 +8,7 @@ namespace tavix {
 
 class TCanvas;
 class TDrawingSurface;
+struct TTypeKnowledge;
 
 // The report, delete, setup and print commands of a main window. Each dialog is made once,
 // as a child of `window`, on its first use and kept for the run, so it keeps the user's
@@ -17,7 +18,8 @@ class TDrawingSurface;
 // "ValidateDlg") for `window` if it has none yet, and returns it.
 QDialog& ReportFormOf(QWidget& window, const char* formName);
 
-void ConsistencyCheckCommand(QWidget& window, const TDrawingSurface& surface, QPrinter* printer);
+void ConsistencyCheckCommand(QWidget& window, const TDrawingSurface& surface, QPrinter* printer,
+                             const TTypeKnowledge* knowledge = nullptr);
 void EntityListReportCommand(QWidget& window, const TDrawingSurface& surface);
 bool DeleteCommand(QWidget& window, TDrawingSurface& surface);
 bool DiagramSetupCommand(QWidget& window, TDrawingSurface& surface, TCanvas* measure);

@@ -11,6 +11,7 @@
 #include "dbtools/DdlRun.h"
 #include "dbtools/DdlScript.h"
 #include "dbtools/ReverseEngineer.h"
+#include "dbtools/SchemaCheck.h"
 #include "dbtools/drivers/StandardOpener.h"
 
 namespace tavix::test {
@@ -222,6 +223,54 @@ TEST_P(DatabaseRoundTrip, HostileNamesComeBackAsTheyWere) {
   std::unique_ptr<TCatalogSource> copy;
   const std::vector<std::string> summary = RoundTrip(from, copy);
   ExpectSameSchema(before, copy->Facts(), summary, {});
+}
+
+// Keywords of each server as table and column names (MediaWiki's collation table), the
+// server's own types, and on SQLite the declared types as written and key columns that take
+// nulls: INT PRIMARY KEY is no rowid, so it keeps a text key and a null one.
+TEST_P(DatabaseRoundTrip, KeywordsTypesAndNullableKeysComeBackAsTheyWere) {
+  const TBuildTarget t = GetParam().Target;
+  std::string sql;
+  if (t == TBuildTarget::SQLite)
+    sql =
+        "CREATE TABLE item (code INT PRIMARY KEY, label NVARCHAR(10), kind CHAR, size INTEGER UNSIGNED);"
+        "CREATE TABLE page (title TEXT, ns INTEGER, touched BINARY(14), PRIMARY KEY (title, ns));"
+        "CREATE TABLE \"collation\" (cl_from INTEGER PRIMARY KEY, cl_to VARBINARY(255) NOT NULL);"
+        "CREATE TABLE revision (rev_id INT, rev_title TEXT, rev_ns INTEGER, PRIMARY KEY (rev_id, rev_title, "
+        "rev_ns), FOREIGN KEY (rev_title, rev_ns) REFERENCES page (title, ns));";
+  else if (t == TBuildTarget::PostgreSQL)
+    sql =
+        "CREATE TYPE mood AS ENUM ('sad', 'ok');"
+        "CREATE TABLE \"collation\" (\"collation\" integer PRIMARY KEY, \"current_catalog\" text, "
+        "\"current_role\" text, \"current_schema\" text, \"time\" tsvector, pt point, flags bit(8), "
+        "r int4range, o oid, n name, at time(3) with time zone, d double precision, b bigint, "
+        "ts timestamptz, m mood);";
+  else
+    sql =
+        "CREATE TABLE `collation` (`collation` int PRIMARY KEY, `current_role` text, d double unsigned, "
+        "p decimal(10,2) unsigned, v nvarchar(10), e enum('sad','ok'), b bigint unsigned) ENGINE=InnoDB;";
+  std::unique_ptr<TCatalogSource> source;
+  const std::string from = Fresh("rt_words", source);
+  source->Execute(sql);
+  const TFacts before = source->Facts();
+  std::unique_ptr<TCatalogSource> copy;
+  const std::vector<std::string> summary = RoundTrip(from, copy);
+  ExpectSameSchema(before, copy->Facts(), summary, {});
+  for (const std::string& line : summary) EXPECT_EQ(line.find("is not known to"), std::string::npos) << line;
+  // The consistency check knows every type the reverse wrote, also by this target alone.
+  TCheckOptions ownTarget;
+  ownTarget.Target = t;
+  ownTarget.TypesOfTarget = true;
+  for (const TCheckOptions& options : {TCheckOptions{}, ownTarget})
+    for (const TCheckFinding& f : CheckModel(surface, options)) ADD_FAILURE() << f.Message;
+  if (t != TBuildTarget::SQLite) return;
+  copy->Execute(
+      "INSERT INTO item (code) VALUES ('A-1'); INSERT INTO item (code) VALUES (NULL);"
+      "INSERT INTO page (title, ns) VALUES (NULL, NULL)");
+  EXPECT_EQ(copy->Rows("SELECT typeof(code) FROM item ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"text"}, {"null"}}));
+  EXPECT_EQ(copy->Rows("SELECT count(*) FROM page WHERE title IS NULL AND ns IS NULL"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DatabaseRoundTrip, ::testing::ValuesIn(Kinds()),

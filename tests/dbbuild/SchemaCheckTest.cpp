@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dbbuild/BuildFixture.h"
 #include "dbtools/CheckOutput.h"
 #include "dbtools/SchemaCheck.h"
@@ -59,6 +61,70 @@ TEST_F(SchemaCheckTest, WithoutAllOnlyTheReportsFindings) {
   EXPECT_EQ(findings[0].Entity, "Plain");
   EXPECT_EQ(findings[0].Attribute, "Odd");
   EXPECT_EQ(Messages(TBuildTarget::PostgreSQL).size(), 2u);
+}
+
+// The types reverse engineering, import and the build write are no findings; with a target
+// named, the types that target does not know are, each by its type and the target.
+TEST_F(SchemaCheckTest, TypesTheProgramWritesAndTypesATargetDoesNotKnow) {
+  struct Case {
+    const char* Type;
+    std::vector<TBuildTarget> Unknown;  // by the targets checked below
+  };
+  using T = TBuildTarget;
+  const Case cases[] = {
+      {"Double Precision", {}},
+      {"BigInt", {}},
+      {"TimestampTz", {}},
+      {"Mood", {}},  // the enum domain below
+      {"Enum('sad','ok')", {}},
+      {"NVARCHAR(10)", {T::PostgreSQL}},
+      {"INTEGER UNSIGNED", {T::PostgreSQL}},
+      {"Int Unsigned", {T::PostgreSQL}},
+      {"Integer[]", {T::SQLite, T::MySQL}},               // SQLite would get TEXT
+      {"time(3) with time zone", {T::SQLite, T::MySQL}},  // no name SQLite's grammar takes
+      {"Tsvector", {T::MySQL}},                           // SQLite takes any name
+      {"Double Unsigned", {T::PostgreSQL}},
+      {"Jsonb", {}},
+      {"VarChar(40)", {}},
+      {"Memo", {}},
+      {"LongBinary", {T::PostgreSQL, T::MySQL}},  // a base type of the check
+      {"Strange(3)", {T::PostgreSQL, T::MySQL}},
+      {"Text Not Null", {T::PostgreSQL, T::SQLite, T::MySQL}},
+  };
+
+  auto mood = std::make_unique<TDomain>();
+  mood->SetName("Mood");
+  mood->SetDataType("Enum('sad','ok')");
+  diagram.AddDomain(std::move(mood));
+  auto feeling = std::make_unique<TDomain>();  // a domain over another, as PostgreSQL has them
+  feeling->SetName("Feeling");
+  feeling->SetDataType("Mood");
+  diagram.AddDomain(std::move(feeling));
+  TEntity* e = Keyed("Typed");
+  for (const Case& c : cases) NonKey(e, c.Type)->SetColumnType(c.Type);
+  const auto invalid = [&](const TCheckOptions& options) {
+    std::vector<std::string> out;
+    for (const auto& f : CheckModel(diagram, options))
+      if (f.Rule == TCheckRule::InvalidType) out.push_back(f.Message);
+    return out;
+  };
+  const std::vector<std::string> anyTarget = invalid({});
+  EXPECT_EQ(anyTarget, (std::vector<std::string>{
+                           "Entity: \"Typed\" attribute \"Strange(3)\" has an invalid data type.",
+                           "Entity: \"Typed\" attribute \"Text Not Null\" has an invalid data type."}));
+  for (TBuildTarget target : {T::PostgreSQL, T::SQLite, T::MySQL}) {
+    SCOPED_TRACE(TargetInfo(target).Name);
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+      if (std::find(c.Unknown.begin(), c.Unknown.end(), target) != c.Unknown.end())
+        expected.push_back(std::string("Entity: \"Typed\" attribute \"") + c.Type +
+                           "\" has the data type \"" + c.Type + "\", which " + TargetInfo(target).Name +
+                           " does not know.");
+    TCheckOptions options;
+    options.Target = target;
+    options.TypesOfTarget = true;
+    EXPECT_EQ(invalid(options), expected);
+  }
 }
 
 TEST_F(SchemaCheckTest, EntityWithoutKeyAndRelationToIt) {

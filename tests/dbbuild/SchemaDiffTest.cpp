@@ -348,6 +348,25 @@ PRAGMA foreign_keys = OFF
 namespace tavix::test {
 namespace {
 
+// A key column read taking nulls (SQLite allows them) differs from a NOT NULL one only on
+// SQLite: the other servers make every key column NOT NULL, so a model read from SQLite
+// compares with their databases without a nullability change they would refuse.
+TEST(NullableKeyComparison, OnlySqliteKeepsAKeyColumnTakingNulls) {
+  for (TBuildTarget target : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL}) {
+    SCOPED_TRACE(TargetInfo(target).Name);
+    TModel was, now;
+    BuildBaseModel(was);
+    BuildBaseModel(now);
+    now.surface.Entities.Object(0)->PrimaryKey().Object(0)->NullableKey = true;
+    const TSchemaDiff diff =
+        CompareSchemas(SchemaOf(was.surface, target), SchemaOf(now.surface, target), {target, {}});
+    std::size_t nullChanges = 0;
+    for (const auto& t : diff.Tables)
+      for (const auto& c : t.Columns) nullChanges += c.NullChanged ? 1 : 0;
+    EXPECT_EQ(nullChanges, target == TBuildTarget::SQLite ? 1u : 0u);
+  }
+}
+
 // On PostgreSQL a domain is changed by making it again as the build makes it (with its
 // rule), the old one renamed aside until its columns have moved over.
 TEST(DomainMigration, PostgresMakesTheDomainAgainAsTheBuildDoes) {

@@ -96,7 +96,7 @@ TEST(DialectTest, QuotesNamesByEachDialectsRule) {
 TEST(DialectTest, TableNamesPlaceTablesInTheirSchemaOnPostgresOnly) {
   const QuoteCase cases[] = {
       {TBuildTarget::PostgreSQL, "p.q", "p.q"},
-      {TBuildTarget::PostgreSQL, "public.\"p.q\"", "\"public\".\"p.q\""},
+      {TBuildTarget::PostgreSQL, "public.\"p.q\"", "public.\"p.q\""},
       {TBuildTarget::PostgreSQL, "Sales.Order Lines", "\"Sales\".\"Order Lines\""},
       {TBuildTarget::PostgreSQL, "\"we\"\"ird\".\"it's \"\"odd\"\"\"", "\"we\"\"ird\".\"it's \"\"odd\"\"\""},
       {TBuildTarget::PostgreSQL, "Order Lines", "\"Order Lines\""},
@@ -123,16 +123,16 @@ TEST_F(ScriptTest, PostgresBuildsSchemaTablesInTheirSchema) {
   o.DropTable = true;
   const TDdlScript script = GenerateScript(diagram, TBuildTarget::PostgreSQL, o, AllNames());
   const std::vector<std::string> expected = {
-      "DROP TABLE IF EXISTS \"public\".\"p.q\" CASCADE",
+      "DROP TABLE IF EXISTS public.\"p.q\" CASCADE",
       "DROP TABLE IF EXISTS p.q CASCADE",
       "CREATE SCHEMA IF NOT EXISTS p",
       "CREATE TABLE p.q (\n  \"Id\" INTEGER NOT NULL,\n  PRIMARY KEY (\"Id\")\n)",
-      "CREATE TABLE \"public\".\"p.q\" (\n  \"Id\" INTEGER NOT NULL,\n  \"Id_2\" INTEGER,\n  PRIMARY KEY "
+      "CREATE TABLE public.\"p.q\" (\n  \"Id\" INTEGER NOT NULL,\n  \"Id_2\" INTEGER,\n  PRIMARY KEY "
       "(\"Id\")\n)",
       "CREATE UNIQUE INDEX \"XPKp.q\" ON p.q (\"Id\")",
-      "CREATE UNIQUE INDEX \"XPKpublic.\"\"p.q\"\"\" ON \"public\".\"p.q\" (\"Id\")",
-      "CREATE INDEX \"XIF1public.\"\"p.q\"\"\" ON \"public\".\"p.q\" (\"Id_2\")",
-      "ALTER TABLE \"public\".\"p.q\" ADD FOREIGN KEY (\"Id_2\") REFERENCES p.q (\"Id\")",
+      "CREATE UNIQUE INDEX \"XPKpublic.\"\"p.q\"\"\" ON public.\"p.q\" (\"Id\")",
+      "CREATE INDEX \"XIF1public.\"\"p.q\"\"\" ON public.\"p.q\" (\"Id_2\")",
+      "ALTER TABLE public.\"p.q\" ADD FOREIGN KEY (\"Id_2\") REFERENCES p.q (\"Id\")",
   };
   EXPECT_EQ(script.Statements, expected);
 }
@@ -178,6 +178,18 @@ TEST(DialectTest, MapsTheCommonTypesAndKeepsNativeOnes) {
       {TBuildTarget::SQLite, "Double Precision", "DOUBLE PRECISION"},
       {TBuildTarget::SQLite, "Memo", "TEXT"},
       {TBuildTarget::SQLite, "Boolean", "BOOLEAN"},
+      // SQLite keeps the declared type: INTEGER would make a one-column key the rowid.
+      {TBuildTarget::SQLite, "Int", "INT"},
+      {TBuildTarget::SQLite, "Char", "CHAR"},
+      {TBuildTarget::SQLite, "Integer Unsigned", "INTEGER UNSIGNED"},
+      {TBuildTarget::SQLite, "NVarChar(10)", "NVARCHAR(10)"},
+      {TBuildTarget::SQLite, "Byte(16)", "BLOB"},
+      {TBuildTarget::SQLite, "Currency", "NUMERIC(19,4)"},
+      {TBuildTarget::PostgreSQL, "Timestamp(3)", "TIMESTAMP(3)"},
+      {TBuildTarget::PostgreSQL, "Float(24)", "FLOAT(24)"},
+      {TBuildTarget::PostgreSQL, "tsvector", "TSVECTOR"},
+      {TBuildTarget::PostgreSQL, "Int4(5)", ""},
+      {TBuildTarget::MySQL, "Double Unsigned", "DOUBLE UNSIGNED"},
       {TBuildTarget::MySQL, "Integer", "INT"},
       {TBuildTarget::MySQL, "Text", "TEXT"},
       {TBuildTarget::MySQL, "Blob", "BLOB"},

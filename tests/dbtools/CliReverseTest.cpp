@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -115,6 +116,49 @@ TEST_F(CliReverseTest, AnEmptyFileIsAnEmptySqliteDatabase) {
   Read(dir / "empty.erd");
   EXPECT_EQ(surface.Entities.Count(), 0u);
   EXPECT_EQ(std::filesystem::file_size(dir / "empty.sqlite"), 0u) << "read, not written";
+}
+
+// Each column of an SQLite database as its declared type, nullability and key place.
+std::vector<std::string> Columns(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT m.name || '.' || p.name || ' ' || p.type || ' ' || p.\"notnull\" || ' ' || p.pk "
+                     "FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY 1",
+                     -1, &st, nullptr);
+  std::vector<std::string> out;
+  while (st != nullptr && sqlite3_step(st) == SQLITE_ROW)
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// Reverse into a diagram file and build it into an empty SQLite file: every column keeps
+// its declared type and its nullability, key columns that take nulls included, and
+// INT PRIMARY KEY stays a key of any value rather than becoming the rowid.
+TEST_F(CliReverseTest, AnSqliteDatabaseIsBuiltAgainWithItsTypesAndNulls) {
+  ExecuteSqlite(
+      dir / "wiki.sqlite",
+      "CREATE TABLE item (code INT PRIMARY KEY, label NVARCHAR(10), size INTEGER UNSIGNED, kind CHAR);"
+      "CREATE TABLE page (title TEXT, ns INTEGER, touched BINARY(14) NOT NULL, PRIMARY KEY (title, ns));");
+  ASSERT_EQ(Reverse(dir / "wiki.sqlite", dir / "wiki.erd"), 0) << err;
+  ExecuteSqlite(dir / "copy.sqlite", "PRAGMA user_version = 1");
+  const std::string build = "'" TAVIX_CLI "' build '" + (dir / "wiki.erd") + "' '" + (dir / "copy.sqlite") +
+                            "' --target SQLite --destination '" + dir.Path() + "' 2>'" + (dir / "err") + "'";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  const std::vector<std::string> columns = Columns(dir / "wiki.sqlite");
+  ASSERT_EQ(columns.size(), 7u);
+  EXPECT_EQ(Columns(dir / "copy.sqlite"), columns);
+  ExecuteSqlite(dir / "copy.sqlite",
+                "INSERT INTO item (code) VALUES ('A-1'); INSERT INTO item (code) VALUES (NULL);"
+                "INSERT INTO page (title, ns, touched) VALUES (NULL, NULL, x'00')");
+  surface.Clear();
+  Read(dir / "wiki.erd");
+  const TAttributeList& page = surface.Entities.Find("page")->PrimaryKey();
+  EXPECT_TRUE(page.Object(0)->NullableKey);
+  EXPECT_TRUE(page.Object(1)->NullableKey);
 }
 
 TEST_F(CliReverseTest, TheSampleWorksOnAFreshInstall) {

@@ -104,6 +104,13 @@ class RoundTripTest : public FileFixture {
     surface.ZoomBy(5, 4);
     surface.ZoomBy(5, 4);
   }
+  // Key columns read from a database that lets them take nulls, one of them a copy.
+  void NullableKeys() {
+    Chain();
+    Labels();
+    surface.Entities.Find("Store")->PrimaryKey().Object(0)->NullableKey = true;
+    surface.Entities.Find("Sale Item")->PrimaryKey().Object(2)->NullableKey = true;
+  }
   using TCorpus = std::vector<std::pair<const char*, std::function<void()>>>;
   TCorpus Corpus() {
     return {
@@ -115,6 +122,7 @@ class RoundTripTest : public FileFixture {
         {"descriptions", [this] { Descriptions(); }},
         {"labels", [this] { Labels(); }},
         {"zoomed", [this] { Zoomed(); }},
+        {"nullable keys", [this] { NullableKeys(); }},
     };
   }
   // The corpus diagram `build` makes, written from the surface at 900 x 600.
@@ -160,6 +168,25 @@ TEST_F(RoundTripTest, ModelOnlyReadAndWriteIsByteIdentical) {
     EXPECT_EQ(model.StatedExtent(), (TPoint{300, 200})) << name;
   }
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// Key columns that take nulls are listed after the labels, where an older reader stops; a
+// diagram without any writes no such list.
+TEST_F(RoundTripTest, NullableKeysComeBackAfterEverythingElse) {
+  const std::string plain = WriteBuilt([this] { Chain(); });
+  EXPECT_EQ(plain.find("[Nullable Keys]"), std::string::npos);
+  const std::string text = WriteBuilt([this] { NullableKeys(); });
+  ASSERT_EQ(text.substr(text.size() - 30), "[Nullable Keys]\r\n2\r\n1 0\r\n3 2\r\n");
+  auto s = FreshSurface();
+  ASSERT_EQ(ReadDiagram(text, *s).Value(), TReadOutcome::Read);
+  std::vector<std::string> nullable;
+  for (const auto& e : s->Entities)
+    for (const auto& k : e.Object->PrimaryKey())
+      if (k.Object->NullableKey) nullable.push_back(e.Text + "." + k.Text);
+  EXPECT_EQ(nullable, (std::vector<std::string>{"Store.StoreNo", "Sale Item.StoreNo"}));
+  // A place that names no key attribute is a corrupted file.
+  auto bad = FreshSurface();
+  EXPECT_EQ(ReadDiagram(text.substr(0, text.size() - 5) + "3 9\r\n", *bad).Value(), TReadOutcome::Corrupted);
 }
 
 TEST_F(RoundTripTest, RenamedCopiesComeBackWithTheirOwnValues) {

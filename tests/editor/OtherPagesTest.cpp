@@ -183,6 +183,26 @@ TEST_F(TablesPageTest, AllowNullsOfAKeyRowIsAlwaysNo) {
   EXPECT_TRUE(k->AllowNulls);  // untouched: the grid never writes a key's nulls
 }
 
+// A key read from a database whose column takes nulls (SQLite allows them) shows so; "No"
+// makes it an ordinary key, and nothing typed makes a key take nulls.
+TEST_F(TablesPageTest, AKeyReadTakingNullsShowsYesUntilNo) {
+  TEntity* e = Entity("Page");
+  TAttribute* k = Key(e, "Title");
+  k->NullableKey = true;
+  Open(e, TObjectEditor::pgTables);
+  EXPECT_EQ(Cell(3, 1), "Yes");
+  const struct {
+    const char* Typed;
+    const char* Shown;
+  } cases[] = {{"y", "Yes"}, {"No", "No"}, {"Yes", "No"}};
+  for (const auto& c : cases) {
+    QLineEdit* edit = TypeInCell(3, 1, c.Typed);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(Cell(3, 1), c.Shown) << c.Typed;
+    EXPECT_EQ(k->NullableKey, std::string(c.Shown) == "Yes") << c.Typed;
+  }
+}
+
 TEST_F(TablesPageTest, ColumnTypeOfAForeignKeyCopyIsRefusedAndParentTypesReachTheCopies) {
   TEntity* parent = Entity("Customer");
   Key(parent, "CustomerId");

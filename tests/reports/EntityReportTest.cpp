@@ -87,6 +87,23 @@ class EntityReport : public test::ModelFixture {
   TEntityReportOptions options;
 };
 
+// A key column read from a database that lets it take nulls is reported so, in both forms;
+// another key still takes none, whatever its own flag says.
+TEST_F(EntityReport, AKeyReadTakingNullsAllowsNulls) {
+  diagram.Entities.Find("Order")->PrimaryKey().Object(0)->NullableKey = true;
+  options.PKNull = true;
+  options.Attributes = false;
+  const Lines labelled = EntityReportLines(diagram, options);
+  const auto key = std::find(labelled.begin(), labelled.end(), "  Primary Key: Order No");
+  ASSERT_NE(key, labelled.end());
+  ASSERT_NE(key + 1, labelled.end());
+  EXPECT_EQ(key[1], "    Nullability: nulls allowed");
+  options.Tabular = true;
+  const Lines tabular = EntityReportLines(diagram, options);
+  EXPECT_NE(std::find(tabular.begin(), tabular.end(), "  Customer Id  nulls not allowed"), tabular.end());
+  EXPECT_NE(std::find(tabular.begin(), tabular.end(), "  Order No     nulls allowed"), tabular.end());
+}
+
 TEST_F(EntityReport, NoEntityGivesThreeLines) {
   diagram.Clear();
   EXPECT_EQ(EntityReportLines(diagram, options), (Lines{"Entity Report", "", "End of Entity Report"}));

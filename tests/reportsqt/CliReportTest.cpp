@@ -25,10 +25,10 @@ class CliReports : public test::QtFixture {
     surface.DiagramName = "Orders";
     TEntity* customer = Entity("Customer", 40, 40);
     Key(customer, "Id")->SetColumnType("Integer");
-    NonKey(customer, "Name")->SetColumnType("Char (40)");
+    NonKey(customer, "Name")->SetColumnType("Strange(40)");
     customer->Description = {"Buys things"};
     TEntity* order = Entity("Order", 1100, 1500);  // on the last page of a 2 x 2 grid on A4
-    Key(order, "No")->SetColumnType("Serial");
+    Key(order, "No")->SetColumnType("Sequence");
     const auto saved = SaveDiagramFile(surface, Path("orders.ERD").toStdString(), false);
     ASSERT_TRUE(saved.Ok()) << saved.Message();
   }

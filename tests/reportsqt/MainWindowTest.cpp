@@ -101,13 +101,17 @@ TEST_F(MainWindowCommands, DiagramSetupResizesTheSurfaceAndItsWindow) {
 }
 
 TEST_F(MainWindowCommands, ReportsShowTheirDialogsOnTheWindowsSurface) {
-  Place("Customer", 10)->InsertNonKeyAttribute(0, "Note")->SetColumnType("Memo");
+  TEntity* customer = Place("Customer", 10);
+  customer->InsertNonKeyAttribute(0, "Note")->SetColumnType("Strange");
+  // A type reverse engineering writes is none of the window's findings.
+  customer->InsertNonKeyAttribute(1, "Score")->SetColumnType("Double Precision");
   QStringList lines;
   Run<TValidateDlg>("ConsistencyCheckItem", [&](TValidateDlg& dlg) {
     lines = dlg.ReportLines();
     QTest::mouseClick(dlg.Button3, Qt::LeftButton);
   });
   EXPECT_TRUE(lines.contains("Entity: \"Customer\" attribute \"Note\" has an invalid data type."));
+  EXPECT_FALSE(lines.contains("Entity: \"Customer\" attribute \"Score\" has an invalid data type."));
   TEntityReportOptions options;
   Run<TReportDlg>("EntityListReportItem", [&](TReportDlg& dlg) {
     dlg.ChooseSaveFile = [] { return QString(); };
