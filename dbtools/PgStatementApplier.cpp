@@ -413,53 +413,65 @@ void TStatementApplier::Rename(const json& body) {
   }
   if (type == "OBJECT_TABLE" || type == "OBJECT_VIEW" || type == "OBJECT_MATVIEW" ||
       type == "OBJECT_FOREIGN_TABLE") {
-    TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
-    if (!t) return;
-    if (Find(t->Schema, newName)) Fail("relation " + Quoted(newName) + " already exists");
-    for (auto& other : tables_)
-      if (other)
-        for (auto& k : other->ForeignKeys)
-          if (k.RefSchema == t->Schema && k.RefName == t->Name) k.RefName = newName;
-    const auto at = tableIndex_.find(Key(t->Schema, t->Name));
-    const std::size_t index = at->second;
-    tableIndex_.erase(at);
-    t->Name = newName;
-    tableIndex_[Key(t->Schema, newName)] = index;
+    RenameTable(body, newName);
   } else if (type == "OBJECT_COLUMN") {
-    TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
-    if (!t) return;
-    if (!HasColumns(*t)) {
-      NotUsed("ALTER " + ObjectWords(Text(body, "relationType")) + " RENAME COLUMN");
-      return;
-    }
-    const std::string old = Text(body, "subname");
-    TFieldDef* f = ExistingColumn(*t, old);
-    if (Field(*t, newName))
-      Fail("column " + Quoted(newName) + " of relation " + Quoted(t->Name) + " already exists");
-    f->Name = newName;
-    const auto rename = [&](std::vector<std::string>& columns) {
-      for (auto& c : columns)
-        if (c == old) c = newName;
-    };
-    for (auto& k : t->Def.UniqueKeys) rename(k.Columns);
-    for (auto& k : t->ForeignKeys) rename(k.Columns);
-    for (auto& other : tables_)
-      if (other)
-        for (auto& k : other->ForeignKeys)
-          if (k.RefSchema == t->Schema && k.RefName == t->Name) rename(k.RefColumns);
+    RenameColumn(body, newName);
   } else if (type == "OBJECT_TABCONSTRAINT") {
-    TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
-    if (!t) return;
-    const std::string old = Text(body, "subname");
-    if (t->KeyName == old) t->KeyName = newName;
-    for (auto& k : t->Def.UniqueKeys)
-      if (k.Name == old) k.Name = newName;
-    for (auto& k : t->ForeignKeys)
-      if (k.Name == old) k.Name = newName;
-    TakeName(t->Schema, newName);
+    RenameConstraint(body, newName);
   } else {
     NotUsed("ALTER " + ObjectWords(type) + " RENAME");
   }
+}
+
+void TStatementApplier::RenameTable(const json& body, const std::string& newName) {
+  TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+  if (!t) return;
+  if (Find(t->Schema, newName)) Fail("relation " + Quoted(newName) + " already exists");
+  for (auto& other : tables_)
+    if (other)
+      for (auto& k : other->ForeignKeys)
+        if (k.RefSchema == t->Schema && k.RefName == t->Name) k.RefName = newName;
+  const auto at = tableIndex_.find(Key(t->Schema, t->Name));
+  const std::size_t index = at->second;
+  tableIndex_.erase(at);
+  t->Name = newName;
+  tableIndex_[Key(t->Schema, newName)] = index;
+}
+
+void TStatementApplier::RenameColumn(const json& body, const std::string& newName) {
+  TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+  if (!t) return;
+  if (!HasColumns(*t)) {
+    NotUsed("ALTER " + ObjectWords(Text(body, "relationType")) + " RENAME COLUMN");
+    return;
+  }
+  const std::string old = Text(body, "subname");
+  TFieldDef* f = ExistingColumn(*t, old);
+  if (Field(*t, newName))
+    Fail("column " + Quoted(newName) + " of relation " + Quoted(t->Name) + " already exists");
+  f->Name = newName;
+  const auto rename = [&](std::vector<std::string>& columns) {
+    for (auto& c : columns)
+      if (c == old) c = newName;
+  };
+  for (auto& k : t->Def.UniqueKeys) rename(k.Columns);
+  for (auto& k : t->ForeignKeys) rename(k.Columns);
+  for (auto& other : tables_)
+    if (other)
+      for (auto& k : other->ForeignKeys)
+        if (k.RefSchema == t->Schema && k.RefName == t->Name) rename(k.RefColumns);
+}
+
+void TStatementApplier::RenameConstraint(const json& body, const std::string& newName) {
+  TTable* t = Relation(Object(body, "relation"), Flag(body, "missing_ok"));
+  if (!t) return;
+  const std::string old = Text(body, "subname");
+  if (t->KeyName == old) t->KeyName = newName;
+  for (auto& k : t->Def.UniqueKeys)
+    if (k.Name == old) k.Name = newName;
+  for (auto& k : t->ForeignKeys)
+    if (k.Name == old) k.Name = newName;
+  TakeName(t->Schema, newName);
 }
 
 }  // namespace tavix::pgscript

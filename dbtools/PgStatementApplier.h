@@ -107,6 +107,11 @@ class TStatementApplier {
   TTable& NewTable(const json& rangeVar, TTableKind kind);
   bool Exists(const json& rangeVar) const;
   void CreateTable(const json& body, TTableKind kind);
+
+  // A table made from one the model leaves out, or LIKE a view, is left out too: its
+  // columns are not known.
+  bool MadeFromOther(const json& body) const;
+  void InheritColumns(TTable& table, const std::vector<TTable*>& parents);
   void AddColumn(TTable& table, const json& column, std::vector<std::pair<const json*, std::string>>& keys,
                  bool merge = false);
 
@@ -117,6 +122,7 @@ class TStatementApplier {
                     const char* label);
   void AddForeignKey(TTable& table, const json& con, const std::string& column);
   void AlterTable(const json& body);
+  void AlterTableCommand(TTable& table, const json& cmd);
   TFieldDef* ExistingColumn(TTable& table, const std::string& column) const;
   void DropPrimaryKey(TTable& table);
   void DropColumn(TTable& table, const std::string& column);
@@ -153,6 +159,9 @@ class TStatementApplier {
   // The tables and the keys of other tables to them.
   void DropTables(const std::vector<TTable*>& dropped);
   void Rename(const json& body);
+  void RenameTable(const json& body, const std::string& newName);
+  void RenameColumn(const json& body, const std::string& newName);
+  void RenameConstraint(const json& body, const std::string& newName);
 
   const TLineIndex& lines_;
   const std::string* text_ = nullptr;  // the statement being read

@@ -25,6 +25,30 @@ bool TStatementApplier::Exists(const json& rangeVar) const {
   return Find(CreationSchema(Text(rangeVar, "schemaname")), Text(rangeVar, "relname")) != nullptr;
 }
 
+bool TStatementApplier::MadeFromOther(const json& body) const {
+  bool fromOther = false;
+  for (const auto& p : Array(body, "inhRelations")) fromOther = fromOther || PassedOver(Body(p));
+  for (const auto& e : Array(body, "tableElts")) {
+    if (KindOf(e) != "TableLikeClause") continue;
+    const json& source = Object(Body(e), "relation");
+    const TTable* t = Find(Text(source, "schemaname"), Text(source, "relname"));
+    fromOther = fromOther || PassedOver(source) || (t && !HasColumns(*t));
+  }
+  return fromOther;
+}
+
+void TStatementApplier::InheritColumns(TTable& table, const std::vector<TTable*>& parents) {
+  for (TTable* parent : parents) {
+    for (const auto& f : parent->Def.Fields) {
+      if (Field(table, f.Name)) continue;
+      TFieldDef copy = f;
+      copy.InKey = false;
+      copy.KeyPosition = 0;
+      table.Def.Fields.push_back(std::move(copy));
+    }
+  }
+}
+
 void TStatementApplier::CreateTable(const json& body, TTableKind kind) {
   const json& relation = Object(body, "relation");
   if (Text(relation, "relpersistence") == "t") {
@@ -39,17 +63,7 @@ void TStatementApplier::CreateTable(const json& body, TTableKind kind) {
     if (Flag(body, "if_not_exists")) return;
     Fail("relation " + Quoted(Text(relation, "relname")) + " already exists");
   }
-  // A table made from one the model leaves out, or LIKE a view, is left out too: its
-  // columns are not known.
-  bool fromOther = false;
-  for (const auto& p : Array(body, "inhRelations")) fromOther = fromOther || PassedOver(Body(p));
-  for (const auto& e : Array(body, "tableElts")) {
-    if (KindOf(e) != "TableLikeClause") continue;
-    const json& source = Object(Body(e), "relation");
-    const TTable* t = Find(Text(source, "schemaname"), Text(source, "relname"));
-    fromOther = fromOther || PassedOver(source) || (t && !HasColumns(*t));
-  }
-  if (fromOther) {
+  if (MadeFromOther(body)) {
     LeaveOut(relation, "CREATE TABLE");
     return;
   }
@@ -59,15 +73,7 @@ void TStatementApplier::CreateTable(const json& body, TTableKind kind) {
   if (Member(body, "partspec")) kind = TTableKind::Partitioned;
   const bool partition = Member(body, "partbound") != nullptr;
   TTable& table = NewTable(relation, partition ? TTableKind::Partition : kind);
-  for (TTable* parent : parents) {
-    for (const auto& f : parent->Def.Fields) {
-      if (Field(table, f.Name)) continue;
-      TFieldDef copy = f;
-      copy.InKey = false;
-      copy.KeyPosition = 0;
-      table.Def.Fields.push_back(std::move(copy));
-    }
-  }
+  InheritColumns(table, parents);
   if (partition && !parents.empty()) {
     table.ParentSchema = parents.front()->Schema;
     table.ParentName = parents.front()->Name;
@@ -221,51 +227,52 @@ void TStatementApplier::AlterTable(const json& body) {
     const char*& kind;
     ~TRestore() { kind = "FOREIGN KEY"; }
   } restore{foreignKeyKind_};
-  for (const auto& c : Array(body, "cmds")) {
-    const json& cmd = Body(c);
-    const std::string subtype = Text(cmd, "subtype");
-    const std::string column = Text(cmd, "name");
-    if (subtype == "AT_AddColumn") {
-      const json& def = Body(Object(cmd, "def"));
-      if (Field(*table, Text(def, "colname"))) {
-        if (Flag(cmd, "missing_ok")) continue;
-        Fail("column " + Quoted(Text(def, "colname")) + " of relation " + Quoted(table->Name) +
-             " already exists");
-      }
-      std::vector<std::pair<const json*, std::string>> keys;
-      AddColumn(*table, def, keys);
-      ApplyConstraints(*table, keys);
-    } else if (subtype == "AT_AddConstraint") {
-      const json& con = Body(Object(cmd, "def"));
-      const std::string contype = Text(con, "contype");
-      if (contype == "CONSTR_PRIMARY" || contype == "CONSTR_UNIQUE" || contype == "CONSTR_FOREIGN")
-        ApplyConstraints(*table, {{&con, std::string()}});
-      else
-        NotUsed("ALTER TABLE " + AlterWords(cmd));
-    } else if (subtype == "AT_SetNotNull" || subtype == "AT_DropNotNull") {
-      TFieldDef* f = ExistingColumn(*table, column);
-      if (subtype == "AT_DropNotNull" && f->InKey) Fail("column " + Quoted(column) + " is in a primary key");
-      f->Nullable = subtype == "AT_DropNotNull";
-    } else if (subtype == "AT_DropColumn") {
-      if (!Field(*table, column)) {
-        if (Flag(cmd, "missing_ok")) continue;
-        ExistingColumn(*table, column);
-      }
-      DropColumn(*table, column);
-    } else if (subtype == "AT_AlterColumnType") {
-      TFieldDef* f = ExistingColumn(*table, column);
-      const TColumnType type = ResolveType(Object(Body(Object(cmd, "def")), "typeName"));
-      TFieldDef changed = PgField(f->Name, type.Typname, type.Typmod, f->InKey);
-      changed.KeyPosition = f->KeyPosition;
-      changed.Nullable = f->Nullable;
-      changed.DeclaredType = type.Declared;
-      changed.UserType = type.UserType;
-      *f = changed;
-    } else if (subtype == "AT_DropConstraint") {
-      DropConstraint(*table, column, Flag(cmd, "missing_ok"));
-    } else {
-      NotUsed("ALTER TABLE " + AlterWords(cmd));
+  for (const auto& c : Array(body, "cmds")) AlterTableCommand(*table, Body(c));
+}
+
+void TStatementApplier::AlterTableCommand(TTable& table, const json& cmd) {
+  const std::string subtype = Text(cmd, "subtype");
+  const std::string column = Text(cmd, "name");
+  if (subtype == "AT_AddColumn") {
+    const json& def = Body(Object(cmd, "def"));
+    if (Field(table, Text(def, "colname"))) {
+      if (Flag(cmd, "missing_ok")) return;
+      Fail("column " + Quoted(Text(def, "colname")) + " of relation " + Quoted(table.Name) +
+           " already exists");
     }
+    std::vector<std::pair<const json*, std::string>> keys;
+    AddColumn(table, def, keys);
+    ApplyConstraints(table, keys);
+  } else if (subtype == "AT_AddConstraint") {
+    const json& con = Body(Object(cmd, "def"));
+    const std::string contype = Text(con, "contype");
+    if (contype == "CONSTR_PRIMARY" || contype == "CONSTR_UNIQUE" || contype == "CONSTR_FOREIGN")
+      ApplyConstraints(table, {{&con, std::string()}});
+    else
+      NotUsed("ALTER TABLE " + AlterWords(cmd));
+  } else if (subtype == "AT_SetNotNull" || subtype == "AT_DropNotNull") {
+    TFieldDef* f = ExistingColumn(table, column);
+    if (subtype == "AT_DropNotNull" && f->InKey) Fail("column " + Quoted(column) + " is in a primary key");
+    f->Nullable = subtype == "AT_DropNotNull";
+  } else if (subtype == "AT_DropColumn") {
+    if (!Field(table, column)) {
+      if (Flag(cmd, "missing_ok")) return;
+      ExistingColumn(table, column);
+    }
+    DropColumn(table, column);
+  } else if (subtype == "AT_AlterColumnType") {
+    TFieldDef* f = ExistingColumn(table, column);
+    const TColumnType type = ResolveType(Object(Body(Object(cmd, "def")), "typeName"));
+    TFieldDef changed = PgField(f->Name, type.Typname, type.Typmod, f->InKey);
+    changed.KeyPosition = f->KeyPosition;
+    changed.Nullable = f->Nullable;
+    changed.DeclaredType = type.Declared;
+    changed.UserType = type.UserType;
+    *f = changed;
+  } else if (subtype == "AT_DropConstraint") {
+    DropConstraint(table, column, Flag(cmd, "missing_ok"));
+  } else {
+    NotUsed("ALTER TABLE " + AlterWords(cmd));
   }
 }
 
