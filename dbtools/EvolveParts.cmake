@@ -3,7 +3,10 @@ target_sources(tavix_dbbuild_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CheckOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DatabaseSchema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JsonWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MigrationRebuild.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MigrationScript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MigrationTrial.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MigrationWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaDiff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeNarrowing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiffOutput.cpp

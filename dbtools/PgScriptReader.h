@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dbtools/DbAccess.h"
-#include "dbtools/ScriptImport.h"
+#include "dbtools/ScriptLines.h"
 #include "platform/Cancellation.h"
 
 namespace tavix {
