@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "arrange/ArrangeFixture.h"
 #include "diagramfile/ErFile.h"
 
@@ -8,9 +10,28 @@ namespace {
 
 // ---- the hard rules, on generated schemas in every display mode -----------------------
 
+const char* ModeName(TEntityDisplayMode mode) {
+  switch (mode) {
+    case emName:
+      return "Name";
+    case emPrimaryKey:
+      return "PrimaryKey";
+    case emAttributes:
+      return "Attributes";
+    case emColumns:
+      return "Columns";
+    case emSchema:
+      return "Schema";
+  }
+  return "Unknown";
+}
+
 struct ModeCase {
   TEntityDisplayMode mode;
   int entities;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << ModeName(c.mode) << " with " << c.entities << " entities";
+  }
 };
 
 class ArrangeEveryMode : public ArrangeFixture, public ::testing::WithParamInterface<ModeCase> {};
@@ -42,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ArrangeEveryMode,
                          ::testing::Values(ModeCase{emName, 30}, ModeCase{emPrimaryKey, 30},
                                            ModeCase{emAttributes, 30}, ModeCase{emSchema, 30},
                                            ModeCase{emName, 300}, ModeCase{emPrimaryKey, 300},
-                                           ModeCase{emAttributes, 300}, ModeCase{emSchema, 300}));
+                                           ModeCase{emAttributes, 300}, ModeCase{emSchema, 300}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return ModeName(info.param.mode) + std::to_string(info.param.entities);
+                         });
 
 TEST_F(ArrangeFixture, ALayoutForAttributesStaysClearInTheSmallerModes) {
   Generate(120, 3);
