@@ -4,33 +4,18 @@
 
 #include "arrange/ArrangeFixture.h"
 #include "diagramfile/ErFile.h"
+#include "surface/DisplayModeName.h"
 
 namespace tavix::test {
 namespace {
 
 // ---- the hard rules, on generated schemas in every display mode -----------------------
 
-const char* ModeName(TEntityDisplayMode mode) {
-  switch (mode) {
-    case emName:
-      return "Name";
-    case emPrimaryKey:
-      return "PrimaryKey";
-    case emAttributes:
-      return "Attributes";
-    case emColumns:
-      return "Columns";
-    case emSchema:
-      return "Schema";
-  }
-  return "Unknown";
-}
-
 struct ModeCase {
   TEntityDisplayMode mode;
   int entities;
   friend void PrintTo(const ModeCase& c, std::ostream* os) {
-    *os << ModeName(c.mode) << " with " << c.entities << " entities";
+    *os << DisplayModeName(c.mode) << " with " << c.entities << " entities";
   }
 };
 
@@ -65,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ArrangeEveryMode,
                                            ModeCase{emName, 300}, ModeCase{emPrimaryKey, 300},
                                            ModeCase{emAttributes, 300}, ModeCase{emSchema, 300}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) {
-                           return ModeName(info.param.mode) + std::to_string(info.param.entities);
+                           return DisplayModeName(info.param.mode) + std::to_string(info.param.entities);
                          });
 
 TEST_F(ArrangeFixture, ALayoutForAttributesStaysClearInTheSmallerModes) {
