@@ -1,4 +1,7 @@
-# Fails when any of FILES loads a Qt library.
+# Fails when any of FILES loads a Qt library, or when FILES names none.
+if(NOT FILES)
+  message(FATAL_ERROR "no program to check")
+endif()
 foreach(f IN LISTS FILES)
   execute_process(COMMAND ldd ${f} OUTPUT_VARIABLE deps RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

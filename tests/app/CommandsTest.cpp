@@ -1,5 +1,5 @@
-// The menus: every item with its caption, shortcut and hint; the commands that act on the
-// surface; the commands still to come; help and the about box.
+// The menus: their items chosen from the menu bar, their keys typed and their hints shown;
+// the commands that act on the surface; help and the about box.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -9,84 +9,192 @@
 #include <QMenuBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "AppFixture.h"
+#include "DocumentFixture.h"
 #include "app/AboutBox.h"
 #include "app/HelpWindow.h"
+#include "diagramfile/ErFile.h"
+#include "platform/RecordingCanvas.h"
 
 namespace tavix::test {
 namespace {
 
 using CommandsTest = AppFixture;
 
-TEST_F(CommandsTest, MenuItemsHaveTheirCaptionsShortcutsAndHints) {
-  struct Row {
-    const char* name;
-    const char* caption;
-    const char* shortcut;
-    const char* hint;
-  };
-  const Row rows[] = {
-      {"Newitem", "&New", "Ctrl+N", "Create a new diagram"},
-      {"OpenItem", "&Open...", "Ctrl+O", "Open a file"},
-      {"MergeItem", "&Merge...", "Ctrl+M", "Merge a file to current diagram"},
-      {"SaveItem", "&Save...", "Ctrl+S", "Save current file"},
-      {"SaveAsItem", "Save &As...", "", "Save to a new file"},
-      {"ExportItem", "&Export…", "", "Export the diagram as a PNG, SVG or PDF file"},
-      {"PrintItem", "&Print", "Ctrl+P", "Print diagram"},
-      {"PrintSetupItem", "P&rint Setup", "", "Setup Printer Options"},
-      {"ExitItem", "E&xit", "Alt+X", "Exit application"},
-      {"AddDomainItem", "Add D&omain", "", "Add a new domain"},
-      {"AddEntityItem", "Add &Entity", "", "Add a new entity"},
-      {"AddRelationMenu", "Add &Relation", "", ""},
-      {"OneToManyItem", "OneTo&Many", "", "Add a new one to many relation"},
-      {"OneToOneItem", "OneTo&One", "", "Add a new one to one relation"},
-      {"AddTextItem", "Add &Text", "", "Add a new Text label"},
-      {"DeleteCurrentItem", "Delete &Current", "Del", "Delete selected object"},
-      {"DeleteItem", "&Delete", "", "Delete an object"},
-      {"PointerItem", "&Pointer", "", "Clear selected tool"},
-      {"SelectAllItem", "Select &All", "Ctrl+A", "Select all entities"},
-      {"ZoomInItem", "Zoom &In", "", "Zoom in the diagram"},
-      {"ZoomOutItem", "Zoom &Out", "", "Zoom out the diagram"},
-      {"DisplayModeMenu", "Display &Mode", "", ""},
-      {"AttributesItem", "&Attributes", "", "Display entity attributes only"},
-      {"PrimaryKeyItem", "&PrimaryKey", "", "Display entity primary key only"},
-      {"SchemaItem", "&Schema", "", "Display database schema"},
-      {"EntityItem", "&Entity", "", "Display entity name only"},
-      {"DiagramSetupItem", "Diagram &Setup", "", "Setup diagram parameters"},
-      {"FontItem", "&Font", "", "Set up diagram fonts"},
-      {"ArrangeItem", "A&rrange", "", "Arrange the diagram, or only the selected entities"},
-      {"EntityListReportItem", "&Entity List", "", "Generate entity report"},
-      {"ConsistencyCheckItem", "&Consistency Check", "", "Generate consistency check report"},
-      {"DatabaseBuildItem", "&Database", "", "Create Database from Model"},
-      {"FormsBuildItem", "&Forms", "", "Create Application Forms from Model"},
-      {"ReEngineerItem", "&ReEngineer", "", "Reverse Engineer an Existing Database"},
-      {"CompareItem", "&Compare with Database\u2026", "", "Compare the Model with a Database and Migrate It"},
-      {"ContentItem", "&Content", "F1", "Show Help Content"},
-      {"SearchItem", "&Search", "", "Search Help on a Topic"},
-      {"AboutItem", "&About Tavix", "", ""},
-      {"AddDomain2", "Add Domain", "", ""},
-      {"AddEntity2", "Add Entity", "", ""},
-      {"AddRelation2", "Add Relation", "", ""},
-      {"EditDomain1", "Edit Domain", "", ""},
-      {"EditEntity1", "Edit Entity", "", ""},
-      {"EditTable1", "Edit Table", "", ""},
-      {"EditRelation1", "Edit Relation", "", ""},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    QAction* a = form->Item(r.name);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->text().toStdString(), r.caption);
-    EXPECT_EQ(a->shortcut(), QKeySequence(QString(r.shortcut)));
-    if (std::string(r.name) == "ExitItem") {
-      EXPECT_TRUE(a->shortcuts().contains(QKeySequence("Ctrl+Q")));
-    }
-    EXPECT_EQ(a->statusTip().toStdString(), r.hint);
+// The window with a folder for files, reached as a user reaches its commands: through the
+// menu bar by the captions shown, by the keys typed, by the mouse resting on an item.
+class MenuTest : public DocumentFixture {
+ protected:
+  MenuTest() {
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
-  QStringList menus;
-  for (QAction* a : form->menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Options", "&Report", "&Build", "&Help"}));
+  // The item at `captions` (a menu of the bar, its submenus, the item), or null.
+  QAction* ByCaptions(const std::vector<const char*>& captions) const {
+    QList<QAction*> actions = form->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* caption : captions) {
+      found = nullptr;
+      for (QAction* a : actions)
+        if (a->text() == QString::fromUtf8(caption)) found = a;
+      if (!found) return nullptr;
+      if (found->menu()) actions = found->menu()->actions();
+    }
+    return found;
+  }
+  // A diagram file of one entity named `entity`, made by another surface.
+  std::string FileOf(const char* name, const char* entity) {
+    TRecordingCanvas canvas;
+    TDrawingSurface other;
+    other.SetMeasureCanvas(&canvas);
+    other.SetSize(400, 300);
+    auto e = std::make_unique<TEntity>(&other);
+    e->SetEntityName(entity);
+    e->SetBounds(40, 40, 0, 0);
+    other.AddEntity(std::move(e));
+    const std::string path = PathOf(name);
+    EXPECT_TRUE(SaveDiagramFile(other, path, false).Ok());
+    return path;
+  }
+  std::vector<std::string> EntityNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : Surface().Entities) names.push_back(entry.Object->EntityName());
+    return names;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+// Each menu of the bar holds its commands under the captions shown, and each does its
+// work in the window when chosen there.
+TEST_F(MenuTest, ItemsChosenFromTheMenuBarDoTheirWork) {
+  const struct {
+    std::vector<const char*> captions;
+    std::function<void()> before;
+    std::function<void()> check;
+  } rows[] = {
+      {{"&File", "&Open..."},
+       [this] { dialogs.opens.push_back(FileOf("open.ERD", "Opened")); },
+       [this] { EXPECT_EQ(EntityNames(), Names{"Opened"}); }},
+      {{"&File", "&Merge..."},
+       [this] { dialogs.opens.push_back(FileOf("merge.ERD", "Merged")); },
+       [this] {
+         EXPECT_EQ(EntityNames(), (Names{"Opened", "Merged"}));
+       }},
+      {{"&File", "Save &As..."},
+       [this] { dialogs.saves.push_back(PathOf("saved.ERD")); },
+       [this] { EXPECT_NE(Read(PathOf("saved.ERD")).find("Merged"), std::string::npos); }},
+      {{"&File", "P&rint Setup"}, nullptr, [this] { EXPECT_EQ(dialogs.calls.back().kind, "printer"); }},
+      {{"&Edit", "Select &All"},
+       nullptr,
+       [this] {
+         for (const auto& e : Surface().Entities) EXPECT_TRUE(e.Object->Selected());
+       }},
+      {{"&Edit", "Zoom &In"}, nullptr, [this] { EXPECT_DOUBLE_EQ(Surface().Zoom, 1.25); }},
+      {{"&Edit", "Zoom &Out"}, nullptr, [this] { EXPECT_DOUBLE_EQ(Surface().Zoom, 1.0); }},
+      {{"&Edit", "Add &Relation", "OneTo&Many"},
+       nullptr,
+       [this] {
+         EXPECT_EQ(Surface().ActiveDrawingTool(), dtRelationOneToMany);
+         EXPECT_TRUE(form->Button("RelationManyBtn")->isChecked());
+       }},
+      {{"&Edit", "Add &Text"}, nullptr, [this] { EXPECT_EQ(Surface().ActiveDrawingTool(), dtLabel); }},
+      {{"&Edit", "&Pointer"}, nullptr, [this] { EXPECT_EQ(Surface().ActiveDrawingTool(), dtPointer); }},
+      {{"&Options", "Display &Mode", "&Schema"},
+       nullptr,
+       [this] { EXPECT_EQ(Surface().EntityDisplayMode(), emSchema); }},
+      {{"&Options", "Display &Mode", "&Entity"},
+       nullptr,
+       [this] { EXPECT_EQ(Surface().EntityDisplayMode(), emName); }},
+      {{"&Edit", "Delete &Current"},
+       [this] { form->Item("SelectAllItem")->trigger(); },
+       [this] { EXPECT_EQ(Surface().Entities.Count(), 0u); }},
+      {{"&Help", "&Content"}, nullptr, [this] { EXPECT_TRUE(form->Help().isVisible()); }},
+      {{"&File", "&New"},
+       [this] {
+         AddEntity("Left");
+         messages.answers = {TMessageAnswer::No};
+       },
+       [this] {
+         EXPECT_EQ(Surface().Entities.Count(), 0u);
+         EXPECT_EQ(Caption(), "Tavix - new.ERD");
+       }},
+      {{"&File", "E&xit"}, nullptr, [this] { EXPECT_FALSE(form->isVisible()); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.captions.front()) + " > " + r.captions.back());
+    QAction* item = ByCaptions(r.captions);
+    ASSERT_NE(item, nullptr) << "no such item in the menu bar";
+    if (r.before) r.before();
+    item->trigger();
+    r.check();
+  }
+  form->Help().close();
+}
+
+// The keys shown beside the items, typed in the window, do the items' work. (Delete,
+// Ctrl+A, F1 and Ctrl+Q have tests of their own with the keys.)
+TEST_F(MenuTest, ShortcutsTypedInTheWindowDoTheirCommands) {
+  const auto key = [this](Qt::Key k, Qt::KeyboardModifiers m) {
+    form->activateWindow();
+    QTest::keyClick(form.get(), k, m);
+  };
+  dialogs.opens.push_back(FileOf("open.ERD", "Opened"));
+  key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(EntityNames(), Names{"Opened"});
+  EXPECT_EQ(Caption(), "Tavix - open.ERD");
+
+  dialogs.opens.push_back(FileOf("merge.ERD", "Merged"));
+  key(Qt::Key_M, Qt::ControlModifier);
+  EXPECT_EQ(EntityNames(), (Names{"Opened", "Merged"}));
+
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_NE(Read(PathOf("open.ERD")).find("Merged"), std::string::npos) << "saved where it was opened";
+
+  AddEntity("Unsaved");
+  messages.answers = {TMessageAnswer::No};
+  key(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(Surface().Entities.Count(), 0u);
+  EXPECT_EQ(Caption(), "Tavix - new.ERD");
+
+  key(Qt::Key_X, Qt::AltModifier);
+  EXPECT_FALSE(form->isVisible());
+}
+
+// Resting the mouse on an item of an open menu shows the item's hint in the status line.
+TEST_F(MenuTest, AnItemUnderTheMouseShowsItsHintInTheStatusLine) {
+  const struct {
+    const char* menu;
+    const char* item;
+    const char* hint;
+  } rows[] = {
+      {"&File", "&Merge...", "Merge a file to current diagram"},
+      {"&File", "E&xit", "Exit application"},
+      {"&Edit", "Select &All", "Select all entities"},
+      {"&Options", "A&rrange", "Arrange the diagram, or only the selected entities"},
+      {"&Report", "&Consistency Check", "Generate consistency check report"},
+      {"&Build", "&Compare with Database\u2026", "Compare the Model with a Database and Migrate It"},
+      {"&Help", "&Search", "Search Help on a Topic"},
+  };
+  QMenuBar* bar = form->menuBar();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.item);
+    QAction* menuItem = ByCaptions({r.menu});
+    QAction* item = ByCaptions({r.menu, r.item});
+    ASSERT_TRUE(menuItem && item);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menuItem).center());
+    QMenu* menu = menuItem->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    form->StatusBar->clear();
+    QTest::mouseMove(menu, menu->actionGeometry(item).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusBar->text() == QString::fromUtf8(r.hint); }, 2000))
+        << form->StatusBar->text().toStdString();
+    menu->hide();
+  }
 }
 
 TEST_F(CommandsTest, BuildCommandsShowTheirDialogs) {

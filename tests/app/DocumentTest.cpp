@@ -195,13 +195,17 @@ TEST_P(QuestionTest, AnswersDecideWhatHappens) {
   }
 }
 
-void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.command; }
+const char* AnswerName(Answer answer) {
+  return answer == Answer::Yes ? "Yes" : answer == Answer::No ? "No" : "Cancel";
+}
+
+// The command alone would not tell the three cases of one command apart.
+void PrintTo(const QuestionCase& c, std::ostream* os) {
+  *os << c.command << " answered " << AnswerName(c.answer);
+}
 
 std::string QuestionName(const ::testing::TestParamInfo<QuestionCase>& info) {
-  const char* answer = info.param.answer == Answer::Yes  ? "Yes"
-                       : info.param.answer == Answer::No ? "No"
-                                                         : "Cancel";
-  return std::string(info.param.command) + answer;
+  return std::string(info.param.command) + AnswerName(info.param.answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(NewOpenExit, QuestionTest,

@@ -95,6 +95,7 @@ class EveryChange;
 struct ChangeCase {
   const char* name;
   std::function<void(EveryChange&)> change;
+  friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EveryChange : public ModifiedTest, public ::testing::WithParamInterface<ChangeCase> {

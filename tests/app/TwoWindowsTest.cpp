@@ -4,10 +4,33 @@
 #include <QLabel>
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <utility>
 
 #include "DocumentFixture.h"
 #include "diagramfile/ErFile.h"
+
+namespace tavix {
+// Found by the test printer through the answer's own namespace: the answer by name in the
+// names and failures of the cases, not as bytes.
+static void PrintTo(TMessageAnswer answer, std::ostream* os) {
+  switch (answer) {
+    case TMessageAnswer::Ok:
+      *os << "Ok";
+      return;
+    case TMessageAnswer::Yes:
+      *os << "Yes";
+      return;
+    case TMessageAnswer::No:
+      *os << "No";
+      return;
+    case TMessageAnswer::Cancel:
+      *os << "Cancel";
+      return;
+  }
+  *os << "Answer" << static_cast<int>(answer);
+}
+}  // namespace tavix
 
 namespace tavix::test {
 namespace {
@@ -105,9 +128,7 @@ TEST_P(SecondSaveTest, AsksBeforeReplacingWhatTheFirstSaved) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SecondSaveTest, ::testing::Values(Answer::Yes, Answer::No, Answer::Cancel),
                          [](const ::testing::TestParamInfo<Answer>& info) {
-                           return info.param == Answer::Yes  ? std::string("Yes")
-                                  : info.param == Answer::No ? std::string("No")
-                                                             : std::string("Cancel");
+                           return ::testing::PrintToString(info.param);
                          });
 
 // The close question's Yes goes through the same Save: a No to replacing keeps the window.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "arrange/ArrangeFixture.h"
 #include "diagramfile/ErFile.h"
+#include "surface/DisplayModeName.h"
 
 namespace tavix::test {
 namespace {
@@ -11,6 +14,9 @@ namespace {
 struct ModeCase {
   TEntityDisplayMode mode;
   int entities;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << DisplayModeName(c.mode) << " with " << c.entities << " entities";
+  }
 };
 
 class ArrangeEveryMode : public ArrangeFixture, public ::testing::WithParamInterface<ModeCase> {};
@@ -42,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ArrangeEveryMode,
                          ::testing::Values(ModeCase{emName, 30}, ModeCase{emPrimaryKey, 30},
                                            ModeCase{emAttributes, 30}, ModeCase{emSchema, 30},
                                            ModeCase{emName, 300}, ModeCase{emPrimaryKey, 300},
-                                           ModeCase{emAttributes, 300}, ModeCase{emSchema, 300}));
+                                           ModeCase{emAttributes, 300}, ModeCase{emSchema, 300}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return DisplayModeName(info.param.mode) + std::to_string(info.param.entities);
+                         });
 
 TEST_F(ArrangeFixture, ALayoutForAttributesStaysClearInTheSmallerModes) {
   Generate(120, 3);

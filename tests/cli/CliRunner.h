@@ -72,11 +72,12 @@ class CliRunner : public ::testing::Test {
     return added;
   }
 
-  Run Cli(const std::string& args) const {
+  // `env`: assignments (NAME='value' ...) put before the program.
+  Run Cli(const std::string& args, const std::string& env = "") const {
     const std::string out = (dir_ / ".stdout").string();
     const std::string err = (dir_ / ".stderr").string();
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" TAVIX_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const std::string command = "cd '" + dir_.string() + "' && " + env + " '" TAVIX_CLI "' " + args + " >'" +
+                                out + "' 2>'" + err + "'";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
   }

@@ -29,6 +29,7 @@ struct TFailingCase {
   std::string clientOptions;            // a user's own client setting
   bool heldBack;                        // the failing step is destructive: written only when allowed
   const char* rename = nullptr;         // Memo.Old=New: Old is a column of the old model's Memo
+  friend void PrintTo(const TFailingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Two rows in each table of the base model; Fax is empty in both.

@@ -164,6 +164,13 @@ struct TInjectionCase {
   std::size_t terminator;
 };
 
+std::string InjectionName(const TInjectionCase& c) {
+  return std::string(TargetInfo(c.target).Name) + "_" + Places()[c.place].name + "_" +
+         Terminators()[c.terminator].name;
+}
+
+void PrintTo(const TInjectionCase& c, std::ostream* os) { *os << InjectionName(c); }
+
 std::vector<TInjectionCase> InjectionCases() {
   std::vector<TInjectionCase> out;
   for (TBuildTarget t : {TBuildTarget::SQLite, TBuildTarget::PostgreSQL, TBuildTarget::MySQL})
@@ -212,9 +219,7 @@ TEST_P(ScriptInjectionTest, NoNameRunsAStatementOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPlace, ScriptInjectionTest, ::testing::ValuesIn(InjectionCases()),
                          [](const ::testing::TestParamInfo<TInjectionCase>& info) {
-                           return std::string(TargetInfo(info.param.target).Name) + "_" +
-                                  Places()[info.param.place].name + "_" +
-                                  Terminators()[info.param.terminator].name;
+                           return InjectionName(info.param);
                          });
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "arrange/ArrangeFixture.h"
 #include "dbtools/DbFixture.h"
 #include "dbtools/DbSession.h"
 #include "dbtools/ReverseEngineer.h"
 #include "dbtools/drivers/SqliteDatabase.h"
 #include "dbtools/drivers/StandardOpener.h"
+#include "surface/DisplayModeName.h"
 
 namespace tavix::test {
 namespace {
@@ -50,7 +53,8 @@ TEST_P(ReverseArrange, TheTablesOfAnSqliteFileComeOutWithoutOverlaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReverseArrange,
-                         ::testing::Values(emName, emPrimaryKey, emAttributes, emSchema));
+                         ::testing::Values(emName, emPrimaryKey, emAttributes, emSchema),
+                         [](const auto& info) { return std::string(DisplayModeName(info.param)); });
 
 }  // namespace
 }  // namespace tavix::test

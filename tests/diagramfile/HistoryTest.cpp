@@ -4,6 +4,7 @@
 
 #include "diagramfile/DiagramHistory.h"
 #include "diagramfile/FileFixture.h"
+#include "model/DiagramIntegrity.h"
 
 namespace tavix::test {
 namespace {
@@ -384,8 +385,9 @@ TEST_F(HistoryTest, TheOldestStepsGoWhenTheStepsHoldTooMuch) {
   EXPECT_EQ(surface.Entities.Count(), 50u - history.StepCount());
 }
 
-// Long random sequences of steps, undos and redos; after each, the diagram writes what it
-// wrote when it was last in that state. Undo all gives the start, redo all the end.
+// Long random sequences of steps, undos and redos; after each, the diagram is sound and
+// writes what it wrote when it was last in that state. Undo all gives the start, redo all
+// the end.
 TEST_F(HistoryTest, RandomStepsUndoAndRedoToTheTextsTheyHad) {
   std::mt19937 random(11);
   for (int i = 0; i < 4; ++i) Key(Entity("Start" + std::to_string(i), 20 + 150 * i, 20), "Id");
@@ -446,6 +448,7 @@ TEST_F(HistoryTest, RandomStepsUndoAndRedoToTheTextsTheyHad) {
         ++at;
       }
     }
+    ASSERT_TRUE(DiagramIntact(surface)) << "round " << round;
     ASSERT_EQ(Write(), texts[at]) << "round " << round;
     ASSERT_EQ(history.FileText(), WriteDiagram(surface, 0.0)) << "round " << round;
   }

@@ -23,6 +23,30 @@ TEST_F(SafeSaveTest, SaveTurnsTheOldFileIntoTheBackupReplacingAnOlderOne) {
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
+// The new content is written first, the old file becomes the backup, then the new file
+// takes its place, and only then is the folder synced, so that both renames are durable.
+TEST_F(SafeSaveTest, SaveRenamesTheBackupThenTheNewFileThenSyncsTheFolder) {
+  Put(file_, "previous");
+  Put(backup_, "older");
+  FailingFileSystem files;
+  ASSERT_TRUE(Save(files).Ok());
+  ASSERT_FALSE(files.calls.empty());
+  const std::string first = files.calls.front();
+  ASSERT_TRUE(first.starts_with("write ")) << first;
+  const std::string temp = first.substr(6);
+  EXPECT_EQ(fs::path(temp).parent_path(), dir_);
+  std::vector<std::string> renamesAndSyncs;
+  for (const std::string& call : files.calls)
+    if (call.starts_with("rename ") || call.starts_with("sync ")) renamesAndSyncs.push_back(call);
+  ASSERT_EQ(renamesAndSyncs.size(), 3u) << ::testing::PrintToString(files.calls);
+  EXPECT_TRUE(renamesAndSyncs[0].starts_with("rename ") &&
+              renamesAndSyncs[0].ends_with(" " + backup_.string()))
+      << renamesAndSyncs[0];
+  EXPECT_EQ(renamesAndSyncs[1], "rename " + temp + " " + file_.string());
+  EXPECT_EQ(renamesAndSyncs[2], "sync " + file_.string());
+  EXPECT_EQ(files.calls.back(), renamesAndSyncs[2]) << "a change after the folder was synced";
+}
+
 TEST_F(SafeSaveTest, SaveAsAndAFirstSaveMakeNoBackup) {
   Put(file_, "previous");
   ASSERT_TRUE(Save(RealFileSystem(), false).Ok());

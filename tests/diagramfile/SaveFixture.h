@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "FileFixture.h"
 
@@ -38,13 +39,15 @@ enum class Step {
 struct TKilled {};
 
 // The real file system with one step made to fail, or the run stopped before its n-th
-// change (a file written, renamed or removed) as if the program were killed there.
+// change (a file written, renamed or removed) as if the program were killed there. The
+// changes and syncs that were made are kept in `calls`, in order.
 class FailingFileSystem : public IFileSystem {
  public:
   Step fail = Step::None;
   std::string cause = "No space left on device";
   int killAt = 0;
   int changes = 0;
+  std::vector<std::string> calls;  // "write TEMP", "rename FROM TO", "remove PATH", "sync PATH"
 
   std::string ReadFile(const std::string& path, std::string& content) override {
     return RealFileSystem().ReadFile(path, content);
@@ -56,7 +59,9 @@ class FailingFileSystem : public IFileSystem {
     if ((writes_ == 1 && fail == Step::WriteTemp) || (writes_ == 2 && fail == Step::WriteBackupCopy) ||
         (writes_ == 3 && fail == Step::KeepOldBackup))
       return cause;
-    return RealFileSystem().WriteTemp(near, content, tempPath);
+    std::string error = RealFileSystem().WriteTemp(near, content, tempPath);
+    if (error.empty()) calls.push_back("write " + tempPath);
+    return error;
   }
   void RemoveLeftovers(const std::string& near) override {
     Change();
@@ -69,14 +74,21 @@ class FailingFileSystem : public IFileSystem {
         (renames_ == 2 && (fail == Step::RenameIntoPlace || fail == Step::RestoreBackup)) ||
         (renames_ == 3 && fail == Step::RestoreBackup))
       return cause;
-    return RealFileSystem().Rename(from, to);
+    std::string error = RealFileSystem().Rename(from, to);
+    if (error.empty()) calls.push_back("rename " + from + " " + to);
+    return error;
   }
   std::string Remove(const std::string& path) override {
     Change();
-    return RealFileSystem().Remove(path);
+    std::string error = RealFileSystem().Remove(path);
+    if (error.empty()) calls.push_back("remove " + path);
+    return error;
   }
   std::string SyncFolder(const std::string& path) override {
-    return fail == Step::SyncFolder ? cause : RealFileSystem().SyncFolder(path);
+    if (fail == Step::SyncFolder) return cause;
+    std::string error = RealFileSystem().SyncFolder(path);
+    if (error.empty()) calls.push_back("sync " + path);
+    return error;
   }
 
  private:

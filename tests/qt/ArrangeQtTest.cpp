@@ -2,8 +2,11 @@
 // them, in every display mode.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "arrange/ArrangeFixture.h"
 #include "platform/qt/QtCanvas.h"
+#include "surface/DisplayModeName.h"
 
 namespace tavix::test {
 namespace {
@@ -27,7 +30,8 @@ TEST_P(ArrangeQtMetrics, NoBoxMeetsABoxOrANameLabel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ArrangeQtMetrics,
-                         ::testing::Values(emName, emPrimaryKey, emAttributes, emSchema));
+                         ::testing::Values(emName, emPrimaryKey, emAttributes, emSchema),
+                         [](const auto& info) { return std::string(DisplayModeName(info.param)); });
 
 }  // namespace
 }  // namespace tavix::test

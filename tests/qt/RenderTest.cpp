@@ -10,6 +10,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "surface/qt/SurfaceRender.h"
 #include "qt/ImageChecks.h"
+#include "surface/DisplayModeName.h"
 #include "surface/DrawingSurface.h"
 
 namespace tavix {
