@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -60,8 +61,14 @@ TEST_P(SyncOrderTest, ResaveSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
   fs::create_directories(At("sub"));
   if (c.outExists) Put(c.out, "old\r\n");
   const fs::path log = At(".sync.log");
+  // A program built with AddressSanitizer wants its runtime first among the libraries; the
+  // shim only passes the calls on, so that order does not matter here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      std::string(asan != nullptr && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
   const Run run = Cli(std::string("resave in.ERD ") + c.out,
-                      "LD_PRELOAD='" TAVIX_SYNC_SHIM "' TAVIX_SYNC_LOG='" + log.string() + "'");
+                      "ASAN_OPTIONS='" + asanOptions + "' LD_PRELOAD='" TAVIX_SYNC_SHIM "' TAVIX_SYNC_LOG='" +
+                          log.string() + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<TCall> calls = ReadCalls(Slurp(log));
 
