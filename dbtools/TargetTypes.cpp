@@ -379,15 +379,15 @@ bool TargetKnowsType(TBuildTarget target, std::string_view type) {
   if (IsArray(type, element)) return target == TBuildTarget::PostgreSQL && TargetKnowsType(target, element);
   // Table files hold the common kinds only.
   if (!TargetInfo(target).Sql) {
-    const auto spec = ParseTypeSpec(type);
-    return spec && CommonType(*spec);
+    const auto typeParts = ParseTypeSpec(type);
+    return typeParts && CommonType(*typeParts);
   }
   if (target == TBuildTarget::SQLite) {
     const auto words = TypeWords(type);
     return words && SqliteTakes(*words);
   }
-  if (const auto spec = ParseTypeSpec(type)) {
-    const TMappedType mapped = MapType(target, *spec);
+  if (const auto typeParts = ParseTypeSpec(type)) {
+    const TMappedType mapped = MapType(target, *typeParts);
     return !mapped.Text.empty();
   }
   return TargetAcceptsType(target, type);
@@ -397,8 +397,8 @@ bool AnyTargetKnowsType(std::string_view type) {
   // SQLite takes any name; of its names only those it knows by its rules count here, or
   // nothing would be left for the check to find.
   const auto words = TypeWords(type);
-  const auto spec = ParseTypeSpec(type);
-  if (words && (SqliteKnows(*words) || (spec && CommonType(*spec)))) return true;
+  const auto typeParts = ParseTypeSpec(type);
+  if (words && (SqliteKnows(*words) || (typeParts && CommonType(*typeParts)))) return true;
   for (const auto& t : BuildTargets())
     if (t.Sql && t.Target != TBuildTarget::SQLite && TargetKnowsType(t.Target, type)) return true;
   return false;

@@ -31,21 +31,21 @@ class StalledServerTest : public ::testing::TestWithParam<const char*> {
   std::string Driver() const { return GetParam(); }
 
   std::unique_ptr<IDatabase> Open(int seconds, const TCancelFlag* cancel = nullptr) {
-    TDatabaseSpec spec;
-    spec.Cancel = cancel;
-    spec.Name = "stalled";
-    spec.Driver = Driver();
-    spec.Host = "127.0.0.1";
-    spec.Port = std::to_string(proxy->Port());
-    spec.User = "tavix";
-    spec.StatementSeconds = seconds;
+    TDatabaseSpec dbEntry;
+    dbEntry.Cancel = cancel;
+    dbEntry.Name = "stalled";
+    dbEntry.Driver = Driver();
+    dbEntry.Host = "127.0.0.1";
+    dbEntry.Port = std::to_string(proxy->Port());
+    dbEntry.User = "tavix";
+    dbEntry.StatementSeconds = seconds;
     if (Driver() == "postgresql") {
-      spec.DbName = "postgres";
-      spec.Options = {{"sslmode", "disable"}};
-      return std::make_unique<TPgDatabase>(spec, nullptr);
+      dbEntry.DbName = "postgres";
+      dbEntry.Options = {{"sslmode", "disable"}};
+      return std::make_unique<TPgDatabase>(dbEntry, nullptr);
     }
-    spec.DbName = "mysql";  // a database with tables whatever other tests made
-    return std::make_unique<TMariaDbDatabase>(spec, nullptr);
+    dbEntry.DbName = "mysql";  // a database with tables whatever other tests made
+    return std::make_unique<TMariaDbDatabase>(dbEntry, nullptr);
   }
 
   // The text of the error `work` ends with. A hang, the fault this guards against, fails the

@@ -2,8 +2,8 @@
 // rename the program makes to the file TAVIX_SYNC_LOG names, one call a line, paths made
 // absolute, then makes the real call. Tests read the order of a save's real calls from it.
 //
-// <stdio.h> is left out on purpose: it declares rename and renameat with an exception
-// specification these definitions would have to repeat.
+// <stdio.h> is left out on purpose: it declares rename and renameat with a noexcept clause
+// these definitions would have to repeat.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
