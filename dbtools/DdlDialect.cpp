@@ -414,25 +414,33 @@ std::optional<TTypeSpec> ParseTypeSpec(std::string_view text) {
   if (typeParts.Base.empty() || !IsAsciiLetter(typeParts.Base[0])) return std::nullopt;
   if (i < text.size() && text[i] == '(') {
     ++i;
-    for (;;) {
-      skipBlanks();
-      const std::size_t start = i;
-      while (i < text.size() && IsAsciiDigit(text[i]) && i - start < 6) ++i;
-      if (i == start) return std::nullopt;
-      typeParts.Args.push_back(std::stoi(std::string(text.substr(start, i - start))));
-      skipBlanks();
-      if (i < text.size() && text[i] == ',' && typeParts.Args.size() < 2) {
-        ++i;
-        continue;
-      }
-      if (i < text.size() && text[i] == ')') break;
-      return std::nullopt;
-    }
-    ++i;
+    if (!ReadTypeArguments(text, i, typeParts.Args)) return std::nullopt;
     skipBlanks();
   }
   if (i != text.size()) return std::nullopt;
   return typeParts;
+}
+
+bool ReadTypeArguments(std::string_view text, std::size_t& i, std::vector<int>& args) {
+  const auto skipBlanks = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  for (;;) {
+    skipBlanks();
+    const std::size_t start = i;
+    while (i < text.size() && IsAsciiDigit(text[i]) && i - start < 6) ++i;
+    if (i == start) return false;
+    args.push_back(std::stoi(std::string(text.substr(start, i - start))));
+    skipBlanks();
+    if (i < text.size() && text[i] == ',' && args.size() < 2) {
+      ++i;
+      continue;
+    }
+    if (i < text.size() && text[i] == ')') break;
+    return false;
+  }
+  ++i;
+  return true;
 }
 
 std::optional<TKindedType> CommonType(const TTypeSpec& typeParts) {

@@ -45,6 +45,11 @@ struct TTypeSpec {
 // numeric arguments (such text is never copied into a script).
 std::optional<TTypeSpec> ParseTypeSpec(std::string_view text);
 
+// Reads a type's arguments, "n" or "n, m" (up to six digits each, blanks between), and the
+// closing bracket, from `i` just past the opening one; `i` ends past the closing bracket.
+// False when the text there is not that.
+bool ReadTypeArguments(std::string_view text, std::size_t& i, std::vector<int>& args);
+
 struct TMappedType {
   std::string Text;   // the target's type, empty when it could not be mapped
   bool Known = true;  // false: kept as written because neither mapped nor known

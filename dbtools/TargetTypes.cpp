@@ -325,21 +325,7 @@ std::optional<TTypeWords> TypeWords(std::string_view text) {
       args = true;
       out.ArgsAfter = static_cast<std::size_t>(std::count(out.Base.begin(), out.Base.end(), ' ')) + 1;
       ++i;
-      for (;;) {
-        skipBlanks();
-        const std::size_t start = i;
-        while (i < text.size() && IsDigit(text[i]) && i - start < 6) ++i;
-        if (i == start) return std::nullopt;
-        out.Args.push_back(std::stoi(std::string(text.substr(start, i - start))));
-        skipBlanks();
-        if (i < text.size() && text[i] == ',' && out.Args.size() < 2) {
-          ++i;
-          continue;
-        }
-        if (i < text.size() && text[i] == ')') break;
-        return std::nullopt;
-      }
-      ++i;
+      if (!ReadTypeArguments(text, i, out.Args)) return std::nullopt;
     } else {
       return std::nullopt;
     }
