@@ -338,7 +338,13 @@ TScriptImportSummary BuildFromScript(TScriptDatabase script, TDrawingSurface& su
   config.Databases.push_back(dbEntry);
   TDbSession session(config, opener);
   TDbTable table(session);
-  summary.Reverse = ReverseEngineer(script.Name, session, table, surface, {}, TReversePlacement::Arranged);
+  // The diagram made is saved: a script of more tables than a file holds is refused before
+  // any is laid out.
+  const TReverseProgress refuseTooMany = [&](std::size_t, std::size_t total, const std::string&) {
+    RefuseMoreTablesThanADiagramHolds(script.Name, total);
+  };
+  summary.Reverse =
+      ReverseEngineer(script.Name, session, table, surface, refuseTooMany, TReversePlacement::Arranged);
   return summary;
 }
 

@@ -64,7 +64,12 @@ TEST_F(CliImportTest, FailuresWriteNothing) {
     int status;
     std::string message;
   };
+  std::string tooMany;
+  for (int i = 0; i < 32768; ++i) tooMany += "CREATE TABLE t" + std::to_string(i) + " (id int);\n";
   const TCase cases[] = {
+      {tooMany, "--dialect postgresql", 1,
+       "tavix-cli: Cannot import \"" + dir / "in.sql" + "\": \"" + dir / "in.sql" +
+           "\" has 32768 tables; a diagram holds at most 32767 entities, so none was read.\n"},
       {"CREATE TABLE a (id int);\nCREATE TABLE (x int);\n", "--dialect postgresql", 1,
        "tavix-cli: Cannot import \"" + dir / "in.sql" + "\": line 2: syntax error at or near \"(\"\n"},
       {"CREATE TABLE a (id INTEGER);\nCREATE TABLE a (x);\n", "--dialect sqlite", 1,
