@@ -163,7 +163,7 @@ class TQtCanvas : public TCanvas {
  public:
   // dpi 0: the device's logical resolution. A cache at that resolution may be shared.
   explicit TQtCanvas(QPainter& painter, int dpi = 0, TQtPaintCache* shared = nullptr);
-  ~TQtCanvas() override;
+  ~TQtCanvas() noexcept override;
   TQtCanvas(const TQtCanvas&) = delete;
   TQtCanvas& operator=(const TQtCanvas&) = delete;
 

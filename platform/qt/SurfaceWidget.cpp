@@ -76,7 +76,7 @@ TSurfaceWidget::TSurfaceWidget(TControlHost& host, QWidget* parent) : QWidget(pa
   };
 }
 
-TSurfaceWidget::~TSurfaceWidget() {
+TSurfaceWidget::~TSurfaceWidget() noexcept {
   host_.OnInvalidate = nullptr;
   host_.OnResize = nullptr;
   host_.OnControlRemoved = nullptr;

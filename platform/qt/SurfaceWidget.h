@@ -19,7 +19,7 @@ class TSurfaceWidget : public QWidget {
 
  public:
   explicit TSurfaceWidget(TControlHost& host, QWidget* parent = nullptr);
-  ~TSurfaceWidget() override;
+  ~TSurfaceWidget() noexcept override;
 
   TControlHost& Host() const { return host_; }
   // The control that receives the mouse until every button is up, or nullptr.
