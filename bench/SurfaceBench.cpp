@@ -8,12 +8,15 @@
 // the surface's widget in a scroll area on the offscreen platform, every repaint it asked
 // for done before the step counts as ended).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "arrange/Arrange.h"
@@ -264,21 +267,42 @@ void BM_UndoArrange(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Open)
-    ->ArgsProduct({{2000, 16000}, {0, 1}})
-    ->ArgNames({"entities", "window"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ArrangeShown)
-    ->ArgsProduct({{2000, 16000}, {0, 1}})
-    ->ArgNames({"entities", "window"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_UndoArrange)
-    ->ArgsProduct({{2000, 16000}, {0, 1}})
-    ->ArgNames({"entities", "window"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A PNG export at twice the size, as the window's Export makes it, and what of the memory
+// it took the process still holds afterwards.
+void BM_ExportPng2x(benchmark::State& state) {
+  Diagram d(static_cast<int>(state.range(0)));
+  QImage warm(800, 600, QImage::Format_RGB32);
+  QPainter painter(&warm);
+  RenderSurface(d.surface, painter, warm.rect());  // the window has painted once
+  const std::string path = "/tmp/tavix-bench-export-" + std::to_string(getpid()) + ".png";
+  TRenderOptions options;
+  options.Scale = 2;
+  const long before = ResidentKb();
+  for (auto _ : state)
+    if (RenderSurfaceToFile(d.surface, path, options).Failed()) state.SkipWithError("not written");
+  state.counters["kept_MB"] = static_cast<double>(ResidentKb() - before) / 1024.0;
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ExportPng2x)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An arrangement of 16,000 entities takes seconds: three runs each.
+void ShownCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"entities", "window"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_Open)->ArgsProduct({{2000}, {0, 1}})->Apply(ShownCases);
+BENCHMARK(BM_Open)->ArgsProduct({{16000}, {0, 1}})->Apply(ShownCases)->Iterations(3);
+BENCHMARK(BM_ArrangeShown)->ArgsProduct({{2000}, {0, 1}})->Apply(ShownCases);
+BENCHMARK(BM_ArrangeShown)->ArgsProduct({{16000}, {0, 1}})->Apply(ShownCases)->Iterations(3);
+BENCHMARK(BM_UndoArrange)->ArgsProduct({{2000}, {0, 1}})->Apply(ShownCases);
+BENCHMARK(BM_UndoArrange)->ArgsProduct({{16000}, {0, 1}})->Apply(ShownCases)->Iterations(3);
 
 BENCHMARK(BM_Layout)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Route)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);

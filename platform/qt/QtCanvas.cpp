@@ -182,6 +182,17 @@ void TQtPaintCache::ReserveTextPicture(std::size_t bytes) {
   text_picture_bytes_ = bytes;
 }
 
+void TQtPaintCache::DropPictures() {
+  for (auto& [key, entry] : fonts_)
+    for (auto& [text, t] : entry->texts) {
+      t.picture = QImage();
+      t.pictureScale = 0;
+    }
+  text_picture_bytes_ = 0;
+  shapes_.clear();
+  shape_picture_bytes_ = 0;
+}
+
 // ---- TQtTextMetrics -----------------------------------------------------------------------
 
 void TQtTextMetrics::SetFont(const TFont& font) {

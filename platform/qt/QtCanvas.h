@@ -84,6 +84,8 @@ class TQtPaintCache {
   std::size_t PictureBytes() const { return text_picture_bytes_ + shape_picture_bytes_; }
   // Called before a text picture of `bytes` is made.
   void ReserveTextPicture(std::size_t bytes);
+  // Lets every picture go; the texts' widths and layouts stay.
+  void DropPictures();
 
  private:
   struct ShapeHash {

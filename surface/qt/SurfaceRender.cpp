@@ -14,6 +14,9 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -67,15 +70,34 @@ class TBandCanvases : public QObject {
     while (canvases_.size() <= band) canvases_.push_back(std::make_unique<TQtMeasureCanvas>());
     return *canvases_[band];
   }
+  void Clear() { canvases_.clear(); }
 
  private:
   std::vector<std::unique_ptr<TQtMeasureCanvas>> canvases_;
 };
 
-TBandCanvases* BandCanvases() {
+QPointer<TBandCanvases>& BandCanvasesKept() {
   static QPointer<TBandCanvases> canvases;
+  return canvases;
+}
+
+TBandCanvases* BandCanvases() {
+  QPointer<TBandCanvases>& canvases = BandCanvasesKept();
   if (!canvases && QCoreApplication::instance()) canvases = new TBandCanvases(QCoreApplication::instance());
   return canvases;
+}
+
+// What a file's drawing leaves behind serves no later paint: the bands' canvases with their
+// pictures, and pictures at the file's scale in the surface's own cache (a window's, whose
+// paints make again the few they show). Given back to the system, not only to the heap.
+void ReleaseDrawingMemory(TDrawingSurface& surface, int scale) {
+  if (TBandCanvases* bands = BandCanvasesKept()) bands->Clear();
+  if (scale != 1)
+    if (auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas()))
+      measure->Cache().DropPictures();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -277,6 +299,7 @@ TResult RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path,
                   : ext == "svg" ? DrawSvg(surface, drawing, out, path)
                                  : DrawPdf(surface, drawing, out, path);
   out.close();
+  ReleaseDrawingMemory(surface, drawing.scale);
   if (borrowed) surface.SetMeasureCanvas(nullptr);
   if (drawn.Failed()) return drawn;
   return WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
