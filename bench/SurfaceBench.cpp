@@ -6,7 +6,7 @@
 // generator, on a grid as a file holds it): opening the file, arranging, and undoing the
 // arrangement, each headless (window 0) and with the surface shown in a window (window 1,
 // the surface's widget in a scroll area on the offscreen platform, every repaint it asked
-// for done before the step counts as ended).
+// for done before the step counts as ended). 16,000 entities in the names view.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -196,6 +196,8 @@ std::string SchemaFile(int n) {
 struct TShown {
   TShown(int n, bool window) : file(SchemaFile(n)) {
     surface.SetMeasureCanvas(&measure);
+    // Arranged in the attributes view, 16,000 entities pass what a diagram can hold.
+    if (n > 4000) surface.SetEntityDisplayMode(emName);
     if (window) {
       scroll = std::make_unique<QScrollArea>();
       scroll->resize(1200, 800);
@@ -220,7 +222,7 @@ struct TShown {
   }
   void Arrange() {
     history.Begin();
-    ArrangeDiagram(surface);
+    arranged = ArrangeDiagram(surface).Arranged;
     surface.InvalidateAll();
     history.Commit("Arrange");
     Settle();
@@ -238,11 +240,20 @@ struct TShown {
   TDrawingSurface surface;
   TDiagramHistory history{surface};
   std::unique_ptr<QScrollArea> scroll;
+  bool arranged = false;
 };
+
+void Count(benchmark::State& state, const TShown& shown) {
+  state.counters["entities"] = static_cast<double>(shown.surface.Entities.Count());
+  state.counters["arranged"] = shown.arranged;
+  state.counters["width"] = shown.surface.Width();
+  state.counters["height"] = shown.surface.Height();
+}
 
 void BM_Open(benchmark::State& state) {
   TShown shown(static_cast<int>(state.range(0)), state.range(1) != 0);
   for (auto _ : state) shown.Open();
+  Count(state, shown);
 }
 
 void BM_ArrangeShown(benchmark::State& state) {
@@ -254,6 +265,7 @@ void BM_ArrangeShown(benchmark::State& state) {
     shown.Undo();
     state.ResumeTiming();
   }
+  Count(state, shown);
 }
 
 void BM_UndoArrange(benchmark::State& state) {
@@ -265,6 +277,7 @@ void BM_UndoArrange(benchmark::State& state) {
     state.ResumeTiming();
     shown.Undo();
   }
+  Count(state, shown);
 }
 
 long ResidentKb() {
