@@ -3,6 +3,10 @@
 // a primary relation. The relations are added from the first child down or from the last
 // child up; bottom up, the cycle check of each preset primary relation meets the subtree
 // already built below it, and Clear deletes relations from the front of Relations.
+// Placed on reverse engineering's grid (seven boxes across, a row every 160 pixels) with
+// every relation routed, as a reverse or an import builds it before the arrangement, the
+// lines to parents far up the grid cross hundreds of cells; at 30,000 the grid is 685,000
+// pixels tall.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,11 +25,13 @@ struct Diagram {
   TRecordingCanvas canvas;
   TDrawingSurface surface;
 
-  Diagram(int n, bool measured, bool bottomUp = true) {
-    if (measured) surface.SetMeasureCanvas(&canvas);
+  Diagram(int n, bool measured, bool bottomUp = true, bool placed = false) {
+    if (measured || placed) surface.SetMeasureCanvas(&canvas);
+    surface.SetSize(768, 960);
     for (int i = 0; i < n; ++i) {
       auto e = std::make_unique<TEntity>(&surface);
       e->SetEntityName("Entity " + std::to_string(i));
+      if (placed) e->SetBounds(20 + (i % 7) * 100, 20 + (i / 7) * 160, 0, 0);
       TEntity* box = surface.AddEntity(std::move(e));
       box->InsertKeyAttribute(0, "Id");
       box->InsertKeyAttribute(1, "Code");
@@ -38,7 +44,8 @@ struct Diagram {
       r->Child = surface.Entities.Object(i);
       r->Cardinality = TCardinality::ZeroOrMore;
       if (i % 3 == 0) r->PresetRelateToPrimaryKey(true);
-      surface.AddRelation(std::move(r));
+      TRelation* added = surface.AddRelation(std::move(r));
+      if (placed) added->SetDetached(false);
     }
   }
 };
@@ -85,6 +92,30 @@ void BM_Destroy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Destroy)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Building on the reverse-engineering grid with every line routed, then freeing it all.
+void BM_BuildOnGrid(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto d = std::make_unique<Diagram>(n, true, false, true);
+    benchmark::DoNotOptimize(d->surface.Relations.Count());
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildOnGrid)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void BM_DestroyOnGrid(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = std::make_unique<Diagram>(n, true, false, true);
+    state.ResumeTiming();
+    d.reset();
+  }
+}
+BENCHMARK(BM_DestroyOnGrid)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // One key attribute added to and removed from the root, as the objects editor does it.
 void BM_RootKeyAddAndDelete(benchmark::State& state) {

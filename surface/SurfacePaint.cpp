@@ -47,12 +47,15 @@ void TDrawingSurface::ShowAtFullSize() {
 }
 
 // After the read's batch has ended (every box the read added or changed measured, then
-// each of their lines routed once).
+// each of their lines routed once). Every relation is left deselected, its lines behind
+// the boxes in the order of the relations; the one repaint at the end shows it all.
 void TDrawingSurface::ShowReadDiagram() {
   for (const auto& entry : Relations) {
     TRelation& r = *entry.Object;
-    r.SetSelected(true);
-    r.SetSelected(false);
+    if (r.Selected())
+      r.SetSelected(false);
+    else
+      for (const auto& segment : r.Segments()) segment->SendToBack();
   }
   InvalidateAll();
 }

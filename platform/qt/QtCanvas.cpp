@@ -97,9 +97,10 @@ TQtPaintCache::Text& TQtPaintCache::TextOf(FontEntry& entry, const std::string& 
 
 std::size_t TQtPaintCache::ShapeHash::operator()(const ShapeKey& k) const {
   std::size_t h = static_cast<std::size_t>(k.shape);
-  for (long long v : {static_cast<long long>(k.width), static_cast<long long>(k.height),
-                      static_cast<long long>(k.ellipseWidth), static_cast<long long>(k.ellipseHeight),
-                      static_cast<long long>(k.pen), static_cast<long long>(k.brush), static_cast<long long>(k.scale)})
+  for (long long v :
+       {static_cast<long long>(k.width), static_cast<long long>(k.height),
+        static_cast<long long>(k.ellipseWidth), static_cast<long long>(k.ellipseHeight),
+        static_cast<long long>(k.pen), static_cast<long long>(k.brush), static_cast<long long>(k.scale)})
     h = h * 1000003u ^ std::hash<long long>()(v);
   return h;
 }
@@ -179,6 +180,17 @@ void TQtPaintCache::ReserveTextPicture(std::size_t bytes) {
   for (auto& [key, entry] : fonts_)
     for (auto& [text, t] : entry->texts) t.picture = QImage();
   text_picture_bytes_ = bytes;
+}
+
+void TQtPaintCache::DropPictures() {
+  for (auto& [key, entry] : fonts_)
+    for (auto& [text, t] : entry->texts) {
+      t.picture = QImage();
+      t.pictureScale = 0;
+    }
+  text_picture_bytes_ = 0;
+  shapes_.clear();
+  shape_picture_bytes_ = 0;
 }
 
 // ---- TQtTextMetrics -----------------------------------------------------------------------
@@ -265,7 +277,14 @@ TQtCanvas::TQtCanvas(QPainter& painter, int dpi, TQtPaintCache* shared)
   painter_.setFont(metrics_->QtFont());
 }
 
-TQtCanvas::~TQtCanvas() { painter_.restore(); }
+// A paint that ran out of memory unwinds through here, and restoring the painter's state
+// may allocate again: that failure must not end the program before the first one is told.
+TQtCanvas::~TQtCanvas() noexcept {
+  try {
+    painter_.restore();
+  } catch (...) {
+  }
+}
 
 void TQtCanvas::SetFont(const TFont& font) {
   if (font == metrics_->Font()) return;
@@ -388,8 +407,8 @@ bool TQtCanvas::DrawShapePicture(TQtPaintCache::Shape shape, int x1, int y1, int
   const int w = x2 - x1;
   const int h = y2 - y1;
   const int side = std::max(w, h);
-  if (!text_pictures_ || pen_mode_ != TPenMode::Copy || pen_width_ > 1 || side > TQtPaintCache::kMaxShapeSide ||
-      side * picture_scale_ > TQtPaintCache::kMaxShapeDeviceSide)
+  if (!text_pictures_ || pen_mode_ != TPenMode::Copy || pen_width_ > 1 ||
+      side > TQtPaintCache::kMaxShapeSide || side * picture_scale_ > TQtPaintCache::kMaxShapeDeviceSide)
     return false;
   ApplyComposition(QPainter::CompositionMode_SourceOver);
   const int brush = brush_clear_ ? -1 : static_cast<int>(ToQColor(brush_color_).rgb() & 0xFFFFFF);

@@ -84,6 +84,8 @@ class TQtPaintCache {
   std::size_t PictureBytes() const { return text_picture_bytes_ + shape_picture_bytes_; }
   // Called before a text picture of `bytes` is made.
   void ReserveTextPicture(std::size_t bytes);
+  // Lets every picture go; the texts' widths and layouts stay.
+  void DropPictures();
 
  private:
   struct ShapeHash {
@@ -163,7 +165,7 @@ class TQtCanvas : public TCanvas {
  public:
   // dpi 0: the device's logical resolution. A cache at that resolution may be shared.
   explicit TQtCanvas(QPainter& painter, int dpi = 0, TQtPaintCache* shared = nullptr);
-  ~TQtCanvas() override;
+  ~TQtCanvas() noexcept override;
   TQtCanvas(const TQtCanvas&) = delete;
   TQtCanvas& operator=(const TQtCanvas&) = delete;
 

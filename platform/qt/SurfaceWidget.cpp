@@ -60,7 +60,7 @@ TSurfaceWidget::TSurfaceWidget(TControlHost& host, QWidget* parent) : QWidget(pa
   setMouseTracking(true);
   setFixedSize(host_.Width(), host_.Height());
   host_.CanvasFont = FontOf(font());
-  host_.OnInvalidate = [this](const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); };
+  host_.OnInvalidate = [this](const TRect& r) { Invalidate(QRect(r.Left, r.Top, r.Width(), r.Height())); };
   host_.OnResize = [this](int w, int h) { setFixedSize(w, h); };
   host_.OnControlRemoved = [this](TGraphicControl& c) {
     if (captured_ == &c) captured_ = nullptr;
@@ -76,7 +76,7 @@ TSurfaceWidget::TSurfaceWidget(TControlHost& host, QWidget* parent) : QWidget(pa
   };
 }
 
-TSurfaceWidget::~TSurfaceWidget() {
+TSurfaceWidget::~TSurfaceWidget() noexcept {
   host_.OnInvalidate = nullptr;
   host_.OnResize = nullptr;
   host_.OnControlRemoved = nullptr;
@@ -84,9 +84,26 @@ TSurfaceWidget::~TSurfaceWidget() {
   host_.ScreenToClientMap = nullptr;
 }
 
+void TSurfaceWidget::Invalidate(const QRect& asked) {
+  const QRect rect = asked & QRect(0, 0, width(), height());
+  if (rect.isEmpty()) return;
+  for (const QRect& r : pending_)
+    if (r.contains(rect)) return;
+  if (pending_.size() < kMaxPendingRects) {
+    pending_.push_back(rect);
+    update(rect);
+    return;
+  }
+  QRect all = rect;
+  for (const QRect& r : pending_) all |= r;
+  pending_.assign(1, all);
+  update(all);
+}
+
 QSize TSurfaceWidget::sizeHint() const { return QSize(host_.Width(), host_.Height()); }
 
 void TSurfaceWidget::paintEvent(QPaintEvent* event) {
+  pending_.clear();  // Qt's update region is this paint's
   QPainter painter(this);
   // A drag invalidates the figures at the old and the new offset; painting the pieces
   // apart keeps the boxes between them out of it. Many pieces: their bounding rectangle.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "platform/GraphicControl.h"
 
@@ -19,7 +20,7 @@ class TSurfaceWidget : public QWidget {
 
  public:
   explicit TSurfaceWidget(TControlHost& host, QWidget* parent = nullptr);
-  ~TSurfaceWidget() override;
+  ~TSurfaceWidget() noexcept override;
 
   TControlHost& Host() const { return host_; }
   // The control that receives the mouse until every button is up, or nullptr.
@@ -43,6 +44,12 @@ class TSurfaceWidget : public QWidget {
 
  private:
   void Press(QMouseEvent* event, TShiftState extra);
+  // The host's repaint requests. Qt merges each into its update region, at a cost that
+  // grows with the region's pieces, and a step over a large diagram asks for one or two a
+  // control: past a few pieces, Qt is given their union instead, which swallows them.
+  void Invalidate(const QRect& rect);
+
+  static constexpr std::size_t kMaxPendingRects = 8;
 
   TControlHost& host_;
   // Where the pressed buttons go until all are up; null when the press was on empty space.
@@ -50,6 +57,9 @@ class TSurfaceWidget : public QWidget {
   bool capturing_ = false;
   // A left press on this control that may still become a click.
   TGraphicControl* click_candidate_ = nullptr;
+  // What Qt was asked to repaint since the last paint: pieces, each one a request, of which
+  // the first may be the union of all asked before it.
+  std::vector<QRect> pending_;
 };
 
 // Mouse state as the surface's handlers take it: Shift, Ctrl, Alt and the buttons held.

@@ -13,7 +13,12 @@
 #include <QRect>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,11 +42,23 @@ void PaintArea(TDrawingSurface& surface, QPainter& painter, const QRect& clientA
   PaintHost(surface, painter, clientArea, nameBox);
 }
 
+// Gives the surface its raster-op flag back however the paint ends.
+class TRasterOpsKept {
+ public:
+  explicit TRasterOpsKept(TDrawingSurface& surface) : surface_(surface), saved_(surface.RasterOpsAvailable) {}
+  ~TRasterOpsKept() { surface_.RasterOpsAvailable = saved_; }
+  TRasterOpsKept(const TRasterOpsKept&) = delete;
+  TRasterOpsKept& operator=(const TRasterOpsKept&) = delete;
+
+ private:
+  TDrawingSurface& surface_;
+  bool saved_;
+};
+
 void PaintWithOwnRasterOps(TDrawingSurface& surface, QPainter& painter, const QRect& clientArea,
                            bool nameBox) {
-  const bool saved = surface.RasterOpsAvailable;
+  const TRasterOpsKept kept(surface);
   PaintArea(surface, painter, clientArea, true, nameBox);
-  surface.RasterOpsAvailable = saved;
 }
 
 // One measuring canvas (with its cache of laid-out texts) for each band of a parallel
@@ -53,15 +70,34 @@ class TBandCanvases : public QObject {
     while (canvases_.size() <= band) canvases_.push_back(std::make_unique<TQtMeasureCanvas>());
     return *canvases_[band];
   }
+  void Clear() { canvases_.clear(); }
 
  private:
   std::vector<std::unique_ptr<TQtMeasureCanvas>> canvases_;
 };
 
-TBandCanvases* BandCanvases() {
+QPointer<TBandCanvases>& BandCanvasesKept() {
   static QPointer<TBandCanvases> canvases;
+  return canvases;
+}
+
+TBandCanvases* BandCanvases() {
+  QPointer<TBandCanvases>& canvases = BandCanvasesKept();
   if (!canvases && QCoreApplication::instance()) canvases = new TBandCanvases(QCoreApplication::instance());
   return canvases;
+}
+
+// What a file's drawing leaves behind serves no later paint: the bands' canvases with their
+// pictures, and pictures at the file's scale in the surface's own cache (a window's, whose
+// paints make again the few they show). Given back to the system, not only to the heap.
+void ReleaseDrawingMemory(TDrawingSurface& surface, int scale) {
+  if (TBandCanvases* bands = BandCanvasesKept()) bands->Clear();
+  if (scale != 1)
+    if (auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas()))
+      measure->Cache().DropPictures();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -94,26 +130,41 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
     return;
   }
   for (int i = 0; i < count; ++i) bands->At(static_cast<std::size_t>(i));
-  const bool saved = surface.RasterOpsAvailable;
+  const TRasterOpsKept kept(surface);
   surface.RasterOpsAvailable = true;  // a raster image
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const int top = whole.top() + whole.height() * i / count;
-    const int bottom = whole.top() + whole.height() * (i + 1) / count;
-    TQtMeasureCanvas* own = &bands->At(static_cast<std::size_t>(i));
-    workers.emplace_back([&surface, &image, own, top, bottom, whole, scale, ratio, nameBox] {
-      TControlHost::TThreadMeasureScope scope(own);
+  // A band that fails (out of memory) keeps its exception for this thread, which throws the
+  // first once every band has ended: an exception leaving a thread would end the program.
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
+  auto paintBand = [&surface, &image, &failures, bands, whole, scale, ratio, nameBox, count](int i) {
+    try {
+      const int top = whole.top() + whole.height() * i / count;
+      const int bottom = whole.top() + whole.height() * (i + 1) / count;
+      TControlHost::TThreadMeasureScope scope(&bands->At(static_cast<std::size_t>(i)));
       QImage band(image.scanLine((top - whole.top()) * scale), image.width(), (bottom - top) * scale,
                   image.bytesPerLine(), image.format());
       band.setDevicePixelRatio(ratio);
       QPainter painter(&band);
       painter.translate(-whole.left(), -top);
       PaintArea(surface, painter, QRect(whole.left(), top, whole.width(), bottom - top), false, nameBox);
-    });
+    } catch (...) {
+      failures[static_cast<std::size_t>(i)] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  std::vector<int> here;  // bands no thread could be started for
+  workers.reserve(static_cast<std::size_t>(count));
+  here.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    try {
+      workers.emplace_back(paintBand, i);
+    } catch (const std::system_error&) {
+      here.push_back(i);
+    }
   }
+  for (const int i : here) paintBand(i);
   for (auto& w : workers) w.join();
-  surface.RasterOpsAvailable = saved;
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -248,6 +299,7 @@ TResult RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path,
                   : ext == "svg" ? DrawSvg(surface, drawing, out, path)
                                  : DrawPdf(surface, drawing, out, path);
   out.close();
+  ReleaseDrawingMemory(surface, drawing.scale);
   if (borrowed) surface.SetMeasureCanvas(nullptr);
   if (drawn.Failed()) return drawn;
   return WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

@@ -240,6 +240,32 @@ TEST_F(SurfaceWidget, RepaintsOnlyTheControlsThatMeetTheInvalidatedArea) {
   EXPECT_EQ(far.paints, 0);
 }
 
+// Many requests in one turn (a step over a large diagram asks for one or two a control)
+// repaint every control asked for and nothing outside them; after that paint, a single
+// request repaints its own area again, not what the earlier ones covered.
+TEST_F(SurfaceWidget, ManyInvalidationsRepaintWhatTheyAskForAndNoMore) {
+  std::vector<std::unique_ptr<Probe>> probes;
+  for (int i = 0; i < 20; ++i)
+    probes.push_back(std::make_unique<Probe>(surface, 10 + (i % 5) * 40, 10 + (i / 5) * 35, 20, 20));
+  Probe far(surface, 320, 230, 40, 40);
+  widget->repaint();
+  auto reset = [&] {
+    for (auto& p : probes) p->paints = 0;
+    far.paints = 0;
+  };
+  reset();
+  for (auto& p : probes) p->Invalidate();
+  QApplication::processEvents();
+  for (std::size_t i = 0; i < probes.size(); ++i) EXPECT_GE(probes[i]->paints, 1) << i;
+  EXPECT_EQ(far.paints, 0);
+  reset();
+  probes.back()->Invalidate();
+  QApplication::processEvents();
+  EXPECT_GE(probes.back()->paints, 1);
+  EXPECT_EQ(probes.front()->paints, 0);
+  EXPECT_EQ(far.paints, 0);
+}
+
 TEST_F(SurfaceWidget, DraggingABoxThroughTheWidgetMovesIt) {
   auto e = std::make_unique<TEntity>(&surface);
   e->SetEntityName("Customer");

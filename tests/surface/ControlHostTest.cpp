@@ -12,7 +12,7 @@ namespace tavix {
 namespace {
 
 class ControlHost : public ::testing::Test {
- protected:
+ public:
   TGraphicControl* Add(int l, int t, int w, int h) {
     controls.push_back(std::make_unique<TGraphicControl>());
     TGraphicControl* c = controls.back().get();
@@ -83,18 +83,21 @@ TEST_F(ControlHost, HugeControlsAndAreasStillWork) {
   EXPECT_EQ(host.ControlAt(90000, 90000), nullptr);
 }
 
-TEST_F(ControlHost, GridAgreesWithAWalkOverTheStackingOrder) {
-  std::mt19937 random(20261222);
-  std::uniform_int_distribution<int> pos(-200, 3000);
-  std::uniform_int_distribution<int> size(0, 400);
-  std::uniform_int_distribution<int> pick(0, 299);
-  for (int i = 0; i < 300; ++i) Add(pos(random), pos(random), size(random), size(random));
+// Moves, restacks, hides and removes controls at random, with bounds from `place`, and
+// compares the grid's answers with a walk after each step. `span` is the area the points
+// and windows are taken from.
+template <typename Place>
+void ShuffleAndCompare(ControlHost& t, std::mt19937& random, Place place, int span) {
+  std::uniform_int_distribution<int> pos(-200, span);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(t.controls.size()) - 1);
   for (int round = 0; round < 200; ++round) {
-    TGraphicControl* c = controls[static_cast<std::size_t>(pick(random))].get();
+    TGraphicControl* c = t.controls[static_cast<std::size_t>(pick(random))].get();
     switch (round % 5) {
-      case 0:
-        c->SetBounds(pos(random), pos(random), size(random), size(random));
+      case 0: {
+        const TRect b = place();
+        c->SetBounds(b.Left, b.Top, b.Width(), b.Height());
         break;
+      }
       case 1:
         c->BringToFront();
         break;
@@ -105,20 +108,65 @@ TEST_F(ControlHost, GridAgreesWithAWalkOverTheStackingOrder) {
         c->SetVisible(!c->Visible());
         break;
       case 4:
-        c->SetParent(c->Parent() ? nullptr : &host);
+        c->SetParent(c->Parent() ? nullptr : &t.host);
         break;
     }
     for (int k = 0; k < 20; ++k) {
       const int x = pos(random);
       const int y = pos(random);
-      ASSERT_EQ(host.ControlAt(x, y), Walk(x, y)) << "round " << round << " at " << x << "," << y;
+      ASSERT_EQ(t.host.ControlAt(x, y), t.Walk(x, y)) << "round " << round << " at " << x << "," << y;
     }
     const TRect area{pos(random), pos(random), 0, 0};
     const TRect window{area.Left, area.Top, area.Left + 800, area.Top + 600};
-    ASSERT_EQ(host.ControlsIn(window), WalkIn(window)) << "round " << round;
-    const TRect everything{-1000, -1000, 4000, 4000};  // walks the list instead of the grid
-    ASSERT_EQ(host.ControlsIn(everything), WalkIn(everything)) << "round " << round;
+    ASSERT_EQ(t.host.ControlsIn(window), t.WalkIn(window)) << "round " << round;
+    const TRect everything{-1000, -1000, span + 1000, span + 1000};  // walks the list instead of the grid
+    ASSERT_EQ(t.host.ControlsIn(everything), t.WalkIn(everything)) << "round " << round;
   }
+}
+
+TEST_F(ControlHost, GridAgreesWithAWalkOverTheStackingOrder) {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> pos(-200, 3000);
+  std::uniform_int_distribution<int> size(0, 400);
+  auto place = [&] {
+    const int l = pos(random);
+    const int t = pos(random);
+    return TRect{l, t, l + size(random), t + size(random)};
+  };
+  for (int i = 0; i < 300; ++i) {
+    const TRect b = place();
+    Add(b.Left, b.Top, b.Width(), b.Height());
+  }
+  ShuffleAndCompare(*this, random, place, 3000);
+}
+
+// Lines down a tall grid, as a reverse lays them out before arranging (one box a row of
+// seven, every 160 pixels): thin, and from one box to thousands of pixels long, among
+// boxes, so that they change cell sizes as they move.
+TEST_F(ControlHost, LongLinesAgreeWithAWalkOverTheStackingOrder) {
+  constexpr int kSpan = 700000;
+  std::mt19937 random(20270103);
+  std::uniform_int_distribution<int> pos(-200, kSpan);
+  std::uniform_int_distribution<int> length(0, kSpan);
+  std::uniform_int_distribution<int> box(0, 400);
+  std::uniform_int_distribution<int> kind(0, 2);
+  auto place = [&] {
+    const int l = pos(random);
+    const int t = pos(random);
+    switch (kind(random)) {
+      case 0:
+        return TRect{l, t, l + 1, t + length(random)};
+      case 1:
+        return TRect{l, t, l + length(random), t + 1};
+      default:
+        return TRect{l, t, l + box(random), t + box(random)};
+    }
+  };
+  for (int i = 0; i < 300; ++i) {
+    const TRect b = place();
+    Add(b.Left, b.Top, b.Width(), b.Height());
+  }
+  ShuffleAndCompare(*this, random, place, kSpan);
 }
 
 }  // namespace
