@@ -1,8 +1,11 @@
-#include "cli/CliSupport.h"
-#include "surface/qt/SurfaceRender.h"
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+
+#include "cli/CliSupport.h"
+#include "surface/qt/SurfaceRender.h"
 
 namespace tavix::cli {
 
@@ -29,6 +32,14 @@ int Merge(const TArguments& args) {
 
 namespace {
 
+// A paint that ran out of memory inside Qt may leave Qt's locks held, so nothing is unwound
+// and nothing more is drawn: the message goes out as it is (no allocation) and the run ends.
+[[noreturn]] void EndOutOfMemory() {
+  static const char text[] = "tavix-cli: There is not enough memory to finish this command.\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
+  std::_Exit(kExitFailed);
+}
+
 // --scale N: a whole number from 1 to kMaxRenderScale, for PNG pictures only.
 int RenderScale(const TParsed& parsed, const std::string& out) {
   const auto text = parsed.Option("--scale");
@@ -37,8 +48,8 @@ int RenderScale(const TParsed& parsed, const std::string& out) {
                       std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
   const int scale = digits ? std::stoi(*text) : 0;
   if (scale < 1 || scale > kMaxRenderScale)
-    throw TUsageError("--scale needs a whole number from 1 to " + std::to_string(kMaxRenderScale) + ", not \"" +
-                      *text + "\"");
+    throw TUsageError("--scale needs a whole number from 1 to " + std::to_string(kMaxRenderScale) +
+                      ", not \"" + *text + "\"");
   const std::size_t dot = out.rfind('.');
   std::string ext = dot == std::string::npos ? "" : out.substr(dot + 1);
   for (char& c : ext)
@@ -59,6 +70,7 @@ int Render(const TArguments& args) {
   TRenderOptions options;
   options.Scale = RenderScale(parsed, parsed.operands[1]);
   options.Crop = parsed.Switch("--crop");
+  options.OutOfMemory = &EndOutOfMemory;
   TCliSurface surface;
   if (!ReadInto(*surface, parsed.operands[0])) return kExitFailed;
   surface->SetEntityDisplayMode(mode);

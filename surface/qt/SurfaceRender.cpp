@@ -17,7 +17,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -108,7 +110,22 @@ void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& cli
 
 namespace {
 
-void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameBox) {
+// Room painting needs beside the image, asked for before it starts: Qt, FreeType and
+// fontconfig do not recover from a failed allocation in the middle of a paint (they crash,
+// or leave their locks held), so a machine short of memory is told so beforehand. A band
+// on a thread of its own also takes that thread's stack and malloc arena.
+constexpr std::size_t kPaintHeadroom = 96u << 20;
+constexpr std::size_t kBandThreadRoom = 72u << 20;
+
+bool HasRoomToPaint(std::size_t imageBytes, int bandThreads = 0) {
+  void* room =
+      std::malloc(kPaintHeadroom + imageBytes / 4 + kBandThreadRoom * static_cast<std::size_t>(bandThreads));
+  std::free(room);
+  return room != nullptr;
+}
+
+void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameBox,
+                 void (*outOfMemory)() = nullptr) {
   if (area.isNull()) area = QRect(0, 0, surface.Width(), surface.Height());
   const qreal ratio = image.devicePixelRatio();
   const int scale = qRound(ratio);
@@ -117,7 +134,9 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
   auto* measure = dynamic_cast<TQtMeasureCanvas*>(surface.MeasureCanvas());
   TBandCanvases* bands = BandCanvases();
   const int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-  const int count = std::min(threads, whole.height() / 128);
+  int count = std::min(threads, whole.height() / 128);
+  // Fewer bands where memory is short: each thread costs its stack and arena.
+  while (count >= 2 && !HasRoomToPaint(static_cast<std::size_t>(image.sizeInBytes()), count)) --count;
   // Bands measure with canvases of their own. That changes nothing only when they measure
   // exactly as the surface's own canvas does; otherwise paint on this thread alone. A band
   // must begin on a whole device row.
@@ -135,7 +154,8 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
   // A band that fails (out of memory) keeps its exception for this thread, which throws the
   // first once every band has ended: an exception leaving a thread would end the program.
   std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
-  auto paintBand = [&surface, &image, &failures, bands, whole, scale, ratio, nameBox, count](int i) {
+  auto paintBand = [&surface, &image, &failures, bands, whole, scale, ratio, nameBox, count,
+                    outOfMemory](int i) {
     try {
       const int top = whole.top() + whole.height() * i / count;
       const int bottom = whole.top() + whole.height() * (i + 1) / count;
@@ -146,6 +166,9 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
       QPainter painter(&band);
       painter.translate(-whole.left(), -top);
       PaintArea(surface, painter, QRect(whole.left(), top, whole.width(), bottom - top), false, nameBox);
+    } catch (const std::bad_alloc&) {
+      if (outOfMemory) outOfMemory();
+      failures[static_cast<std::size_t>(i)] = std::current_exception();
     } catch (...) {
       failures[static_cast<std::size_t>(i)] = std::current_exception();
     }
@@ -207,7 +230,12 @@ struct TDrawing {
   QRect area;
   int scale = 1;
   bool nameBox = true;
+  void (*outOfMemory)() = nullptr;
 };
+
+QString NoRoomForImage(long long width, long long height) {
+  return QString("there is not enough memory to draw a %1 x %2 pixel image").arg(width).arg(height);
+}
 
 // Each format draws into memory; the file is written whole afterwards (WriteOutputFile),
 // so a failing disk never leaves a partial drawing, and the cause is the system's own.
@@ -220,12 +248,14 @@ TResult DrawPng(TDrawingSurface& surface, const TDrawing& d, QBuffer& out, const
                              .arg(width)
                              .arg(height));
   QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-  if (image.isNull()) return Failure(path, "the image is too large");
+  // The size is within bounds, so a null image is memory the system would not give.
+  if (image.isNull() || !HasRoomToPaint(static_cast<std::size_t>(image.sizeInBytes())))
+    return Failure(path, NoRoomForImage(width, height));
   image.setDevicePixelRatio(d.scale);
   const int dpm = qRound(ScreenLogicalDpi() * d.scale / 0.0254);
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
-  RenderImage(surface, image, d.area, d.nameBox);
+  RenderImage(surface, image, d.area, d.nameBox, d.outOfMemory);
   QImageWriter writer(&out, "png");
   if (!writer.write(image)) return Failure(path, writer.errorString());
   return TResult::Success();
@@ -285,6 +315,7 @@ TResult RenderSurfaceToFile(TDrawingSurface& surface, const std::string& path,
   TDrawing drawing;
   drawing.area = RenderArea(surface, options);
   drawing.scale = options.Scale;
+  drawing.outOfMemory = options.OutOfMemory;
   if (options.Crop) {
     // The frame's pen is 4 pixels wide, half of it outside the box.
     const TRect box = surface.NameBoxRect(*surface.MeasureCanvas());

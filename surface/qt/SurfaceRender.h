@@ -36,6 +36,11 @@ struct TRenderOptions {
   // The name box shows when it lies wholly inside; a diagram without objects gives its
   // name box.
   bool Crop = false;
+  // Called on a thread that ran out of memory inside Qt's painting, before anything else
+  // runs: Qt's own locks may be left held then, so the other bands, and the caller waiting
+  // for them, could never end. A program that cannot go on safely ends itself here (the
+  // command line says it and exits); without it the failure is thrown to the caller.
+  void (*OutOfMemory)() = nullptr;
 };
 inline constexpr int kMaxRenderScale = 8;
 inline constexpr int kCropMargin = 16;
