@@ -182,6 +182,10 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
       workers.emplace_back(paintBand, i);
     } catch (const std::system_error&) {
       here.push_back(i);
+    } catch (const std::bad_alloc&) {
+      // No room even to start it: the threads already started are joined below, and this
+      // band's failure is thrown with theirs.
+      failures[static_cast<std::size_t>(i)] = std::current_exception();
     }
   }
   for (const int i : here) paintBand(i);
@@ -192,8 +196,8 @@ void RenderImage(TDrawingSurface& surface, QImage& image, QRect area, bool nameB
 
 }  // namespace
 
-void RenderSurfaceImage(TDrawingSurface& surface, QImage& image, const QRect& area) {
-  RenderImage(surface, image, area, true);
+void RenderSurfaceImage(TDrawingSurface& surface, QImage& image, const QRect& area, void (*outOfMemory)()) {
+  RenderImage(surface, image, area, true, outOfMemory);
 }
 
 QRect RenderArea(TDrawingSurface& surface, const TRenderOptions& options) {

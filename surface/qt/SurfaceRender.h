@@ -24,7 +24,9 @@ void RenderSurface(TDrawingSurface& surface, QPainter& painter, const QRect& cli
 // shapes drawn at its resolution. Boxes are laid out first on this thread; then horizontal
 // bands are painted on worker threads, each measuring with a canvas of its own. Falls back
 // to one thread when the surface measures with anything but the screen's Qt metrics.
-void RenderSurfaceImage(TDrawingSurface& surface, QImage& image, const QRect& area = QRect());
+// `outOfMemory` as TRenderOptions::OutOfMemory.
+void RenderSurfaceImage(TDrawingSurface& surface, QImage& image, const QRect& area = QRect(),
+                        void (*outOfMemory)() = nullptr);
 
 // How a drawing is written to a file.
 struct TRenderOptions {

@@ -1,5 +1,6 @@
-// A paint that runs out of memory: the failure reaches the caller, which tells it (the CLI
-// says so and exits 1), instead of ending the program where it unwinds. Once memory runs
+// A paint that runs out of memory: the failure reaches the caller, or in bands the
+// program's handler, which tells it (the CLI says so and exits 1), instead of ending the
+// program where it unwinds. Once memory runs
 // out, freeing and restoring allocate too, so from the failure on every allocation fails.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <ostream>
 
 #include "platform/GraphicControl.h"
 #include "platform/qt/HostPaint.h"
@@ -62,11 +64,15 @@ void PaintOnThisThread(TControlHost& host) {
   PaintHost(host, painter, QRect(0, 0, host.Width(), host.Height()));
 }
 
-// A PNG's paint, in bands on threads of its own.
+// A PNG's paint, in bands on threads of its own, as tavix-cli draws one: the band that ran
+// out hands over to the program's handler at once, for Qt's locks may be left held and the
+// other bands never end (without it, this case hung now and then).
 void PaintInBands(TControlHost& host) {
   QImage image(host.Width(), host.Height(), QImage::Format_RGB32);
-  RenderSurfaceImage(static_cast<TDrawingSurface&>(host), image, QRect());
+  RenderSurfaceImage(static_cast<TDrawingSurface&>(host), image, QRect(), [] { std::_Exit(kCaught); });
 }
+
+void PrintTo(const TPaintCase& c, std::ostream* out) { *out << c.name; }
 
 class OutOfMemoryPaint : public ::testing::TestWithParam<TPaintCase> {};
 
