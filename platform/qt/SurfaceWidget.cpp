@@ -1,9 +1,11 @@
 #include "platform/qt/SurfaceWidget.h"
 
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <optional>
 
 #include "platform/qt/HostPaint.h"
@@ -67,13 +69,27 @@ TSurfaceWidget::TSurfaceWidget(TControlHost& host, QWidget* parent) : QWidget(pa
     if (click_candidate_ == &c) click_candidate_ = nullptr;
   };
   host_.ClientToScreenMap = [this](TPoint p) {
-    const QPoint g = mapToGlobal(QPoint(p.X, p.Y));
-    return TPoint{g.x(), g.y()};
+    const QPoint origin = GlobalOrigin();
+    return TPoint{p.X + origin.x(), p.Y + origin.y()};
   };
   host_.ScreenToClientMap = [this](TPoint p) {
-    const QPoint c = mapFromGlobal(QPoint(p.X, p.Y));
-    return TPoint{c.x(), c.y()};
+    const QPoint origin = GlobalOrigin();
+    return TPoint{p.X - origin.x(), p.Y - origin.y()};
   };
+}
+
+QPoint TSurfaceWidget::GlobalOrigin() {
+  if (!globalOrigin_) {
+    globalOrigin_ = mapToGlobal(QPoint(0, 0));
+    // An ancestor or the window may move before the next turn is asked for again.
+    QTimer::singleShot(0, this, [this] { globalOrigin_.reset(); });
+  }
+  return *globalOrigin_;
+}
+
+void TSurfaceWidget::moveEvent(QMoveEvent* event) {
+  globalOrigin_.reset();
+  QWidget::moveEvent(event);
 }
 
 TSurfaceWidget::~TSurfaceWidget() noexcept {

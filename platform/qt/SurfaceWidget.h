@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "platform/GraphicControl.h"
@@ -41,8 +42,13 @@ class TSurfaceWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
+  // Where the widget's (0, 0) is on the screen. The surface maps every route point to the
+  // screen and back (nine maps a relation), and each mapToGlobal walks up the widget tree:
+  // the origin is kept for the rest of the event-loop turn, or until the widget moves.
+  QPoint GlobalOrigin();
   void Press(QMouseEvent* event, TShiftState extra);
   // The host's repaint requests. Qt merges each into its update region, at a cost that
   // grows with the region's pieces, and a step over a large diagram asks for one or two a
@@ -60,6 +66,7 @@ class TSurfaceWidget : public QWidget {
   // What Qt was asked to repaint since the last paint: pieces, each one a request, of which
   // the first may be the union of all asked before it.
   std::vector<QRect> pending_;
+  std::optional<QPoint> globalOrigin_;
 };
 
 // Mouse state as the surface's handlers take it: Shift, Ctrl, Alt and the buttons held.

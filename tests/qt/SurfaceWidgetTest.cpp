@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -113,6 +115,32 @@ TEST_F(SurfaceWidget, FollowsTheSurfaceSizeAndTakesItsFontAndScreenMapping) {
   const QPoint g = widget->mapToGlobal(QPoint(10, 20));
   EXPECT_EQ(surface.ClientToScreen({10, 20}), (TPoint{g.x(), g.y()}));
   EXPECT_EQ(surface.ScreenToClient({g.x(), g.y()}), (TPoint{10, 20}));
+}
+
+// The screen mapping keeps the widget's place for a turn of the event loop: a scroll that
+// moves the widget is followed at once, a move of its window by the next turn.
+TEST(SurfaceWidgetMapping, FollowsScrollsAndMovesOfTheWindow) {
+  TQtMeasureCanvas measure;
+  TDrawingSurface surface;
+  surface.SetMeasureCanvas(&measure);
+  surface.SetSize(2000, 2000);
+  QScrollArea scroll;
+  scroll.resize(400, 300);
+  scroll.setWidget(new TSurfaceWidget(surface));
+  scroll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+  const auto expectMapped = [&] {
+    const QPoint g = scroll.widget()->mapToGlobal(QPoint(10, 20));
+    EXPECT_EQ(surface.ClientToScreen({10, 20}), (TPoint{g.x(), g.y()}));
+    EXPECT_EQ(surface.ScreenToClient({g.x(), g.y()}), (TPoint{10, 20}));
+  };
+  expectMapped();
+  scroll.verticalScrollBar()->setValue(500);
+  scroll.horizontalScrollBar()->setValue(300);
+  expectMapped();  // in the same turn
+  scroll.move(scroll.pos() + QPoint(37, 11));
+  QTest::qWait(20);
+  expectMapped();
 }
 
 TEST_F(SurfaceWidget, DeliversInClientCoordinatesAndClicksOnReleaseOverTheControl) {
