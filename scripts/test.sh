@@ -6,7 +6,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 export QT_QPA_PLATFORM=offscreen
 cd "$TAVIX_BUILD"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# No test takes more than seconds; one that hangs fails after five minutes instead of
+# holding the run for ctest's default of 25.
+ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
 
 # The whole suite again under the address and undefined-behaviour sanitizers (gcc), so
 # that an object used after it is freed, or a window's parts asked for while it is being
@@ -20,7 +22,7 @@ cmake --build "$sanitize_build" -j "$(nproc)"
 echo "sanitizers: the whole suite"
 (cd "$sanitize_build" &&
   LSAN_OPTIONS="suppressions=$TAVIX_ROOT/fuzz/graphviz-leaks.supp:print_suppressions=0" \
-    ctest --output-on-failure -j "$(nproc)" -E '^CliMemory\.' "$@")
+    ctest --output-on-failure --timeout 300 -j "$(nproc)" -E '^CliMemory\.' "$@")
 
 # The diagram reader's fuzz target: a second build with clang and the sanitizers, run for
 # a bounded time on a copy of the seed corpus. A finding fails the run.
