@@ -44,6 +44,17 @@ class CliBuildTest : public BuildSurfaceFixture {
     err = Read(folder / "err.txt");
     return std::stoi(Read(folder / "status.txt"));
   }
+  // The tables of the SQLite database `name` in the folder.
+  int TableCount(const std::string& name) const {
+    sqlite3* db = nullptr;
+    sqlite3_open((folder / name).c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    const int count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return count;
+  }
   TempFolder folder;
   std::string err;
 };
@@ -91,13 +102,7 @@ TEST_F(CliBuildTest, BuildAppliesTheSchemaToAnSqliteFile) {
   ASSERT_EQ(Run("build chain.ERD shop.sqlite"), 0) << err;
   EXPECT_NE(err.find("tavix-cli: script applied: 9 statements"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::exists(folder / "shop.sql"));
-  sqlite3_open((folder / "shop.sqlite").c_str(), &db);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(st, 0), 3);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  EXPECT_EQ(TableCount("shop.sqlite"), 3);
   // A second run fails at the first table, which is there now, and changes nothing.
   EXPECT_EQ(Run("build chain.ERD shop.sqlite"), 1);
   EXPECT_NE(err.find("Statement 1 of 9 failed: table Region already exists"), std::string::npos) << err;
@@ -125,14 +130,7 @@ TEST_F(CliBuildTest, BuildFillsAnEmptyFileAsAnSqliteDatabase) {
     ASSERT_EQ(Run(std::string("build chain.ERD empty.sqlite") + target), 0) << err;
     EXPECT_NE(err.find("tavix-cli: script applied: 9 statements"), std::string::npos) << err;
     EXPECT_EQ(err.find("New SQLite database created"), std::string::npos) << err;
-    sqlite3* db = nullptr;
-    sqlite3_open((folder / "empty.sqlite").c_str(), &db);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    EXPECT_EQ(TableCount("empty.sqlite"), 3);
   }
 }
 
