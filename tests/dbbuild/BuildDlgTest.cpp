@@ -259,8 +259,7 @@ TEST_F(BuildDlgTest, CancelEndsABuildOnAServerThatStoppedAnswering) {
   in >> port;
   ASSERT_FALSE(port.empty());
   TStallingProxy proxy(std::stoi(port));
-  const std::string address =
-      "postgresql://tavix@127.0.0.1:" + std::to_string(proxy.Port()) + "/postgres?sslmode=disable";
+  const std::string address = proxy.PostgresAddress();
   ASSERT_TRUE(session.OpenDatabase(address).Ok());
   proxy.Stall();
   // Before the build left the UI thread, it waited for the server for ever.

@@ -235,8 +235,7 @@ TEST_F(CompareWindowTest, ADatabaseOfAKnownKindThatCannotBeReadIsSaid) {
 TEST_F(CompareWindowTest, CancelEndsTheReadingOfAServerThatStoppedAnswering) {
   TAVIX_REQUIRE_PG();
   TStallingProxy proxy(std::stoi(TPgServer::Port()));
-  const std::string address =
-      "postgresql://tavix@127.0.0.1:" + std::to_string(proxy.Port()) + "/postgres?sslmode=disable";
+  const std::string address = proxy.PostgresAddress();
   ASSERT_TRUE(BuildDialogOf(*form).Session().OpenDatabase(address).Ok());
   proxy.Stall();
   // Before the reading left the UI thread, it waited for the server for ever.

@@ -187,8 +187,7 @@ TEST_F(ReEngineerWindowTest, ACancelledOrFailedRunKeepsTheOpenDiagram) {
 TEST_F(ReEngineerWindowTest, CancelEndsTheReadingOfAServerThatStoppedAnswering) {
   TAVIX_REQUIRE_PG();
   TStallingProxy proxy(std::stoi(TPgServer::Port()));
-  const std::string address =
-      "postgresql://tavix@127.0.0.1:" + std::to_string(proxy.Port()) + "/postgres?sslmode=disable";
+  const std::string address = proxy.PostgresAddress();
   // Logged in while the server still answers; the reading's first statement then waits.
   ASSERT_TRUE(BuildDialogOf(*form).Session().OpenDatabase(address).Ok());
   proxy.Stall();

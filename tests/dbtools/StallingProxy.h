@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,6 +50,10 @@ class TStallingProxy {
   TStallingProxy& operator=(const TStallingProxy&) = delete;
 
   int Port() const { return port_; }
+  // The address of the PostgreSQL server behind the proxy, as the window is given one.
+  std::string PostgresAddress() const {
+    return "postgresql://tavix@127.0.0.1:" + std::to_string(port_) + "/postgres?sslmode=disable";
+  }
   void Stall() { stalled_ = true; }
   // Closes every connection, as a server that went away; a client still waiting sees the end.
   void Drop() { drop_ = true; }
